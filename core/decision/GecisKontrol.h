@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/settings/AccessSettings.h"
+
+#include <QDateTime>
+#include <QVariant>
+#include <functional>
+#include <map>
+#include <memory>
+
+class Connection;
+class DeviceAnswer;
+class EngineSql;
+class PanelSql;
+
+// What one decision wrote, for tools and tests.
+struct DecisionTrace {
+    bool suppressed = false; // repeat filter: nothing recorded, no answer
+    int outcome = 0;
+    int permission = 0;
+    int planType = 0;
+    int planId = 0;
+    QString passageTable; // "personel_giriscikis" / "ziyaretci_giriscikis" when a passage row was written
+    QVariant passageId;
+    QVariant movementId; // hareketler row
+    bool answered = false;
+    int answerDevice = 0;
+    int answerPermission = 0;
+    QString answerCard;
+    QString answerName;
+};
+
+// The access decision engine shared by both programs.
+class GecisKontrol {
+public:
+    enum class Mode { Console, Panel };
+    using Clock = std::function<QDateTime()>;
+
+    GecisKontrol(Connection& db, const AccessSettings& settings, Mode mode, DeviceAnswer* answer);
+    ~GecisKontrol();
+
+    // Decides one passage attempt; records it and answers the device. In the console a failing statement
+    // raises SqlError; in the panel failures are logged to Log.ini and the decision goes on.
+    void gecis_kontrol(const QString& kartText, int cihazno, int verifyMethod, int direction);
+
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    void setAnswer(DeviceAnswer* answer) { m_answer = answer; }
+    // Console: called after each insert into hareketler, after the live table has been bounded.
+    void setLiveTableChanged(std::function<void()> f) { m_liveChanged = std::move(f); }
+    // Forgets the last card (the console's data module does this at creation).
+    void resetRepeatFilter();
+    const DecisionTrace& lastTrace() const { return m_trace; }
+    // The panel's per-device statement objects, created on first use.
+    PanelSql& panelSql(int cihazno);
+    Mode mode() const { return m_mode; }
+    const AccessSettings& settings() const { return m_settings; }
+
+private:
+    struct Call;
+    EngineSql& sqlFor(int cihazno);
+    void decidePerson(Call& c, const SqlResult& person);
+    void decideVisitor(Call& c);
+    bool antipassback_kontrol(Call& c, int personId);
+    void personel_kaydet(Call& c, int personId, const QString& name, int outcome, int planId, int planType,
+                         int permission);
+    void ziyaretci_kaydet(Call& c, int visitId, int visitorId, const QString& name, int outcome, int permission);
+    void tanimsiz_kaydet(Call& c, const QString& name, int outcome);
+    void insertMovement(Call& c, const QString& name, int permission, int outcome, int verifyIndex);
+    void boundLiveTable(Call& c);
+    void answer(Call& c, int permission, const QString& name);
+
+    Connection& m_db;
+    AccessSettings m_settings;
+    Mode m_mode;
+    DeviceAnswer* m_answer;
+    Clock m_clock;
+    std::function<void()> m_liveChanged;
+    std::unique_ptr<EngineSql> m_consoleSql;
+    std::map<int, std::unique_ptr<PanelSql>> m_panelSql;
+    DecisionTrace m_trace;
+    // Repeat filter, one per program.
+    QString m_lastCard;
+    int m_lastDevice = -1;
+    double m_lastStamp = 1.0;
+    // Face permission column present? Looked up once per connection.
+    int m_hasFaceColumn = -1;
+};

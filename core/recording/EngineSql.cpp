@@ -1,0 +1,122 @@
+#include "core/recording/EngineSql.h"
+
+#include "core/settings/AccessSettings.h"
+#include "platform/ini/IniFile.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcEngineSql, "veltrana.engine.sql")
+
+QString renderSql(const QString& sql, const QVariantList& binds) {
+    if (binds.isEmpty())
+        return sql;
+    QString out;
+    int next = 0;
+    QChar quote;
+    for (QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('`')) {
+            quote = c;
+        } else if (c == QLatin1Char('?') && next < binds.size()) {
+            const QVariant& v = binds[next++];
+            if (v.isNull())
+                out += QLatin1String("NULL");
+            else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong ||
+                     v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::Double)
+                out += Connection::quoted(v.toString());
+            else
+                out += Connection::quoted(v.toString());
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+// ---- console ------------------------------------------------------------------------------------
+
+SqlResult ConsoleSql::query(const QString& sql, const QVariantList& binds) {
+    SqlResult r = m_db.exec(sql, binds);
+    if (!r.ok)
+        throw SqlError(r.error, r.errorNumber, renderSql(sql, binds));
+    return r;
+}
+
+int ConsoleSql::count(const QString& sql, const QVariantList& binds) {
+    const SqlResult r = m_db.execCount(sql, binds);
+    if (!r.ok)
+        throw SqlError(r.error, r.errorNumber, renderSql(sql, binds));
+    return r.numRows;
+}
+
+SqlResult ConsoleSql::command(const QString& sql, const QVariantList& binds) { return query(sql, binds); }
+
+// ---- panel --------------------------------------------------------------------------------------
+
+void sql_hata_yaz(const QString& sqlText, int errorNumber) {
+    IniFile log(programFile(QStringLiteral("Log.ini")));
+    // One section per failure, named by the date and time in the regional format; a second failure within
+    // the same second overwrites it.
+    const QString section = QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat) +
+                            QDateTime::currentDateTime().toString(QStringLiteral(":ss"));
+    // Keep the statement on one line so the INI stays readable by the old format.
+    QString text = sqlText;
+    text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (!log.writeString(section, QStringLiteral("Sql_Text"), text) ||
+        !log.writeInteger(section, QStringLiteral("HataKodu"), errorNumber))
+        qCWarning(lcEngineSql).noquote() << "cannot write the SQL error log:" << log.errorString();
+    qCWarning(lcEngineSql).noquote() << "SQL error" << errorNumber << ":" << text;
+}
+
+PanelSql::PanelSql(Connection& db, int cihazno)
+    : m_db(db), m_queryName(QStringLiteral("CihazIslemTable%1").arg(cihazno)),
+      m_runnerName(QStringLiteral("CihazIslemSCR%1").arg(cihazno)) {}
+
+int PanelSql::sorgu_ac(const QString& sql, const QVariantList& binds, SqlResult* out) {
+    m_lastError = 0;
+    SqlResult r = m_db.exec(sql, binds);
+    if (!r.ok) {
+        m_lastError = r.errorNumber;
+        sql_hata_yaz(renderSql(sql, binds), r.errorNumber);
+        if (out)
+            *out = r;
+        return -1;
+    }
+    const int n = r.numRows;
+    if (out)
+        *out = std::move(r);
+    return n;
+}
+
+SqlResult PanelSql::komut_calistir(const QString& sql, const QVariantList& binds) {
+    m_lastError = 0;
+    SqlResult r = m_db.exec(sql, binds);
+    if (!r.ok) {
+        m_lastError = r.errorNumber;
+        sql_hata_yaz(renderSql(sql, binds), r.errorNumber);
+    }
+    return r;
+}
+
+SqlResult PanelSql::query(const QString& sql, const QVariantList& binds) {
+    SqlResult r;
+    sorgu_ac(sql, binds, &r);
+    return r;
+}
+
+int PanelSql::count(const QString& sql, const QVariantList& binds) {
+    m_lastError = 0;
+    const SqlResult r = m_db.execCount(sql, binds);
+    if (!r.ok) {
+        m_lastError = r.errorNumber;
+        sql_hata_yaz(renderSql(sql, binds), r.errorNumber);
+        return -1;
+    }
+    return r.numRows;
+}
+
+SqlResult PanelSql::command(const QString& sql, const QVariantList& binds) { return komut_calistir(sql, binds); }

@@ -1,0 +1,193 @@
+#include "platform/db/Connection.h"
+
+#include <QLoggingCategory>
+#include <QSqlError>
+#include <QSqlQuery>
+
+Q_LOGGING_CATEGORY(lcDb, "veltrana.db")
+
+QString ConnectionParams::describe() const {
+    return QStringLiteral("%1:%2/%3").arg(host).arg(port).arg(database);
+}
+
+QVariant SqlResult::value(int row, const QString& column) const {
+    if (row < 0 || row >= rows.size())
+        return {};
+    return rows[row].value(column);
+}
+
+bool SqlResult::hasColumn(const QString& column) const {
+    return !rows.isEmpty() && rows.first().indexOf(column) >= 0;
+}
+
+Connection::Connection(QString name) : m_name(std::move(name)) {}
+
+Connection::~Connection() {
+    close();
+    if (QSqlDatabase::contains(m_name))
+        QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlDatabase Connection::database() const { return QSqlDatabase::database(m_name, false); }
+
+bool Connection::isOpen() const { return QSqlDatabase::contains(m_name) && database().isOpen(); }
+
+bool Connection::open(const ConnectionParams& params) {
+    m_params = params;
+    return connectNow();
+}
+
+void Connection::close() {
+    if (QSqlDatabase::contains(m_name))
+        database().close();
+}
+
+bool Connection::connectNow() {
+    QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
+                                                     : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
+    if (!db.isValid()) {
+        m_lastError = QStringLiteral("cannot connect to %1: the MySQL driver (QMYSQL) is not available")
+                          .arg(m_params.describe());
+        return false;
+    }
+    db.close();
+    db.setHostName(m_params.host);
+    db.setPort(m_params.port);
+    db.setUserName(m_params.user);
+    db.setPassword(m_params.password);
+    db.setDatabaseName(m_params.database);
+    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_READ_TIMEOUT=30;"
+                                        "MYSQL_OPT_WRITE_TIMEOUT=30"));
+    if (!db.open()) {
+        const QSqlError e = db.lastError();
+        m_lastError = QStringLiteral("cannot connect to %1: %2")
+                          .arg(m_params.describe(), e.databaseText().isEmpty() ? e.text() : e.databaseText());
+        qCWarning(lcDb).noquote() << m_lastError;
+        return false;
+    }
+    if (!setUpSession()) {
+        db.close();
+        return false;
+    }
+    m_lastError.clear();
+    return true;
+}
+
+bool Connection::setUpSession() {
+    QSqlQuery q(database());
+    for (const char* s : {"SET NAMES utf8mb4", "SET SESSION sql_mode=''"}) {
+        if (!q.exec(QString::fromLatin1(s))) {
+            m_lastError = QStringLiteral("session set-up on %1 failed: %2")
+                              .arg(m_params.describe(), q.lastError().databaseText());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Connection::isConnectionLost(int n) {
+    // CR_SERVER_GONE_ERROR, CR_SERVER_LOST, CR_CONNECTION_ERROR, CR_CONN_HOST_ERROR, ER_CONNECTION_KILLED,
+    // CR_SERVER_LOST_EXTENDED
+    return n == 2006 || n == 2013 || n == 2002 || n == 2003 || n == 1927 || n == 4031 || n == 2055;
+}
+
+SqlResult Connection::exec(const QString& sql, const QVariantList& binds) { return run(sql, binds, true); }
+
+SqlResult Connection::execCount(const QString& sql, const QVariantList& binds) {
+    return run(sql, binds, false);
+}
+
+SqlResult Connection::run(const QString& sql, const QVariantList& binds, bool fetchRows) {
+    SqlResult r;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!isOpen()) {
+            if (!connectNow()) {
+                r.error = m_lastError;
+                r.errorNumber = 2006;
+                break;
+            }
+            ++m_reconnects;
+        }
+        QSqlQuery q(database());
+        q.setForwardOnly(true);
+        bool ok;
+        if (binds.isEmpty()) {
+            ok = q.exec(sql);
+        } else {
+            ok = q.prepare(sql);
+            if (ok) {
+                for (const QVariant& v : binds)
+                    q.addBindValue(v);
+                ok = q.exec();
+            }
+        }
+        if (ok) {
+            r.ok = true;
+            r.error.clear();
+            r.errorNumber = 0;
+            r.rowsAffected = q.numRowsAffected();
+            r.lastInsertId = q.lastInsertId();
+            if (q.isSelect()) {
+                if (fetchRows) {
+                    while (q.next())
+                        r.rows << q.record();
+                    r.numRows = int(r.rows.size());
+                } else {
+                    r.numRows = q.size();
+                    if (r.numRows < 0) {
+                        r.numRows = 0;
+                        while (q.next())
+                            ++r.numRows;
+                    }
+                }
+            }
+            break;
+        }
+        const QSqlError e = q.lastError();
+        r.error = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+        r.errorNumber = e.nativeErrorCode().toInt();
+        if (attempt == 0 && (isConnectionLost(r.errorNumber) || !database().isOpen())) {
+            qCInfo(lcDb).noquote() << "connection to" << m_params.describe() << "lost, reconnecting:" << r.error;
+            close();
+            continue;
+        }
+        break;
+    }
+    if (m_monitor)
+        m_monitor(sql, r.ok ? QString() : r.error);
+    if (!r.ok)
+        qCDebug(lcDb).noquote() << "statement failed:" << r.error << "|" << sql;
+    return r;
+}
+
+QString Connection::quoted(const QString& value) {
+    QString out;
+    out.reserve(value.size() + 2);
+    out += QLatin1Char('"');
+    for (QChar c : value) {
+        switch (c.unicode()) {
+        case 0:
+            out += QLatin1String("\\0");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case 0x1a:
+            out += QLatin1String("\\Z");
+            break;
+        case '\\':
+        case '"':
+        case '\'':
+            out += QLatin1Char('\\');
+            out += c;
+            break;
+        default:
+            out += c;
+        }
+    }
+    out += QLatin1Char('"');
+    return out;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+struct ConnectionParams {
+    QString host = QStringLiteral("localhost");
+    int port = 3306;
+    QString user = QStringLiteral("root");
+    QString password;
+    QString database = QStringLiteral("access");
+    // "host:port/database", for messages.
+    QString describe() const;
+};
+
+// Outcome of one statement: rows (for a query), rows affected, the new id, or the server's error.
+struct SqlResult {
+    bool ok = false;
+    QString error;       // server's message (empty on success)
+    int errorNumber = 0; // server's error number, 0 when the failure did not come from the server
+    int numRows = 0;     // rows returned by a query
+    int rowsAffected = -1;
+    QVariant lastInsertId;
+    QList<QSqlRecord> rows;
+
+    // Value of a column of a row, by name; null when absent.
+    QVariant value(int row, const QString& column) const;
+    bool hasColumn(const QString& column) const;
+    bool isEmpty() const { return rows.isEmpty(); }
+};
+
+// One program's database connection: driver QMYSQL, auto-commit. Right after connecting, and again after
+// any reconnect, the session is set up (utf8mb4 and an empty sql_mode), because the system's statements
+// rely on the server converting values (an empty text for an auto-increment id, numbers in quotes).
+class Connection {
+public:
+    using Monitor = std::function<void(const QString& sql, const QString& error)>;
+
+    explicit Connection(QString name = QStringLiteral("veltrana"));
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool open(const ConnectionParams& params);
+    void close();
+    bool isOpen() const;
+    const ConnectionParams& params() const { return m_params; }
+    // "cannot connect to host:port/database: server message"
+    QString lastError() const { return m_lastError; }
+    QSqlDatabase database() const;
+    QString name() const { return m_name; }
+
+    // Runs one statement with its values bound in order. A lost connection (server gone away, restarted)
+    // is reopened with the session set-up and the statement retried once.
+    SqlResult exec(const QString& sql, const QVariantList& binds = {});
+    // Runs a statement without fetching rows into the result (counts only numRows).
+    SqlResult execCount(const QString& sql, const QVariantList& binds = {});
+
+    // Every statement and its error text (empty on success) is shown to the monitor, e.g. the SQL console.
+    void setMonitor(Monitor monitor) { m_monitor = std::move(monitor); }
+
+    // A double-quoted SQL literal with the value escaped, for the places where a statement text is built.
+    static QString quoted(const QString& value);
+
+    // Reconnect count, for tests and logs.
+    int reconnects() const { return m_reconnects; }
+
+private:
+    SqlResult run(const QString& sql, const QVariantList& binds, bool fetchRows);
+    bool connectNow();
+    bool setUpSession();
+    static bool isConnectionLost(int errorNumber);
+
+    QString m_name;
+    ConnectionParams m_params;
+    QString m_lastError;
+    Monitor m_monitor;
+    int m_reconnects = 0;
+};

@@ -1,0 +1,457 @@
+#include "platform/zk/ZkNetDevice.h"
+
+#include "platform/zk/ZkVersion.h"
+
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QMutexLocker>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QWaitCondition>
+
+Q_LOGGING_CATEGORY(lcZk, "veltrana.zk")
+
+// One call handed to the I/O thread; the caller waits on it.
+struct ZkCall {
+    QMutex mutex;
+    QWaitCondition cond;
+    bool finished = false;
+    bool ok = false;
+    zk::Packet reply;
+    QString error;
+
+    void finish(bool success, const zk::Packet& packet, const QString& why) {
+        QMutexLocker lock(&mutex);
+        if (finished) return;
+        finished = true;
+        ok = success;
+        reply = packet;
+        error = why;
+        cond.wakeAll();
+    }
+    bool wait(int ms) {
+        QMutexLocker lock(&mutex);
+        QDeadlineTimer deadline(ms);
+        while (!finished) {
+            if (!cond.wait(&mutex, deadline)) break;
+        }
+        return finished;
+    }
+};
+
+// Lives in the device's I/O thread and owns the socket; never touched from another thread.
+class ZkLink : public QObject {
+public:
+    using EventSink = std::function<void(const zk::AttLog&)>;
+
+    ZkLink(EventSink sink) : m_sink(std::move(sink)) {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, this, &ZkLink::onTimeout);
+    }
+
+    void setName(const QString& name) { m_name = name; }
+
+    void open(const QString& host, quint16 port, quint32 key, int timeoutMs, std::shared_ptr<ZkCall> call) {
+        dropSocket(QStringLiteral("a new link is opened"));
+        m_key = key;
+        m_session = 0;
+        m_nextReply = 0;
+        m_deframer.clear();
+        m_socket = new QTcpSocket(this);
+        QObject::connect(m_socket, &QTcpSocket::connected, this, &ZkLink::onConnected);
+        QObject::connect(m_socket, &QTcpSocket::readyRead, this, &ZkLink::onReadyRead);
+        QObject::connect(m_socket, &QTcpSocket::disconnected, this, &ZkLink::onGone);
+        QObject::connect(m_socket, &QTcpSocket::errorOccurred, this, &ZkLink::onGone);
+        startPending(Stage::Connecting, 0, std::move(call), timeoutMs);
+        m_socket->connectToHost(host, port);
+    }
+
+    void request(quint16 command, const QByteArray& data, int timeoutMs, std::shared_ptr<ZkCall> call) {
+        if (!m_up) {
+            call->finish(false, {}, QStringLiteral("not linked"));
+            return;
+        }
+        const quint16 id = send(command, data);
+        startPending(Stage::Request, id, std::move(call), timeoutMs);
+    }
+
+    void close(int timeoutMs, std::shared_ptr<ZkCall> call) {
+        if (!m_socket) {
+            call->finish(false, {}, QStringLiteral("no link to close"));
+            return;
+        }
+        if (!m_up) {
+            dropSocket({});
+            call->finish(true, {}, {});
+            return;
+        }
+        const quint16 id = send(zk::CMD_EXIT, {});
+        startPending(Stage::Exit, id, std::move(call), timeoutMs);
+    }
+
+    void abortLink(const QString& why) { dropSocket(why); }
+
+    void shutdown() {
+        dropSocket({});
+        m_timer.stop();
+    }
+
+private:
+    enum class Stage { Idle, Connecting, Hello, Auth, Request, Exit };
+
+    quint16 send(quint16 command, const QByteArray& data, quint16 replyId) {
+        m_socket->write(zk::encodeTcp(zk::Packet{command, m_session, replyId, data}));
+        return replyId;
+    }
+    quint16 send(quint16 command, const QByteArray& data) {
+        const quint16 id = m_nextReply;
+        m_nextReply = quint16((m_nextReply + 1) % 65535);
+        return send(command, data, id);
+    }
+
+    void startPending(Stage stage, quint16 replyId, std::shared_ptr<ZkCall> call, int timeoutMs) {
+        failPending(QStringLiteral("superseded by a new call"));
+        m_stage = stage;
+        m_pendingReply = replyId;
+        m_call = std::move(call);
+        m_timer.start(timeoutMs);
+    }
+
+    void finishPending(bool ok, const zk::Packet& reply, const QString& error) {
+        m_timer.stop();
+        m_stage = Stage::Idle;
+        if (auto call = std::exchange(m_call, nullptr)) call->finish(ok, reply, error);
+    }
+    void failPending(const QString& error) {
+        // A terminal may close the connection right after EXIT instead of answering it.
+        if (m_call) finishPending(m_stage == Stage::Exit, {}, error);
+    }
+
+    void dropSocket(const QString& why) {
+        if (!m_socket) return;
+        if (!why.isEmpty() && m_up) qCInfo(lcZk) << m_name << "link closed:" << why;
+        QTcpSocket* s = std::exchange(m_socket, nullptr);
+        m_up = false;
+        s->disconnect(this);
+        s->abort();
+        s->deleteLater();
+        failPending(why.isEmpty() ? QStringLiteral("link closed") : why);
+    }
+
+    void onConnected() {
+        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        m_stage = Stage::Hello;
+        m_pendingReply = send(zk::CMD_CONNECT, {});
+    }
+
+    void onGone() {
+        if (!m_socket) return;
+        const QString why = m_socket->errorString();
+        dropSocket(QStringLiteral("connection ended (%1)").arg(why));
+    }
+
+    void onTimeout() {
+        const QString why =
+            m_stage == Stage::Connecting ? QStringLiteral("no connection") : QStringLiteral("no answer");
+        if (m_stage == Stage::Exit) {
+            finishPending(true, {}, {});
+            dropSocket({});
+            return;
+        }
+        dropSocket(QStringLiteral("%1 within the time limit").arg(why));
+    }
+
+    void onReadyRead() {
+        if (!m_socket) return;
+        m_deframer.append(m_socket->readAll());
+        for (;;) {
+            auto r = m_deframer.next();
+            if (r.status == zk::TcpDeframer::Status::NeedMore) break;
+            if (r.status == zk::TcpDeframer::Status::Garbage) {
+                qCWarning(lcZk) << m_name << "dropped input:" << r.problem;
+                continue;
+            }
+            handle(r.packet);
+            if (!m_socket) break;
+        }
+    }
+
+    void handle(const zk::Packet& p) {
+        if (p.command == zk::CMD_REG_EVENT) {
+            handleEvent(p);
+            return;
+        }
+        if (m_stage == Stage::Idle || m_stage == Stage::Connecting || p.replyId != m_pendingReply) {
+            qCDebug(lcZk) << m_name << "ignored unexpected" << zk::commandName(p.command) << "reply id"
+                          << p.replyId;
+            return;
+        }
+        switch (m_stage) {
+        case Stage::Hello:
+            m_session = p.session;
+            if (p.command == zk::CMD_ACK_OK) {
+                m_up = true;
+                finishPending(true, p, {});
+            } else if (p.command == zk::CMD_ACK_UNAUTH) {
+                m_stage = Stage::Auth;
+                m_pendingReply = send(zk::CMD_AUTH, zk::commKeyAuth(m_key, m_session));
+            } else {
+                dropSocket(QStringLiteral("the terminal refused the connection (%1)")
+                               .arg(zk::commandName(p.command)));
+            }
+            break;
+        case Stage::Auth:
+            if (p.command == zk::CMD_ACK_OK) {
+                m_up = true;
+                finishPending(true, p, {});
+            } else {
+                dropSocket(QStringLiteral("the terminal refused the comm key"));
+            }
+            break;
+        case Stage::Exit:
+            finishPending(true, p, {});
+            dropSocket({});
+            break;
+        default:
+            finishPending(true, p, {});
+            break;
+        }
+    }
+
+    void handleEvent(const zk::Packet& p) {
+        if (!m_up) return;
+        send(zk::CMD_ACK_OK, {}, 0);
+        if (p.session != zk::EF_ATTLOG) {
+            qCDebug(lcZk) << m_name << "ignored event" << p.session;
+            return;
+        }
+        QString error;
+        auto log = zk::decodeAttLog(p.data, &error);
+        if (!log) {
+            qCWarning(lcZk) << m_name << "dropped event:" << error;
+            return;
+        }
+        m_sink(*log);
+    }
+
+    EventSink m_sink;
+    QString m_name;
+    QTcpSocket* m_socket = nullptr;
+    zk::TcpDeframer m_deframer;
+    QTimer m_timer{this};
+    Stage m_stage = Stage::Idle;
+    quint16 m_pendingReply = 0;
+    std::shared_ptr<ZkCall> m_call;
+    bool m_up = false;
+    quint32 m_key = 0;
+    quint16 m_session = 0;
+    quint16 m_nextReply = 0;
+};
+
+ZkNetDevice::ZkNetDevice(const ZkDeviceOptions& options, QObject* parent)
+    : ZkDevice(parent),
+      m_libraryVersion(options.libraryVersion.isEmpty() ? zk::bindingVersion() : options.libraryVersion),
+      m_commKey(options.commKey) {
+    m_link = new ZkLink([this](const zk::AttLog& log) {
+        QMetaObject::invokeMethod(
+            this, [this, log] { raise(log); }, Qt::QueuedConnection);
+    });
+    m_link->moveToThread(&m_thread);
+    m_thread.setObjectName(QStringLiteral("zk-io"));
+    m_thread.start();
+}
+
+ZkNetDevice::~ZkNetDevice() {
+    ZkLink* link = m_link;
+    QMetaObject::invokeMethod(
+        link,
+        [link] {
+            link->shutdown();
+            delete link;
+        },
+        Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+QString ZkNetDevice::where() const {
+    QMutexLocker lock(&m_addressLock);
+    return m_address.isEmpty() ? QStringLiteral("ZK terminal")
+                               : QStringLiteral("ZK terminal %1").arg(m_address);
+}
+
+bool ZkNetDevice::run(const char* what, int timeoutMs,
+                      const std::function<void(ZkLink*, std::shared_ptr<ZkCall>)>& start, zk::Packet* reply) {
+    if (!m_callLock.tryLock(LockWaitMs)) {
+        qCWarning(lcZk).noquote() << where() << what << "failed: the terminal is busy with another call";
+        return false;
+    }
+    auto call = std::make_shared<ZkCall>();
+    ZkLink* link = m_link;
+    QMetaObject::invokeMethod(
+        link, [link, start, call] { start(link, call); }, Qt::QueuedConnection);
+    // The I/O thread keeps its own time limit; this bound only guards against it being stuck.
+    if (!call->wait(timeoutMs + 1000)) {
+        QMetaObject::invokeMethod(
+            link, [link] { link->abortLink(QStringLiteral("the call was abandoned")); },
+            Qt::QueuedConnection);
+        call->finish(false, {}, QStringLiteral("no result within the time limit"));
+    }
+    m_callLock.unlock();
+    QMutexLocker lock(&call->mutex);
+    if (!call->ok) qCDebug(lcZk).noquote() << where() << what << "failed:" << call->error;
+    if (reply) *reply = call->reply;
+    return call->ok;
+}
+
+bool ZkNetDevice::command(const char* what, quint16 code, const QByteArray& data, int timeoutMs,
+                          zk::Packet* reply) {
+    zk::Packet answer;
+    const bool answered = run(
+        what, timeoutMs,
+        [code, data, timeoutMs](ZkLink* link, std::shared_ptr<ZkCall> call) {
+            link->request(code, data, timeoutMs, std::move(call));
+        },
+        &answer);
+    if (reply) *reply = answer;
+    if (!answered) return false;
+    if (answer.command == zk::CMD_ACK_OK || answer.command == zk::CMD_ACK_DATA) return true;
+    qCInfo(lcZk).noquote() << where() << what
+                           << "refused by the terminal:" << zk::commandName(answer.command);
+    return false;
+}
+
+namespace {
+
+QByteArray u32(quint32 v) {
+    QByteArray b;
+    for (int i = 0; i < 4; ++i)
+        b.append(char((v >> (8 * i)) & 0xFF));
+    return b;
+}
+
+} // namespace
+
+bool ZkNetDevice::ReadStatusValue(int, int item, int& value) {
+    value = 0;
+    if (item != StatusNetworkLink && item != StatusSerialLink) {
+        qCWarning(lcZk).noquote() << where() << "status item" << item << "is not supported";
+        return false;
+    }
+    // GET_TIME is the cheapest command every terminal answers.
+    if (!command("status probe", zk::CMD_GET_TIME)) return false;
+    value = 1;
+    return true;
+}
+
+bool ZkNetDevice::ReadLibraryVersion(QString& version) {
+    version = m_libraryVersion;
+    return true;
+}
+
+bool ZkNetDevice::OpenSerialLink(int port, int, int) {
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true))
+        qCWarning(lcZk) << "serial ZK links are not supported by this build; COM" << port
+                        << "stays not connected";
+    return false;
+}
+
+bool ZkNetDevice::OpenNetLink(const QString& address, int port) {
+    const QString host = address.trimmed();
+    {
+        QMutexLocker lock(&m_addressLock);
+        m_address = QStringLiteral("%1:%2").arg(host).arg(port);
+    }
+    if (host.isEmpty() || port <= 0 || port > 65535) {
+        qCWarning(lcZk).noquote() << where() << "cannot be opened: no valid address and port";
+        return false;
+    }
+    m_screenRefused = false;
+    const quint32 key = m_commKey;
+    const bool ok = run("open", OpenTimeoutMs, [host, port, key](ZkLink* link, std::shared_ptr<ZkCall> call) {
+        link->setName(QStringLiteral("ZK terminal %1:%2").arg(host).arg(port));
+        link->open(host, quint16(port), key, OpenTimeoutMs, std::move(call));
+    });
+    if (!ok) qCInfo(lcZk).noquote() << where() << "could not be linked";
+    return ok;
+}
+
+bool ZkNetDevice::CloseLink() {
+    return run("close", ExitTimeoutMs, [](ZkLink* link, std::shared_ptr<ZkCall> call) {
+        link->close(ExitTimeoutMs, std::move(call));
+    });
+}
+
+bool ZkNetDevice::TriggerDoor(int, int duration) {
+    if (duration < 0) {
+        qCWarning(lcZk).noquote() << where() << "door not opened: negative duration" << duration;
+        return false;
+    }
+    return command("door", zk::CMD_UNLOCK, u32(quint32(duration)));
+}
+
+bool ZkNetDevice::WriteScreenLine(int row, int column, const QString& text) {
+    if (row < 0 || row > 0xFFFF || column < 0 || column > 0xFF) {
+        qCWarning(lcZk).noquote() << where() << "screen line not written: row" << row << "column" << column;
+        return false;
+    }
+    QByteArray data;
+    data.append(char(row & 0xFF));
+    data.append(char(row >> 8));
+    data.append(char(column));
+    data.append(text.toUtf8());
+    zk::Packet reply;
+    const bool ok = command("screen line", zk::CMD_WRITE_LCD, data, ReplyTimeoutMs, &reply);
+    if (!ok && reply.command != 0) m_screenRefused = true;
+    return ok;
+}
+
+bool ZkNetDevice::BlankScreen() {
+    zk::Packet reply;
+    const bool ok = command("screen clear", zk::CMD_CLEAR_LCD, {}, ReplyTimeoutMs, &reply);
+    if (!ok && reply.command != 0) m_screenRefused = true;
+    return ok;
+}
+
+bool ZkNetDevice::PlayTone(int tone) {
+    if (tone < 0) {
+        qCWarning(lcZk).noquote() << where() << "tone not played: negative number" << tone;
+        return false;
+    }
+    return command("tone", zk::CMD_TESTVOICE, u32(quint32(tone)));
+}
+
+bool ZkNetDevice::RestoreScreen(int) {
+    return command("normal screen", zk::CMD_ENABLE_CLOCK, QByteArray(1, char(1)));
+}
+
+bool ZkNetDevice::ShutDownDevice(int) {
+    const bool ok = command("power off", zk::CMD_POWEROFF);
+    if (ok) CloseLink();
+    return ok;
+}
+
+bool ZkNetDevice::ListenEvents(int, int eventMask) {
+    return command("event registration", zk::CMD_REG_EVENT, u32(quint32(eventMask)));
+}
+
+bool ZkNetDevice::ScreenUnavailable(int) {
+    return m_screenRefused;
+}
+
+void ZkNetDevice::raise(const zk::AttLog& log) {
+    if (zk::usesExtendedEvents(zk::versionNumber(m_libraryVersion))) {
+        emit OnAttTransactionEx(log.enrollNumber, 0, log.attState, log.verifyMethod, log.year, log.month,
+                                log.day, log.hour, log.minute, log.second, log.workCode);
+        return;
+    }
+    bool numeric = false;
+    const int enroll = log.enrollNumber.toInt(&numeric);
+    emit OnAttTransaction(numeric ? enroll : -1, 0, log.attState, log.verifyMethod, log.year, log.month,
+                          log.day, log.hour, log.minute, log.second);
+}
+
+ZkDevice* createZkDevice(const ZkDeviceOptions& options, QObject* parent) {
+    return new ZkNetDevice(options, parent);
+}

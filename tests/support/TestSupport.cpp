@@ -12,8 +12,8 @@ namespace {
 QAtomicInt g_counter;
 }
 
-QString sourceDir() { return qEnvironmentVariable("VELTRANA_SOURCE_DIR", QStringLiteral(".")); }
-QString binDir() { return qEnvironmentVariable("VELTRANA_BIN_DIR", QStringLiteral(".")); }
+QString sourceDir() { return qEnvironmentVariable("VELTRANA_SOURCE_DIR", QStringLiteral(VELTRANA_SOURCE_DIR_DEFAULT)); }
+QString binDir() { return qEnvironmentVariable("VELTRANA_BIN_DIR", QStringLiteral(VELTRANA_BIN_DIR_DEFAULT)); }
 
 ConnectionParams testServerParams(const QString& database) {
     ConnectionParams p;

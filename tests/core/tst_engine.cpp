@@ -1,0 +1,402 @@
+#include "TestSupport.h"
+#include "core/decision/DeviceAnswer.h"
+#include "core/decision/GecisKontrol.h"
+#include "core/recording/EngineSql.h"
+#include "platform/ini/IniFile.h"
+
+#include <QDir>
+#include <QTest>
+
+namespace {
+
+struct Answer {
+    int device, permission;
+    QString card, name;
+};
+
+class RecordingAnswer : public DeviceAnswer {
+public:
+    QList<Answer> answers;
+    void cihazagonder(int cihazno, int izin, const QString& kartno, const QString& isim) override {
+        answers << Answer{cihazno, izin, kartno, isim};
+    }
+};
+
+// Monday 2026-12-14.
+const QDate kMonday(2026, 12, 14);
+
+// A small site: devices 1 (entry), 2 (entry) and 3 (exit) of door 1 with antipassback, 4 (auxiliary),
+// 5 (door group 7 that has no row); group 1 may pass every device on a daily plan with a free morning window
+// (id 10, 08:00-12:00) and an afternoon window of one passage (id 11, 13:00-17:00).
+const char* kSite = R"SQL(
+insert into kapi_gruplari (id, kapi_adi, antipassback) values (1, 'Ana Kapı', 1);
+insert into cihazlar (cihazno, cihazadi, giris_cikis, kapi_grubu) values (1, 'Cihaz1', 1, 0), (2, 'Cihaz2', 1, 1), (3, 'Cihaz3', 2, 1), (4, 'Cihaz4', 3, 0), (5, 'Cihaz5', 2, 7);
+insert into gruplar (id, grup_adi) values (1, 'Personel');
+insert into gunler (id, gun_adi) values (1, 'Mesai');
+insert into gun_detay (id, gun_id, basla, bitis, adet) values (10, 1, '08:00:00', '12:00:00', 0), (11, 1, '13:00:00', '17:00:00', 1);
+insert into kapi_yetkileri (cihazno, herzamanyetki, grup_id, parmakiziyetki, kartyetki, sifreyetki, pazartesi, sali, carsamba, persembe, cuma, cumartesi, pazar) select cihazno, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 from cihazlar;
+insert into personel_kartlari (id, kartno, adi, soyadi, grup_kod, giristarihi) values (1, '00001', 'AHMET', 'YILMAZ', 1, '2000-01-01');
+insert into kartlar (id, kartno, durum, ziyaretno) values (1, '90001', 1, 5), (2, '90002', 0, 0);
+insert into ziyaretci_bilgileri (id, kimlikno, adisoyadi) values (3, '111', 'AYŞE KAYA');
+insert into ziyaretci_kartlari (id, kartno, ziyaretci_id, ziyaret_edilen, tarih_basla, cikis_durum) values (5, '90001', 3, 1, '2026-12-14 08:00:00', 0);
+insert into z_kapiyetkileri (cihazno, ziyaret_id, izin, basla, bitis) values (1, 5, 1, '00:00:00', '23:59:00'), (2, 5, 0, '00:00:00', '23:59:00');
+)SQL";
+
+const char* kTables[] = {"cihazlar",          "kapi_gruplari",       "gruplar",       "kapi_yetkileri",
+                         "gunler",            "gun_detay",           "ozel_izinler",  "personel_kartlari",
+                         "personel_giriscikis", "hareketler",        "kartlar",       "ziyaretci_bilgileri",
+                         "ziyaretci_kartlari", "z_kapiyetkileri",    "ziyaretci_giriscikis"};
+
+} // namespace
+
+class TstEngine : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<TestHome> home;
+    std::unique_ptr<Connection> conn;
+
+    void resetSite(const QString& extra = {}) {
+        for (const char* t : kTables)
+            QVERIFY(db->run(QStringLiteral("truncate table `%1`;").arg(QLatin1String(t))));
+        QVERIFY(db->run(QString::fromUtf8(kSite)));
+        if (!extra.isEmpty())
+            QVERIFY(db->run(extra));
+    }
+
+    static QDateTime at(const QString& time) { return QDateTime(kMonday, QTime::fromString(time, QStringLiteral("HH:mm:ss"))); }
+
+private slots:
+    void initTestCase() {
+        db = std::make_unique<TestDatabase>(QStringLiteral("engine"));
+        QVERIFY2(db->isReady(), qPrintable(db->error()));
+        home = std::make_unique<TestHome>(db->params());
+        conn = std::make_unique<Connection>(QStringLiteral("engine"));
+        QVERIFY2(conn->open(db->params()), qPrintable(conn->lastError()));
+    }
+
+    // One row per situation of the decision: fixture, swipe, and what must be written and answered.
+    void outcomes_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("settings"); // key=value;... in [ayarlar]
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<int>("device");
+        QTest::addColumn<int>("verify");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("permission");
+        QTest::addColumn<int>("planType");
+        QTest::addColumn<int>("planId");
+        QTest::addColumn<int>("passages");   // rows written to the passage table of the path
+        QTest::addColumn<int>("movementDir"); // hareketler.giris_cikis
+        QTest::addColumn<QString>("name");   // answered name
+
+        const QString sp = QStringLiteral(
+            "insert into ozel_izinler (id, personel_id, tarih, basla_saat, bitis_saat, cihaz, kartyetki, adet) values (40, 1, '2026-12-14', '09:00:00', '13:00:00', 1, %1, %2);");
+        const QString ahmet = QStringLiteral("AHMET YILMAZ");
+        QTest::newRow("window without quota") << "" << "" << "00001" << 1 << 2 << 0 << "09:30:15" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet;
+        QTest::newRow("no window now") << "" << "" << "00001" << 1 << 2 << 0 << "12:30:00" << 3 << 2 << 0 << -1 << 0 << 1 << ahmet;
+        QTest::newRow("window bounds inclusive") << "" << "" << "00001" << 1 << 2 << 0 << "12:00:59" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet;
+        QTest::newRow("method not allowed") << "update kapi_yetkileri set kartyetki=0;" << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 13 << 2 << 0 << 0 << 0 << 1 << ahmet;
+        QTest::newRow("unknown verify number is password") << "update kapi_yetkileri set sifreyetki=0;" << "" << "00001" << 1 << 15 << 0 << "09:30:00" << 11 << 2 << 0 << 0 << 0 << 1 << ahmet;
+        QTest::newRow("device not in the matrix") << "" << "" << "00001" << 99 << 1 << 0 << "09:30:00" << 12 << 2 << 0 << 0 << 0 << 1 << ahmet;
+        QTest::newRow("always allowed") << "update kapi_yetkileri set herzamanyetki=1;" << "" << "00001" << 1 << 2 << 0 << "03:00:00" << 1 << 1 << 0 << -1 << 1 << 1 << ahmet;
+        QTest::newRow("window quota free") << "" << "" << "00001" << 1 << 2 << 0 << "14:00:00" << 1 << 1 << 0 << 11 << 1 << 1 << ahmet;
+        QTest::newRow("window quota used") << "insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, girisplan_tip, girisplan_id) values (1, '2026-12-14', '13:10:00', 1, 1, 0, 11);" << "" << "00001" << 1 << 2 << 0 << "14:00:00" << 4 << 2 << 0 << 11 << 1 << 1 << ahmet;
+        QTest::newRow("window quota at another device") << "insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, girisplan_tip, girisplan_id) values (1, '2026-12-14', '13:10:00', 1, 4, 0, 11);" << "" << "00001" << 1 << 2 << 0 << "14:00:00" << 1 << 1 << 0 << 11 << 2 << 1 << ahmet;
+        QTest::newRow("before employment") << "update personel_kartlari set giristarihi='2026-12-15';" << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 9 << 2 << 0 << -1 << 0 << 1 << ahmet;
+        QTest::newRow("after employment") << "update personel_kartlari set cikistarihi='2026-12-13';" << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 9 << 2 << 0 << -1 << 0 << 1 << ahmet;
+        QTest::newRow("last day of employment") << "update personel_kartlari set cikistarihi='2026-12-14';" << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet;
+        QTest::newRow("empty leaving date") << "update personel_kartlari set cikistarihi='0000-00-00';" << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet;
+        QTest::newRow("special permission grants") << sp.arg(1).arg(0) << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 1 << 40 << 1 << 1 << ahmet;
+        QTest::newRow("special permission forbids method") << sp.arg(0).arg(0) << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 13 << 2 << 1 << 40 << 0 << 1 << ahmet;
+        QTest::newRow("special forbids, matrix decides") << sp.arg(0).arg(0) << "OzelIzinYasaklasin=0" << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet;
+        QTest::newRow("special undecided, no window") << sp.arg(0).arg(0) << "OzelIzinYasaklasin=0" << "00001" << 1 << 2 << 0 << "12:30:00" << 4 << 2 << 0 << 40 << 0 << 1 << ahmet;
+        QTest::newRow("special undecided, method refused by matrix") << sp.arg(0).arg(0) + "update kapi_yetkileri set kartyetki=0;" << "OzelIzinYasaklasin=0" << "00001" << 1 << 2 << 0 << "09:30:00" << 13 << 2 << 0 << 40 << 0 << 1 << ahmet;
+        const QString used2 = QStringLiteral("insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, girisplan_tip, girisplan_id) values (1, '2025-01-01', '10:00:00', 1, 8, 1, 40), (2, '2026-12-01', '10:00:00', 1, 9, 1, 40);");
+        QTest::newRow("special quota free") << sp.arg(1).arg(2) << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 1 << 40 << 1 << 1 << ahmet;
+        QTest::newRow("special quota used") << sp.arg(1).arg(2) + used2 << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 4 << 2 << 1 << 40 << 2 << 1 << ahmet;
+        QTest::newRow("special quota used, matrix") << sp.arg(1).arg(2) + used2 << "OzelIzinYasaklasin=0" << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 3 << 1 << ahmet;
+        const QString lastEntry = QStringLiteral("insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, giris_cikis) values (1, '2026-12-14', '08:00:00', 1, 2, 1);");
+        QTest::newRow("antipassback refuses a second entry") << lastEntry << "" << "00001" << 2 << 2 << 0 << "09:30:00" << 6 << 2 << 0 << -1 << 1 << 1 << ahmet;
+        QTest::newRow("antipassback after an exit") << lastEntry + "insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, giris_cikis) values (1, '2026-12-14', '09:00:00', 1, 3, 2);" << "" << "00001" << 2 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 3 << 1 << ahmet;
+        QTest::newRow("antipassback ignores refused passages") << "insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, giris_cikis) values (1, '2026-12-14', '08:00:00', 2, 2, 1);" << "" << "00001" << 2 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 2 << 1 << ahmet;
+        QTest::newRow("antipassback on special permission") << lastEntry + "insert into ozel_izinler (id, personel_id, tarih, basla_saat, bitis_saat, cihaz) values (41, 1, '2026-12-14', '00:00:00', '23:59:00', 2);" << "" << "00001" << 2 << 2 << 0 << "09:30:00" << 6 << 2 << 1 << 41 << 1 << 1 << ahmet;
+        QTest::newRow("door group without its row") << lastEntry << "" << "00001" << 5 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 2 << 2 << ahmet;
+        QTest::newRow("auxiliary device, exit code") << "" << "" << "00001" << 4 << 2 << 3 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 2 << ahmet;
+        QTest::newRow("auxiliary device, no code") << "" << "" << "00001" << 4 << 2 << -1 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet;
+        QTest::newRow("face allowed") << "" << "" << "00001" << 1 << 3 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet;
+        QTest::newRow("face refused") << "update kapi_yetkileri set yuzyetki=0;" << "" << "00001" << 1 << 3 << 0 << "09:30:00" << 14 << 2 << 0 << 0 << 0 << 1 << ahmet;
+        QTest::newRow("unknown card") << "" << "" << "55555" << 1 << 2 << 0 << "09:30:00" << 5 << 2 << 0 << -1 << 0 << 1 << "Tanımsız Personel";
+        QTest::newRow("unknown card recorded") << "" << "izinsizlerikaydet=1" << "55555" << 1 << 2 << 0 << "09:30:00" << 5 << 2 << 0 << -1 << 1 << 1 << "Tanımsız Personel";
+        QTest::newRow("refused recorded") << "" << "izinsizlerikaydet=1" << "00001" << 1 << 2 << 0 << "12:30:00" << 3 << 2 << 0 << -1 << 1 << 1 << ahmet;
+        QTest::newRow("card text with SQL") << "" << "" << "1\" or \"1\"=\"1" << 1 << 2 << 0 << "09:30:00" << 5 << 2 << 0 << -1 << 0 << 1 << "Tanımsız Personel";
+        QTest::newRow("card text with quotes and backslash") << "" << "" << "00001'\\" << 1 << 2 << 0 << "09:30:00" << 5 << 2 << 0 << -1 << 0 << 1 << "Tanımsız Personel";
+        QTest::newRow("visitor at a permitted door") << "" << "" << "90001" << 1 << 1 << 0 << "09:30:00" << 1 << 1 << 0 << 0 << 1 << 1 << "AYŞE KAYA   (Ziyaretçi)";
+        QTest::newRow("visitor at a closed door") << "" << "" << "90001" << 2 << 1 << 0 << "09:30:00" << 3 << 2 << 0 << 0 << 0 << 1 << "AYŞE KAYA   (Ziyaretçi)";
+        QTest::newRow("visit starts later today") << "" << "" << "90001" << 1 << 1 << 0 << "07:59:00" << 15 << 2 << 0 << 0 << 0 << 1 << "   (Ziyaretçi)";
+        QTest::newRow("visit closed") << "update ziyaretci_kartlari set cikis_durum=1;" << "" << "90001" << 1 << 1 << 0 << "09:30:00" << 15 << 2 << 0 << 0 << 0 << 1 << "   (Ziyaretçi)";
+        QTest::newRow("visitor card not lent") << "" << "izinsizlerikaydet=1" << "90002" << 1 << 1 << 0 << "09:30:00" << 16 << 2 << 0 << 0 << 1 << 1 << "Tanımsız Ziyaretçi   (Ziyaretçi)";
+    }
+
+    void outcomes() {
+        QFETCH(QString, fixture);
+        QFETCH(QString, settings);
+        QFETCH(QString, card);
+        QFETCH(int, device);
+        QFETCH(int, verify);
+        QFETCH(int, direction);
+        QFETCH(QString, time);
+        QFETCH(int, outcome);
+        QFETCH(int, permission);
+        QFETCH(int, planType);
+        QFETCH(int, planId);
+        QFETCH(int, passages);
+        QFETCH(int, movementDir);
+        QFETCH(QString, name);
+        resetSite(fixture);
+
+        AccessSettings s;
+        for (const QString& kv : settings.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString k = kv.section(QLatin1Char('='), 0, 0), v = kv.section(QLatin1Char('='), 1);
+            if (k == QLatin1String("OzelIzinYasaklasin"))
+                s.OzelIzinYasaklasin = quint8(v.toInt());
+            if (k == QLatin1String("izinsizlerikaydet"))
+                s.izinsizlerikaydet = v == QLatin1String("1");
+        }
+        RecordingAnswer answers;
+        GecisKontrol engine(*conn, s, GecisKontrol::Mode::Console, &answers);
+        engine.setClock([&] { return at(time); });
+        engine.gecis_kontrol(card, device, verify, direction);
+
+        const bool visitor = card.startsWith(QLatin1String("9000"));
+        const QString passageTable = visitor ? QStringLiteral("ziyaretci_giriscikis") : QStringLiteral("personel_giriscikis");
+        QCOMPARE(db->count(passageTable), passages);
+        const SqlResult mv = db->admin().exec(QStringLiteral("select * from hareketler"));
+        QCOMPARE(mv.rows.size(), 1);
+        QCOMPARE(mv.value(0, "kartno").toString(), visitor || outcome != 5 ? card : card);
+        QCOMPARE(mv.value(0, "durummesaj").toInt(), outcome);
+        QCOMPARE(mv.value(0, "gecisdurum").toInt(), permission);
+        QCOMPARE(mv.value(0, "giris_cikis").toInt(), movementDir);
+        QCOMPARE(mv.value(0, "tarih").toDate(), kMonday);
+        QCOMPARE(mv.value(0, "saat").toTime(), QTime::fromString(time.left(5), QStringLiteral("HH:mm")));
+        QCOMPARE(mv.value(0, "gecis_tip").toInt(), visitor ? 2 : s.verifyIndex(verify));
+        QCOMPARE(engine.lastTrace().outcome, outcome);
+        if (!visitor) {
+            QCOMPARE(engine.lastTrace().planType, planType);
+            QCOMPARE(engine.lastTrace().planId, planId);
+        }
+        if (permission == 1 || (s.izinsizlerikaydet)) {
+            const SqlResult p = db->admin().exec(QStringLiteral("select * from %1 order by id desc limit 1").arg(passageTable));
+            QCOMPARE(p.value(0, "mesaj").toInt(), outcome);
+            QCOMPARE(p.value(0, "giris_izin").toInt(), permission);
+            QCOMPARE(p.value(0, "cihaz").toInt(), device);
+            if (!visitor) {
+                QCOMPARE(p.value(0, "girisplan_tip").toInt(), planType);
+                QCOMPARE(p.value(0, "girisplan_id").toInt(), planId);
+                QCOMPARE(p.value(0, "personel_id").toInt(), outcome == 5 ? 0 : 1);
+                QCOMPARE(p.value(0, "saat").toTime().second(), 0);
+            }
+        }
+        QCOMPARE(answers.answers.size(), 1);
+        QCOMPARE(answers.answers[0].device, device);
+        QCOMPARE(answers.answers[0].permission, permission);
+        QCOMPARE(answers.answers[0].card, card);
+        QCOMPARE(answers.answers[0].name, name);
+    }
+
+    void unreadableCardIsUnknown() {
+        resetSite();
+        RecordingAnswer answers;
+        GecisKontrol engine(*conn, AccessSettings(), GecisKontrol::Mode::Panel, &answers);
+        engine.gecis_kontrol(QStringLiteral("?????"), 1, 1, 0);
+        QCOMPARE(db->count("personel_giriscikis"), 0);
+        const SqlResult mv = db->admin().exec(QStringLiteral("select * from hareketler"));
+        QCOMPARE(mv.value(0, "durummesaj").toInt(), 5);
+        QCOMPARE(mv.value(0, "isim").toString(), QStringLiteral("Tanımsız Personel"));
+        QCOMPARE(mv.value(0, "kapi_id").toInt(), -1); // column default
+        QCOMPARE(answers.answers.size(), 1);
+        QCOMPARE(answers.answers[0].permission, 2);
+        QCOMPARE(answers.answers[0].name, QStringLiteral("Tanımsız Personel"));
+    }
+
+    void panelVisitorHasNoSuffix() {
+        resetSite();
+        RecordingAnswer answers;
+        GecisKontrol engine(*conn, AccessSettings(), GecisKontrol::Mode::Panel, &answers);
+        engine.setClock([] { return at(QStringLiteral("09:30:00")); });
+        engine.gecis_kontrol(QStringLiteral("90001"), 1, 1, 0);
+        QCOMPARE(answers.answers.value(0).name, QStringLiteral("AYŞE KAYA"));
+    }
+
+    void repeatFilter_data() {
+        QTest::addColumn<int>("mode"); // 0 console, 1 panel
+        QTest::addColumn<int>("cihazmodel");
+        QTest::addColumn<bool>("filtered");
+        QTest::newRow("panel") << 1 << 0 << true;
+        QTest::newRow("console ZK") << 0 << 0 << true;
+        QTest::newRow("console EGS") << 0 << 1 << true;
+        QTest::newRow("console MW") << 0 << 2 << false;
+    }
+    void repeatFilter() {
+        QFETCH(int, mode);
+        QFETCH(int, cihazmodel);
+        QFETCH(bool, filtered);
+        resetSite();
+        AccessSettings s;
+        s.cihazmodel = cihazmodel;
+        RecordingAnswer answers;
+        GecisKontrol engine(*conn, s, mode ? GecisKontrol::Mode::Panel : GecisKontrol::Mode::Console, &answers);
+        QDateTime now = at(QStringLiteral("09:30:00"));
+        engine.setClock([&] { return now; });
+        const QString card = QStringLiteral("00001");
+        engine.gecis_kontrol(card, 1, 2, 0);
+        now = now.addSecs(4);
+        engine.gecis_kontrol(card, 1, 2, 0); // within 5 s
+        QCOMPARE(answers.answers.size(), filtered ? 1 : 2);
+        QCOMPARE(db->count("hareketler"), filtered ? 1 : 2);
+        QCOMPARE(engine.lastTrace().suppressed, filtered);
+        now = now.addSecs(1); // exactly 5 s after the remembered one
+        engine.gecis_kontrol(card, 1, 2, 0);
+        QCOMPARE(answers.answers.size(), filtered ? 2 : 3);
+        // Another event in between: both decided.
+        engine.gecis_kontrol(QStringLiteral("?????"), 1, 2, 0);
+        engine.gecis_kontrol(card, 1, 2, 0);
+        QCOMPARE(answers.answers.size(), filtered ? 4 : 5);
+        // Same card at another device is not a repeat.
+        engine.gecis_kontrol(card, 2, 2, 0);
+        QCOMPARE(answers.answers.size(), filtered ? 5 : 6);
+    }
+
+    void consoleBoundsLiveTable() {
+        resetSite();
+        AccessSettings s;
+        s.HareketSilLimit = 3;
+        s.HareketSilSayi = 2;
+        s.pespesegecisaraligi = 0;
+        int refreshed = 0;
+        GecisKontrol engine(*conn, s, GecisKontrol::Mode::Console, nullptr);
+        engine.setLiveTableChanged([&] { ++refreshed; });
+        engine.setClock([] { return at(QStringLiteral("09:30:00")); });
+        QList<int> sizes;
+        for (int i = 0; i < 5; ++i) {
+            engine.gecis_kontrol(QStringLiteral("%1").arg(70000 + i), 1, 2, 0);
+            sizes << db->count("hareketler");
+        }
+        QCOMPARE(sizes, (QList<int>{1, 2, 3, 2, 3}));
+        QCOMPARE(refreshed, 5);
+        // The oldest rows went first.
+        QCOMPARE(db->scalar("select min(kartno) from hareketler").toString(), QStringLiteral("70002"));
+
+        // The panel only adds rows.
+        GecisKontrol panel(*conn, s, GecisKontrol::Mode::Panel, nullptr);
+        for (int i = 0; i < 3; ++i)
+            panel.gecis_kontrol(QStringLiteral("%1").arg(80000 + i), 1, 2, 0);
+        QCOMPARE(db->count("hareketler"), 6);
+    }
+
+    // The console stops at the failing statement: what was written stays, no answer is sent.
+    void consoleFailureRaises() {
+        resetSite();
+        QVERIFY(db->run("rename table hareketler to hareketler_away;"));
+        RecordingAnswer answers;
+        GecisKontrol engine(*conn, AccessSettings(), GecisKontrol::Mode::Console, &answers);
+        engine.setClock([] { return at(QStringLiteral("09:30:00")); });
+        bool raised = false;
+        try {
+            engine.gecis_kontrol(QStringLiteral("00001"), 1, 2, 0);
+        } catch (const SqlError& e) {
+            raised = true;
+            QVERIFY(e.message().contains(QStringLiteral("hareketler")));
+        }
+        QVERIFY(db->run("rename table hareketler_away to hareketler;"));
+        QVERIFY(raised);
+        QCOMPARE(db->count("personel_giriscikis"), 1);
+        QVERIFY(answers.answers.isEmpty());
+    }
+
+    // The panel logs failing statements to Log.ini and still decides and answers.
+    void panelFailureRules_data() {
+        QTest::addColumn<QString>("away"); // table renamed away during the swipe
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("permission");
+        QTest::newRow("matrix unreadable") << "kapi_yetkileri" << "09:30:00" << "" << 13 << 2;
+        QTest::newRow("window count fails") << "personel_giriscikis" << "14:00:00" << "" << 4 << 2;
+        QTest::newRow("special count fails") << "personel_giriscikis" << "09:30:00"
+            << "insert into ozel_izinler (id, personel_id, tarih, basla_saat, bitis_saat, cihaz, adet) values (40, 1, '2026-12-14', '09:00:00', '13:00:00', 2, 3);" << 4 << 2;
+        QTest::newRow("antipassback query fails") << "personel_giriscikis" << "09:30:00" << "" << 1 << 1;
+        QTest::newRow("device unreadable") << "cihazlar" << "09:30:00" << "" << 1 << 1;
+        QTest::newRow("person unreadable") << "personel_kartlari" << "09:30:00" << "" << 5 << 2;
+    }
+    void panelFailureRules() {
+        QFETCH(QString, away);
+        QFETCH(QString, time);
+        QFETCH(QString, fixture);
+        QFETCH(int, outcome);
+        QFETCH(int, permission);
+        resetSite(fixture);
+        QFile::remove(home->file(QStringLiteral("Log.ini")));
+        QVERIFY(db->run(QStringLiteral("rename table %1 to %1_away;").arg(away)));
+        RecordingAnswer answers;
+        GecisKontrol engine(*conn, AccessSettings(), GecisKontrol::Mode::Panel, &answers);
+        engine.setClock([&] { return at(time); });
+        engine.gecis_kontrol(QStringLiteral("00001"), 2, 2, 0);
+        QVERIFY(db->run(QStringLiteral("rename table %1_away to %1;").arg(away)));
+        QCOMPARE(engine.lastTrace().outcome, outcome);
+        QCOMPARE(answers.answers.size(), 1);
+        QCOMPARE(answers.answers[0].permission, permission);
+        IniFile log(home->file(QStringLiteral("Log.ini")));
+        const QStringList sections = log.sections();
+        QVERIFY(!sections.isEmpty());
+        QVERIFY(log.readString(sections.last(), QStringLiteral("Sql_Text")).contains(away));
+        QCOMPARE(log.readInteger(sections.last(), QStringLiteral("HataKodu"), 0), 1146); // table doesn't exist
+    }
+
+    // A database user without the INSERT right: every insert fails, is logged, and the device is answered.
+    void panelWithoutInsertRight() {
+        resetSite();
+        QFile::remove(home->file(QStringLiteral("Log.ini")));
+        QVERIFY(db->run(QStringLiteral("create or replace user 'noinsert'@'127.0.0.1' identified by 'pw';"
+                                       "grant select on `%1`.* to 'noinsert'@'127.0.0.1';").arg(db->name())));
+        ConnectionParams p = db->params();
+        p.user = QStringLiteral("noinsert");
+        p.password = QStringLiteral("pw");
+        Connection limited(QStringLiteral("limited"));
+        QVERIFY2(limited.open(p), qPrintable(limited.lastError()));
+        RecordingAnswer answers;
+        GecisKontrol engine(limited, AccessSettings(), GecisKontrol::Mode::Panel, &answers);
+        engine.setClock([] { return at(QStringLiteral("09:30:00")); });
+        engine.gecis_kontrol(QStringLiteral("00001"), 1, 2, 0);
+        QCOMPARE(answers.answers.size(), 1);
+        QCOMPARE(answers.answers[0].permission, 1);
+        QCOMPARE(db->count("hareketler"), 0);
+        IniFile log(home->file(QStringLiteral("Log.ini")));
+        // Both inserts were attempted and logged (they may share one section within the same second).
+        QVERIFY(!log.sections().isEmpty());
+        QCOMPARE(log.readInteger(log.sections().last(), QStringLiteral("HataKodu"), 0), 1142);
+        QCOMPARE(engine.panelSql(1).queryName(), QStringLiteral("CihazIslemTable1"));
+        QCOMPARE(engine.panelSql(1).runnerName(), QStringLiteral("CihazIslemSCR1"));
+        db->run("drop user 'noinsert'@'127.0.0.1';");
+    }
+
+    // An older database without the face column refuses face passages with outcome 14.
+    void faceWithoutColumn() {
+        resetSite();
+        QVERIFY(db->run("alter table kapi_yetkileri drop column yuzyetki;"));
+        RecordingAnswer answers;
+        GecisKontrol engine(*conn, AccessSettings(), GecisKontrol::Mode::Panel, &answers);
+        engine.setClock([] { return at(QStringLiteral("09:30:00")); });
+        engine.gecis_kontrol(QStringLiteral("00001"), 1, 3, 0);
+        QVERIFY(db->run("alter table kapi_yetkileri add `yuzyetki` tinyint(4) default '1';"));
+        QCOMPARE(engine.lastTrace().outcome, 14);
+        QCOMPARE(answers.answers.value(0).permission, 2);
+        engine.resetRepeatFilter();
+        engine.gecis_kontrol(QStringLiteral("00001"), 1, 2, 0); // other methods unaffected
+        QCOMPARE(engine.lastTrace().outcome, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstEngine)
+#include "tst_engine.moc"

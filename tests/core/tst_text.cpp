@@ -1,0 +1,88 @@
+#include "core/recording/TextFunctions.h"
+
+#include <QTest>
+
+class TstText : public QObject {
+    Q_OBJECT
+private slots:
+    void dateAndTime() {
+        QCOMPARE(tarih_yaz(QDate(2009, 3, 5)), QStringLiteral("2009-3-5"));
+        QCOMPARE(tarih_yaz(QDate(2026, 12, 31)), QStringLiteral("2026-12-31"));
+        QCOMPARE(saat_yaz(QTime(14, 5, 59)), QStringLiteral("14:05:00"));
+        QCOMPARE(saat_yaz(QTime(0, 0, 0)), QStringLiteral("00:00:00"));
+        QCOMPARE(saat_yaz(QTime(23, 59, 59, 999)), QStringLiteral("23:59:00"));
+    }
+
+    void sayi_yaz_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<int>("pad");
+        QTest::addColumn<bool>("zero");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("enrolment 123, width 5") << 5 << 0 << 1 << true << 123.0 << "00123";
+        QTest::newRow("enrolment 1234567 keeps rightmost") << 5 << 0 << 1 << true << 1234567.0 << "34567";
+        QTest::newRow("blank left pad") << 4 << 0 << 1 << false << 7.0 << "   7";
+        QTest::newRow("right pad") << 4 << 0 << 2 << false << 7.0 << "7   ";
+        QTest::newRow("no pad kind") << 2 << 0 << 0 << true << 12345.0 << "12345";
+        QTest::newRow("decimals truncated") << 0 << 2 << 0 << false << 3.149 << "3.14";
+        QTest::newRow("zero") << 3 << 0 << 1 << true << 0.0 << "000";
+    }
+    void sayi_yaz() {
+        QFETCH(int, width);
+        QFETCH(int, decimals);
+        QFETCH(int, pad);
+        QFETCH(bool, zero);
+        QFETCH(double, value);
+        QFETCH(QString, expected);
+        QCOMPARE(::sayi_yaz(width, decimals, pad, zero, value), expected);
+    }
+
+    void hexkart_yaz_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("0000ABCD") << "0000ABCD" << "0000043981";
+        QTest::newRow("00ABCDEF12") << "00ABCDEF12" << "2882400018";
+        QTest::newRow("only the last ten characters") << "1A2B3C4D5E6F" << "5695297135";
+        QTest::newRow("lower case") << "abcd" << "0000043981";
+        QTest::newRow("other characters count as 0") << "1G" << "0000000016";
+    }
+    void hexkart_yaz() {
+        QFETCH(QString, code);
+        QFETCH(QString, expected);
+        QCOMPARE(::hexkart_yaz(code, QStringLiteral("0"), 10), expected);
+    }
+
+    void pieces() {
+        QCOMPARE(parca_al(QStringLiteral("a,b,c"), QStringLiteral(","), 1), QStringLiteral("b"));
+        QCOMPARE(parca_al(QStringLiteral("a,b,c"), QStringLiteral(","), 3), QString());
+        QCOMPARE(parca_al(QStringLiteral("a,b,c"), QStringLiteral(","), -1), QString());
+        QCOMPARE(parca_sayisi(QStringLiteral("a,b,"), QStringLiteral(",")), 2);
+        QCOMPARE(parca_sayisi(QStringLiteral("a,,b"), QStringLiteral(",")), 3);
+        QCOMPARE(parca_sayisi(QString(), QStringLiteral(",")), 0);
+        // Line breaks split too: CR, LF and CRLF.
+        QCOMPARE(parca_al(QStringLiteral("a\r\nb\rc\nd"), QStringLiteral(","), 3), QStringLiteral("d"));
+        QCOMPARE(parca_sayisi(QStringLiteral("a\r\nb"), QStringLiteral(",")), 2);
+        QCOMPARE(parca_al(QStringLiteral("1;2|3"), QStringLiteral(";"), QStringLiteral("|"), 2), QStringLiteral("3"));
+    }
+
+    void cardNumberText_data() {
+        QTest::addColumn<QString>("enrolment");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("padded") << "123" << "00123";
+        QTest::newRow("cut") << "1234567" << "34567";
+        QTest::newRow("negative") << "-5" << "?????";
+        QTest::newRow("not a number") << "12a" << "?????";
+        QTest::newRow("empty") << "" << "?????";
+        QTest::newRow("quote") << "1'" << "?????";
+    }
+    void cardNumberText() {
+        QFETCH(QString, enrolment);
+        QFETCH(QString, expected);
+        QCOMPARE(kartno_yaz(enrolment, 5), expected);
+        QCOMPARE(kartno_yaz(qint64(-1), 5), QStringLiteral("?????"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstText)
+#include "tst_text.moc"

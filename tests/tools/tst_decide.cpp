@@ -1,0 +1,119 @@
+#include "TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+class TstDecide : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<TestHome> home;
+
+    struct Run {
+        int status;
+        QByteArray out, err;
+    };
+    Run decide(const QStringList& args, const QByteArray& input = {}) {
+        QProcess p;
+        p.setProgram(binDir() + QStringLiteral("/decide"));
+        p.setArguments(args);
+        p.start();
+        p.write(input);
+        p.closeWriteChannel();
+        p.waitForFinished(30000);
+        return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+    }
+
+private slots:
+    void initTestCase() {
+        db = std::make_unique<TestDatabase>(QStringLiteral("decide"));
+        QVERIFY2(db->isReady(), qPrintable(db->error()));
+        home = std::make_unique<TestHome>(db->params());
+        QVERIFY(db->run("insert into cihazlar (cihazno, giris_cikis, kapi_grubu) values (1, 1, 0);"
+                        "insert into gruplar (id, grup_adi) values (1, 'G');"
+                        "insert into kapi_yetkileri (cihazno, herzamanyetki, grup_id) values (1, 1, 1);"
+                        "insert into personel_kartlari (id, kartno, adi, soyadi, grup_kod) values (7, '00007', 'ÖZGE', 'IŞIK', 1);"));
+    }
+
+    void jsonLinesFromStdin() {
+        const Run r = decide({QStringLiteral("--json"), QStringLiteral("-")},
+                             "00007 1 2 0 2026-03-02 10:15:42\n"
+                             "00007 1 2 0 2026-03-02 10:15:44\n"
+                             "X\"';drop/**/table/**/cihazlar;--\\ 1 2 0 2026-03-02 10:16:00\n"
+                             "55555 1 2 0 2026-03-02 10:17:00\n");
+        QCOMPARE(r.status, 0);
+        const QList<QByteArray> lines = r.out.trimmed().split('\n');
+        QCOMPARE(lines.size(), 4);
+        const QJsonObject first = QJsonDocument::fromJson(lines[0]).object();
+        QCOMPARE(first.value("answer").toObject().value("permission").toInt(), 1);
+        QCOMPARE(first.value("answer").toObject().value("name").toString(), QStringLiteral("ÖZGE IŞIK"));
+        const QJsonObject passage = first.value("passage").toObject();
+        QCOMPARE(passage.value("table").toString(), QStringLiteral("personel_giriscikis"));
+        QCOMPARE(passage.value("personel_id").toInt(), 7);
+        QCOMPARE(passage.value("tarih").toString(), QStringLiteral("2026-03-02"));
+        QCOMPARE(passage.value("saat").toString(), QStringLiteral("10:15:00"));
+        QCOMPARE(passage.value("girisplan_id").toInt(), -1);
+        QVERIFY(passage.value("gunplan_id").isNull());
+        QCOMPARE(first.value("movement").toObject().value("kartno").toString(), QStringLiteral("00007"));
+        // The repeat within 5 s leaves nothing, and the memory carries from line to line.
+        const QJsonObject second = QJsonDocument::fromJson(lines[1]).object();
+        QVERIFY(second.value("answer").isNull());
+        QVERIFY(second.value("passage").isNull());
+        QVERIFY(second.value("movement").isNull());
+        // A card text that looks like SQL is an unknown card, recorded as received.
+        const QJsonObject third = QJsonDocument::fromJson(lines[2]).object();
+        QCOMPARE(third.value("movement").toObject().value("durummesaj").toInt(), 5);
+        QCOMPARE(third.value("movement").toObject().value("kartno").toString(), QStringLiteral("X\"';drop/**/table/**/cihazlar;--\\"));
+        QCOMPARE(db->count("cihazlar"), 1);
+    }
+
+    void readableOutput() {
+        const Run r = decide({QStringLiteral("--panel"), QStringLiteral("--at"), QStringLiteral("2026-03-03 09:00:00"),
+                              QStringLiteral("00007"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("0")});
+        QCOMPARE(r.status, 0);
+        QVERIFY(r.out.contains("outcome 1"));
+        QVERIFY(r.out.contains("open"));
+    }
+
+    void badArguments_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("too few") << QStringList{"00007", "1"};
+        QTest::newRow("device not a number") << QStringList{"00007", "x", "2", "0"};
+        QTest::newRow("verify out of range") << QStringList{"00007", "1", "300", "0"};
+        QTest::newRow("bad --at") << QStringList{"--at", "yesterday", "00007", "1", "2", "0"};
+        QTest::newRow("unknown option") << QStringList{"--fast", "00007", "1", "2", "0"};
+    }
+    void badArguments() {
+        QFETCH(QStringList, args);
+        const Run r = decide(args);
+        QCOMPARE(r.status, 2);
+        QVERIFY(r.err.startsWith("decide: "));
+    }
+
+    void unreachableDatabase() {
+        TestHome other(db->params());
+        other.set(QStringLiteral("login"), QStringLiteral("port"), QStringLiteral("1"));
+        const Run r = decide({QStringLiteral("00007"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("0")});
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("127.0.0.1:1/%1").arg(db->name()).toUtf8()), r.err.constData());
+        QCOMPARE(r.err.count('\n'), 1);
+    }
+
+    // In console mode a failing statement ends the decision: status 1 after printing what was written.
+    void consoleRaise() {
+        QVERIFY(db->run("rename table hareketler to hareketler_x;"));
+        const Run r = decide({QStringLiteral("--json"), QStringLiteral("--at"), QStringLiteral("2026-03-04 09:00:00"),
+                              QStringLiteral("00007"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("0")});
+        QVERIFY(db->run("rename table hareketler_x to hareketler;"));
+        QCOMPARE(r.status, 1);
+        const QJsonObject o = QJsonDocument::fromJson(r.out.trimmed()).object();
+        QCOMPARE(o.value("passage").toObject().value("personel_id").toInt(), 7);
+        QVERIFY(o.value("movement").isNull());
+        QVERIFY(o.value("answer").isNull());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDecide)
+#include "tst_decide.moc"

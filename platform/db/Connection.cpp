@@ -11,8 +11,7 @@ QString ConnectionParams::describe() const {
 }
 
 QVariant SqlResult::value(int row, const QString& column) const {
-    if (row < 0 || row >= rows.size())
-        return {};
+    if (row < 0 || row >= rows.size()) return {};
     return rows[row].value(column);
 }
 
@@ -24,13 +23,16 @@ Connection::Connection(QString name) : m_name(std::move(name)) {}
 
 Connection::~Connection() {
     close();
-    if (QSqlDatabase::contains(m_name))
-        QSqlDatabase::removeDatabase(m_name);
+    if (QSqlDatabase::contains(m_name)) QSqlDatabase::removeDatabase(m_name);
 }
 
-QSqlDatabase Connection::database() const { return QSqlDatabase::database(m_name, false); }
+QSqlDatabase Connection::database() const {
+    return QSqlDatabase::database(m_name, false);
+}
 
-bool Connection::isOpen() const { return QSqlDatabase::contains(m_name) && database().isOpen(); }
+bool Connection::isOpen() const {
+    return QSqlDatabase::contains(m_name) && database().isOpen();
+}
 
 bool Connection::open(const ConnectionParams& params) {
     m_params = params;
@@ -38,13 +40,13 @@ bool Connection::open(const ConnectionParams& params) {
 }
 
 void Connection::close() {
-    if (QSqlDatabase::contains(m_name))
-        database().close();
+    if (QSqlDatabase::contains(m_name)) database().close();
 }
 
 bool Connection::connectNow() {
-    QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
-                                                     : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
+    QSqlDatabase db = QSqlDatabase::contains(m_name)
+                          ? QSqlDatabase::database(m_name, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
     if (!db.isValid()) {
         m_lastError = QStringLiteral("cannot connect to %1: the MySQL driver (QMYSQL) is not available")
                           .arg(m_params.describe());
@@ -62,7 +64,6 @@ bool Connection::connectNow() {
         const QSqlError e = db.lastError();
         m_lastError = QStringLiteral("cannot connect to %1: %2")
                           .arg(m_params.describe(), e.databaseText().isEmpty() ? e.text() : e.databaseText());
-        qCWarning(lcDb).noquote() << m_lastError;
         return false;
     }
     if (!setUpSession()) {
@@ -91,14 +92,28 @@ bool Connection::isConnectionLost(int n) {
     return n == 2006 || n == 2013 || n == 2002 || n == 2003 || n == 1927 || n == 4031 || n == 2055;
 }
 
-SqlResult Connection::exec(const QString& sql, const QVariantList& binds) { return run(sql, binds, true); }
+SqlResult Connection::exec(const QString& sql, const QVariantList& binds) {
+    return run(sql, binds, true);
+}
 
 SqlResult Connection::execCount(const QString& sql, const QVariantList& binds) {
     return run(sql, binds, false);
 }
 
-SqlResult Connection::run(const QString& sql, const QVariantList& binds, bool fetchRows) {
+SqlResult Connection::execEach(const QString& sql, const QVariantList& binds, const RowSink& sink) {
+    return run(sql, binds, false, &sink);
+}
+
+SqlResult Connection::run(const QString& sql, const QVariantList& binds, bool fetchRows,
+                          const RowSink* sink) {
     SqlResult r;
+    if (m_transactionFailed) {
+        // Nothing more may run until the caller ends the lost transaction.
+        r.error = QStringLiteral("the connection was lost inside the open transaction");
+        r.errorNumber = 2013;
+        if (m_monitor) m_monitor(sql, r.error);
+        return r;
+    }
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!isOpen()) {
             if (!connectNow()) {
@@ -128,7 +143,13 @@ SqlResult Connection::run(const QString& sql, const QVariantList& binds, bool fe
             r.rowsAffected = q.numRowsAffected();
             r.lastInsertId = q.lastInsertId();
             if (q.isSelect()) {
-                if (fetchRows) {
+                r.columns = q.record();
+                if (sink) {
+                    while (q.next()) {
+                        (*sink)(q);
+                        ++r.numRows;
+                    }
+                } else if (fetchRows) {
                     while (q.next())
                         r.rows << q.record();
                     r.numRows = int(r.rows.size());
@@ -146,18 +167,85 @@ SqlResult Connection::run(const QString& sql, const QVariantList& binds, bool fe
         const QSqlError e = q.lastError();
         r.error = e.databaseText().isEmpty() ? e.text() : e.databaseText();
         r.errorNumber = e.nativeErrorCode().toInt();
+        if (m_transactionDepth > 0 && (isConnectionLost(r.errorNumber) || !database().isOpen())) {
+            // The server rolled the transaction back with the link; retrying would run outside it.
+            m_transactionFailed = true;
+            close();
+            break;
+        }
         if (attempt == 0 && (isConnectionLost(r.errorNumber) || !database().isOpen())) {
-            qCInfo(lcDb).noquote() << "connection to" << m_params.describe() << "lost, reconnecting:" << r.error;
+            qCInfo(lcDb).noquote() << "connection to" << m_params.describe()
+                                   << "lost, reconnecting:" << r.error;
             close();
             continue;
         }
         break;
     }
-    if (m_monitor)
-        m_monitor(sql, r.ok ? QString() : r.error);
-    if (!r.ok)
-        qCDebug(lcDb).noquote() << "statement failed:" << r.error << "|" << sql;
+    if (m_monitor) m_monitor(sql, r.ok ? QString() : r.error);
+    if (!r.ok) qCDebug(lcDb).noquote() << "statement failed:" << r.error << "|" << sql;
     return r;
+}
+
+SqlResult Connection::begin() {
+    SqlResult r;
+    if (m_transactionDepth > 0) {
+        ++m_transactionDepth;
+        r.ok = true;
+        return r;
+    }
+    r = exec(QStringLiteral("START TRANSACTION"));
+    if (r.ok) {
+        m_transactionDepth = 1;
+        m_transactionFailed = false;
+        m_rollbackOnly = false;
+    }
+    return r;
+}
+
+SqlResult Connection::endTransaction(bool commitIt) {
+    SqlResult r;
+    if (m_transactionDepth == 0) {
+        r.error = QStringLiteral("no open transaction");
+        return r;
+    }
+    if (m_transactionDepth > 1) {
+        // An inner level only marks the outcome; the outermost one ends the transaction.
+        --m_transactionDepth;
+        if (!commitIt) m_rollbackOnly = true;
+        r.ok = true;
+        return r;
+    }
+    const bool lost = m_transactionFailed;
+    const bool undo = !commitIt || m_rollbackOnly;
+    m_transactionDepth = 0;
+    m_transactionFailed = false;
+    m_rollbackOnly = false;
+    if (lost) {
+        // The server already dropped the transaction with the link.
+        r.ok = !commitIt;
+        if (commitIt) {
+            r.error = QStringLiteral("the connection was lost inside the transaction; nothing was committed");
+            r.errorNumber = 2013;
+        }
+        return r;
+    }
+    if (undo) {
+        r = exec(QStringLiteral("ROLLBACK"));
+        if (commitIt && r.ok) {
+            r.ok = false;
+            r.error = QStringLiteral("an inner step of the transaction failed; nothing was committed");
+        }
+        return r;
+    }
+    return exec(QStringLiteral("COMMIT"));
+}
+
+SqlResult Connection::commit() {
+    return endTransaction(true);
+}
+
+SqlResult Connection::rollback() {
+    return endTransaction(false);
 }
 
 QString Connection::quoted(const QString& value) {

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
@@ -26,6 +27,7 @@ struct SqlResult {
     int rowsAffected = -1;
     QVariant lastInsertId;
     QList<QSqlRecord> rows;
+    QSqlRecord columns; // the result's columns (names and types), also for a query without rows
 
     // Value of a column of a row, by name; null when absent.
     QVariant value(int row, const QString& column) const;
@@ -59,9 +61,23 @@ public:
     SqlResult exec(const QString& sql, const QVariantList& binds = {});
     // Runs a statement without fetching rows into the result (counts only numRows).
     SqlResult execCount(const QString& sql, const QVariantList& binds = {});
+    // Runs a query handing each row to the sink as it is read instead of keeping it in the result (large
+    // tables); numRows counts the rows handed over.
+    using RowSink = std::function<void(const QSqlQuery& row)>;
+    SqlResult execEach(const QString& sql, const QVariantList& binds, const RowSink& sink);
 
     // Every statement and its error text (empty on success) is shown to the monitor, e.g. the SQL console.
     void setMonitor(Monitor monitor) { m_monitor = std::move(monitor); }
+    const Monitor& monitor() const { return m_monitor; }
+
+    // An explicit transaction over the auto-commit connection. While one is open a lost connection is not
+    // reopened and retried: the server has dropped the transaction, so the statement fails instead of
+    // running outside it. Nested begin() calls join the open transaction; only the outermost ends it, and an
+    // inner rollback makes the outer commit roll back too.
+    SqlResult begin();
+    SqlResult commit();
+    SqlResult rollback();
+    bool inTransaction() const { return m_transactionDepth > 0; }
 
     // A double-quoted SQL literal with the value escaped, for the places where a statement text is built.
     static QString quoted(const QString& value);
@@ -70,8 +86,10 @@ public:
     int reconnects() const { return m_reconnects; }
 
 private:
-    SqlResult run(const QString& sql, const QVariantList& binds, bool fetchRows);
+    SqlResult run(const QString& sql, const QVariantList& binds, bool fetchRows,
+                  const RowSink* sink = nullptr);
     bool connectNow();
+    SqlResult endTransaction(bool commitIt);
     bool setUpSession();
     static bool isConnectionLost(int errorNumber);
 
@@ -80,4 +98,7 @@ private:
     QString m_lastError;
     Monitor m_monitor;
     int m_reconnects = 0;
+    int m_transactionDepth = 0;
+    bool m_transactionFailed = false;
+    bool m_rollbackOnly = false;
 };

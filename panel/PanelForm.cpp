@@ -1,0 +1,520 @@
+#include "panel/PanelForm.h"
+
+#include "core/recording/EngineSql.h"
+#include "core/recording/TextFunctions.h"
+#include "panel/Datalar.h"
+#include "panel/DeviceTable.h"
+#include "platform/ui/SingleInstance.h"
+#include "platform/zk/ZkDevice.h"
+#include "platform/zk/ZkVersion.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QSystemTrayIcon>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcPanel, "veltrana.panel")
+
+namespace {
+
+// A control is deleted on its own thread; the last owner may be an answer thread.
+void releaseControl(ZkDevice* device) {
+    if (!device) return;
+    if (QThread::currentThread() == device->thread())
+        delete device;
+    else
+        device->deleteLater();
+}
+
+// Combo box editor for the coded columns (connection kind, port, baud rate).
+class CodeDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        const QMap<int, QString>& codes = DeviceTable::codes(index.column());
+        if (codes.isEmpty()) return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* box = new QComboBox(parent);
+        for (auto it = codes.cbegin(); it != codes.cend(); ++it)
+            box->addItem(it.value(), it.key());
+        return box;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (auto* box = qobject_cast<QComboBox*>(editor)) {
+            box->setCurrentIndex(box->findData(index.data(Qt::EditRole).toInt()));
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        if (auto* box = qobject_cast<QComboBox*>(editor)) {
+            if (box->currentIndex() >= 0) model->setData(index, box->currentData(), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+};
+
+} // namespace
+
+bool DeviceEntry::hasStopped() const {
+    return finished || !channel || channel->isDone() || channel->isFinished();
+}
+
+Tpanelform::Tpanelform(Tdatalar& datalar, const Options& options, QWidget* parent)
+    : QWidget(parent), m_datalar(datalar), m_options(options) {
+    setObjectName(QStringLiteral("panelform"));
+    setMinimumSize(450, 200);
+    resize(900, 400);
+    buildWindow();
+
+    // Settings were read from access.ini when the data module was made.
+    const AccessSettings& s = m_datalar.settings();
+    m_answerSettings.tetiksuresi = s.tetiksuresi;
+    m_answerSettings.izinlisesi = s.izinlisesi;
+    m_answerSettings.izinsizsesi = s.izinsizsesi;
+    m_kapiAcButon->setVisible(s.ElleKapiAc);
+    m_datalar.engine().setAnswer(this);
+
+    // Library check with a short-lived control that only reads the version.
+    {
+        ZkDeviceOptions o;
+        o.commKey = s.ZKCommKey;
+        std::unique_ptr<ZkDevice> probe(createZkDevice(o));
+        probe->ReadLibraryVersion(m_libraryVersion);
+    }
+    m_extendedEvents = zk::usesExtendedEvents(zk::versionNumber(m_libraryVersion));
+    if (!zk::meetsPanelMinimum(m_libraryVersion)) {
+        m_libraryTooOld = true;
+        tell(QStringLiteral(
+            "Zkemkeeper.dll dosyasının versiyonu gerekenden daha düşük. Lütfen 6.0.3.3 veya daha "
+            "yeni bir versiyonu yükleyin."));
+        return;
+    }
+
+    if (!m_datalar.baglantikur()) {
+        // No caption and no device list: the window stays empty and no channel starts.
+        qCWarning(lcPanel).noquote() << "no database connection, no device is served:"
+                                     << m_datalar.lastError();
+        return;
+    }
+    m_connected = true;
+    setWindowTitle(m_options.args.caption(QStringLiteral(VELTRANA_FILE_VERSION)));
+    qCInfo(lcPanel).noquote() << QStringLiteral(VELTRANA_FILE_DESCRIPTION)
+                              << QStringLiteral(VELTRANA_FILE_VERSION) << "serving"
+                              << (m_options.args.devices.isEmpty() ? QStringLiteral("every device")
+                                                                   : m_options.args.filterText());
+
+    m_filter = m_options.args.filterText();
+    m_datalar.Panelislem(QStringLiteral("update cihazlar set durum=\"0\" %1 ").arg(m_filter));
+    m_datalar.cihaztable()->setSelect(
+        QStringLiteral("select * from cihazlar %1 order by cihazno").arg(m_filter));
+    m_datalar.cihaztable()->open();
+}
+
+Tpanelform::~Tpanelform() {
+    m_datalar.engine().setAnswer(nullptr);
+    discardEverything();
+}
+
+void Tpanelform::buildWindow() {
+    auto* layout = new QVBoxLayout(this);
+
+    m_navigator = new QWidget(this);
+    m_navigator->setObjectName(QStringLiteral("navigator"));
+    auto* nav = new QHBoxLayout(m_navigator);
+    nav->setContentsMargins(0, 0, 0, 0);
+    const auto navButton = [this, nav](const char* name, QStyle::StandardPixmap icon, const QString& hint) {
+        auto* b = new QToolButton(m_navigator);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setIcon(style()->standardIcon(icon));
+        b->setToolTip(hint);
+        nav->addWidget(b);
+        return b;
+    };
+    m_postButton = navButton("PostButton", QStyle::SP_DialogApplyButton, QStringLiteral("Post"));
+    m_cancelButton = navButton("CancelButton", QStyle::SP_DialogCancelButton, QStringLiteral("Cancel"));
+    m_refreshButton = navButton("RefreshButton", QStyle::SP_BrowserReload, QStringLiteral("Refresh"));
+    nav->addStretch();
+    layout->addWidget(m_navigator);
+
+    DeviceTable* table = m_datalar.cihaztable();
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("CihazGrid"));
+    m_grid->setModel(table);
+    m_grid->setItemDelegate(new CodeDelegate(m_grid));
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->verticalHeader()->hide();
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(m_grid, 1);
+
+    auto* bottom = new QHBoxLayout;
+    m_closingLabel = new QLabel(QStringLiteral("Program kapatılıyor"), this);
+    m_closingLabel->setObjectName(QStringLiteral("KapanisLabel"));
+    m_closingLabel->hide();
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progress->hide();
+    m_guncelButon = new QPushButton(QStringLiteral("Bağlantıları Güncelle"), this);
+    m_guncelButon->setObjectName(QStringLiteral("GuncelButon"));
+    m_kapiAcButon = new QPushButton(QStringLiteral("Kapıyı Aç"), this);
+    m_kapiAcButon->setObjectName(QStringLiteral("KapiAcButon"));
+    m_cikisButon = new QPushButton(QStringLiteral("Çıkış"), this);
+    m_cikisButon->setObjectName(QStringLiteral("CikisButon"));
+    bottom->addWidget(m_closingLabel);
+    bottom->addWidget(m_progress, 1);
+    bottom->addStretch();
+    bottom->addWidget(m_guncelButon);
+    bottom->addWidget(m_kapiAcButon);
+    bottom->addWidget(m_cikisButon);
+    layout->addLayout(bottom);
+
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setInterval(500);
+
+    m_trayMenu = new QMenu(this);
+    QAction* goster = m_trayMenu->addAction(QStringLiteral("Göster"));
+    goster->setObjectName(QStringLiteral("GosterItem"));
+    QAction* kapat = m_trayMenu->addAction(QStringLiteral("Kapat"));
+    kapat->setObjectName(QStringLiteral("KapatItem"));
+    m_tray = new QSystemTrayIcon(style()->standardIcon(QStyle::SP_ComputerIcon), this);
+    m_tray->setObjectName(QStringLiteral("trayikon"));
+    m_tray->setToolTip(QStringLiteral("Veltrana Vodira Derezud Sistemi"));
+    m_tray->setContextMenu(m_trayMenu);
+    // Without a system tray (a service without a display) the window works on its own.
+    if (QSystemTrayIcon::isSystemTrayAvailable()) m_tray->show();
+
+    connect(m_postButton, &QToolButton::clicked, this, [this] {
+        if (!m_datalar.cihaztable()->post()) tell(m_datalar.cihaztable()->lastError());
+    });
+    connect(m_cancelButton, &QToolButton::clicked, table, &DeviceTable::cancel);
+    connect(m_refreshButton, &QToolButton::clicked, table, &DeviceTable::refresh);
+    connect(table, &DeviceTable::editingChanged, this, &Tpanelform::updateNavigator);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, table,
+            [table](const QModelIndex& current) { table->setCurrentRow(current.row()); });
+    connect(m_guncelButon, &QPushButton::clicked, this, &Tpanelform::GuncelButonClick);
+    connect(m_kapiAcButon, &QPushButton::clicked, this, &Tpanelform::KapiAcButonClick);
+    connect(m_cikisButon, &QPushButton::clicked, this, [this] { programkapa(true); });
+    connect(goster, &QAction::triggered, this, &Tpanelform::Goster);
+    connect(kapat, &QAction::triggered, this, [this] { programkapa(true); });
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) Goster();
+    });
+    connect(m_timer1, &QTimer::timeout, this, &Tpanelform::Timer1Timer);
+    updateNavigator();
+}
+
+void Tpanelform::updateNavigator() {
+    const bool editing = m_datalar.cihaztable()->isEditing();
+    m_postButton->setEnabled(editing);
+    m_cancelButton->setEnabled(editing);
+    m_refreshButton->setEnabled(!editing);
+}
+
+bool Tpanelform::ask(const QString& text) {
+    if (m_question) return m_question(text);
+    QMessageBox box(QMessageBox::Warning, QString(), text, QMessageBox::Yes | QMessageBox::No, this);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void Tpanelform::tell(const QString& text) {
+    if (m_message) {
+        m_message(text);
+        return;
+    }
+    qCWarning(lcPanel).noquote() << text;
+    // Without a display nobody could close the box: the log line above is the message.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
+    QMessageBox box(QMessageBox::Warning, QString(), text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+void Tpanelform::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_shownOnce) return;
+    m_shownOnce = true;
+    QTimer::singleShot(0, this, &Tpanelform::CihazlaraBaglan);
+}
+
+void Tpanelform::closeEvent(QCloseEvent* event) {
+    if (m_ended) {
+        event->accept();
+        return;
+    }
+    // Closing is the same as "Çıkış": the window stays until the channels have stopped.
+    event->ignore();
+    programkapa(true);
+}
+
+void Tpanelform::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) && m_tray &&
+        m_tray->isVisible())
+        QTimer::singleShot(0, this, &QWidget::hide);
+}
+
+void Tpanelform::Goster() {
+    SingleInstance::bringToFront(this);
+}
+
+int Tpanelform::deviceNumberFromName(const QString& name) {
+    if (!name.startsWith(QLatin1String("Cihaz"))) return -1;
+    bool ok = false;
+    const int n = name.mid(5).toInt(&ok);
+    return ok ? n : -1;
+}
+
+std::shared_ptr<ZkDevice> Tpanelform::control(int cihazno) const {
+    const auto it = m_controls.find(QStringLiteral("Cihaz%1").arg(cihazno));
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+int Tpanelform::runningAnswers() const {
+    int n = 0;
+    for (const QPointer<QThread>& t : m_answers)
+        if (t && !t->isFinished()) ++n;
+    return n;
+}
+
+void Tpanelform::CihazlaraBaglan() {
+    if (m_stopping || !m_connected) return;
+    DeviceTable* table = m_datalar.cihaztable();
+    for (int row = 0; row < table->rowCount(); ++row)
+        startChannel(row);
+    qCInfo(lcPanel) << "started" << m_entries.size() << "channels";
+}
+
+void Tpanelform::startChannel(int row) {
+    DeviceTable* table = m_datalar.cihaztable();
+    const AccessSettings& s = m_datalar.settings();
+    const auto field = [table, row](const char* name) {
+        return table->field(row, QString::fromLatin1(name));
+    };
+
+    auto entry = std::make_unique<DeviceEntry>();
+    entry->cihazno = field("cihazno").toInt();
+    entry->controlName = QStringLiteral("Cihaz%1").arg(entry->cihazno).left(10);
+    entry->connectedAtCreation = field("aktif").toInt() == 1;
+    entry->baglantitipi = field("baglantitipi").toInt();
+    entry->ipAddress = field("ipadres").toString().left(20);
+    entry->tcpPort = field("ipport").toInt();
+    entry->machineNo = field("makineno").toInt();
+    entry->baudCode = field("baudrate").toInt();
+    entry->portNo = field("portno").toInt();
+    if (m_controls.count(entry->controlName)) {
+        // One control per device number: a second row with the same number is not served twice.
+        qCWarning(lcPanel) << "device" << entry->cihazno << "is listed twice; only its first row is served";
+        return;
+    }
+
+    ZkDeviceOptions o;
+    o.commKey = s.ZKCommKey;
+    std::shared_ptr<ZkDevice> ctl(createZkDevice(o), &releaseControl);
+    ctl->setObjectName(entry->controlName);
+    ZkDevice* raw = ctl.get();
+    if (m_extendedEvents)
+        connect(raw, &ZkDevice::OnAttTransactionEx, this,
+                [this, raw](const QString& enroll, int invalid, int state, int verify, int y, int mo, int d,
+                            int h, int mi, int sec, int workCode) {
+                    AttTransactionEx(raw, enroll, invalid, state, verify, y, mo, d, h, mi, sec, workCode);
+                });
+    else
+        connect(raw, &ZkDevice::OnAttTransaction, this,
+                [this, raw](int enroll, int invalid, int state, int verify, int y, int mo, int d, int h,
+                            int mi, int sec) {
+                    AttTransaction(raw, enroll, invalid, state, verify, y, mo, d, h, mi, sec);
+                });
+    m_controls[entry->controlName] = ctl;
+    // The device's own query object and statement runner.
+    m_datalar.engine().panelSql(entry->cihazno);
+
+    const int index = int(m_entries.size());
+    ChannelConfig cfg = entry->baglantitipi == 1
+                            ? ChannelConfig::network(entry->cihazno, index, entry->tcpPort, entry->ipAddress,
+                                                     entry->connectedAtCreation)
+                            : ChannelConfig::serial(entry->cihazno, index, entry->baudCode, entry->portNo,
+                                                    entry->machineNo, entry->connectedAtCreation);
+    cfg.waitFactor = m_options.waitFactor;
+    cfg.extendedEvents = m_extendedEvents;
+    cfg.shutDownAtStop = s.CihazlariKapat;
+    entry->control = ctl;
+    entry->channel =
+        std::make_unique<TBaglantiKanal>(cfg, ctl, this, [this](int n, bool c) { return UpdateState(n, c); });
+    entry->threadId = nullptr;
+    TBaglantiKanal* channel = entry->channel.get();
+    connect(channel, &TBaglantiKanal::stopped, this, [this, channel] {
+        for (auto& e : m_entries)
+            if (e->channel.get() == channel) channelStopped(e->channel->config().listIndex);
+    });
+    m_entries.push_back(std::move(entry));
+}
+
+bool Tpanelform::UpdateState(int cihazno, bool connected) {
+    const SqlResult r = m_datalar.Panelislem(QStringLiteral("update cihazlar set durum=? where cihazno=? "),
+                                             {connected ? 1 : 2, cihazno});
+    if (r.ok && !m_datalar.cihaztable()->isEditing()) m_datalar.cihaztable()->refresh();
+    return r.ok;
+}
+
+void Tpanelform::AttTransactionEx(ZkDevice* sender, const QString& EnrollNumber, int, int AttState,
+                                  int VerifyMethod, int Year, int Month, int Day, int Hour, int Minute,
+                                  int Second, int) {
+    const int cihazno = deviceNumberFromName(sender ? sender->objectName() : QString());
+    const AccessSettings& s = m_datalar.settings();
+    if (s.LogYaz) {
+        // The raw number as a number: a text that is not one is stored as 0 (the event is still decided).
+        bool numeric = false;
+        qint64 number = EnrollNumber.trimmed().toLongLong(&numeric);
+        if (!numeric) number = 0;
+        m_datalar.engine().panelSql(cihazno).komut_calistir(
+            QStringLiteral(
+                "insert into `%1` (id, CihazNo, KartNo, Gecis_Tip, Yil, Ay, Gun, Saat, Dakika, Saniye) "
+                "values (\"\", ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                .arg(m_datalar.hareketLogsTable()),
+            {cihazno, number, VerifyMethod, Year, Month, Day, Hour, Minute, Second});
+    }
+    m_datalar.engine().gecis_kontrol(kartno_yaz(EnrollNumber, s.KartNoUzunluk), cihazno, VerifyMethod & 0xFF,
+                                     AttState);
+}
+
+void Tpanelform::AttTransaction(ZkDevice* sender, int EnrollNumber, int, int AttState, int VerifyMethod, int,
+                                int, int, int, int, int) {
+    const int cihazno = deviceNumberFromName(sender ? sender->objectName() : QString());
+    m_datalar.engine().gecis_kontrol(kartno_yaz(qint64(EnrollNumber), m_datalar.settings().KartNoUzunluk),
+                                     cihazno, VerifyMethod & 0xFF, AttState);
+}
+
+void Tpanelform::cihazagonder(int cihazno, int izin, const QString& kartno, const QString& isim) {
+    std::shared_ptr<ZkDevice> ctl = control(cihazno);
+    if (!ctl) {
+        qCWarning(lcPanel) << "no control for device" << cihazno << "to answer";
+        return;
+    }
+    m_answers.removeIf([](const QPointer<QThread>& t) { return t.isNull(); });
+    m_answers << new TLogReader(ctl, cihazno, izin, kartno, isim, m_answerSettings);
+    emit answerStarted(cihazno, izin, kartno, isim);
+}
+
+void Tpanelform::KapiAcButonClick() {
+    DeviceTable* table = m_datalar.cihaztable();
+    const int row = table->currentRow();
+    if (row < 0 || table->field(row, QStringLiteral("durum")).toInt() != 1) return;
+    std::shared_ptr<ZkDevice> ctl = control(table->field(row, QStringLiteral("cihazno")).toInt());
+    if (!ctl) return;
+    // Off the window's thread: a slow device must not freeze the window.
+    const int duration = m_datalar.settings().tetiksuresi;
+    QThread* t = QThread::create([ctl, duration] { ctl->TriggerDoor(1, duration); });
+    connect(t, &QThread::finished, t, &QObject::deleteLater);
+    m_answers.removeIf([](const QPointer<QThread>& p) { return p.isNull(); });
+    m_answers << t;
+    t->start();
+}
+
+void Tpanelform::GuncelButonClick() {
+    if (m_stopping || isRenewing() || !m_connected) return;
+    m_guncelButon->setEnabled(false);
+    m_datalar.Panelislem(QStringLiteral("update cihazlar set durum=\"0\" %1 ").arg(m_filter));
+    DeviceTable* table = m_datalar.cihaztable();
+    if (table->isEditing() && !table->post()) table->cancel();
+    table->refresh();
+    // Every channel closes its link and ends; only then are its control and its entry discarded.
+    for (auto& e : m_entries) {
+        e->channel->requestClose();
+        connect(e->channel.get(), &QThread::finished, this, &Tpanelform::finishRenewal);
+        m_retiring.push_back(std::move(e));
+    }
+    m_entries.clear();
+    finishRenewal();
+}
+
+void Tpanelform::finishRenewal() {
+    // The done flag is set before the thread's last signal, so it is reliable when that signal arrives.
+    for (const auto& e : m_retiring)
+        if (!e->channel->isDone() && !e->channel->isFinished()) return;
+    if (m_retiring.empty() && m_guncelButon->isEnabled()) return;
+    for (const auto& e : m_retiring)
+        m_controls.erase(e->controlName);
+    m_retiring.clear();
+    m_guncelButon->setEnabled(true);
+    if (m_stopping) return;
+    CihazlaraBaglan();
+    emit renewed();
+}
+
+void Tpanelform::programkapa(bool askFirst) {
+    if (m_stopping) return;
+    if (askFirst && !ask(QStringLiteral("Programdan çıkmak istediğinize emin misiniz? "))) return;
+    // A signal may have begun the shutdown while the question was open.
+    if (m_stopping) return;
+    m_stopping = true;
+    for (auto& e : m_entries)
+        e->finished = false;
+    for (auto& e : m_retiring)
+        e->finished = false;
+    m_navigator->hide();
+    m_guncelButon->hide();
+    m_kapiAcButon->hide();
+    m_progress->setRange(0, int(m_entries.size()));
+    m_progress->setValue(0);
+    m_progress->show();
+    m_closingLabel->show();
+    CihazlariKapa();
+}
+
+void Tpanelform::CihazlariKapa() {
+    for (auto& e : m_entries)
+        e->channel->requestStop();
+    m_timer1->start();
+}
+
+void Tpanelform::channelStopped(int listIndex) {
+    if (listIndex < 0 || listIndex >= int(m_entries.size())) return;
+    m_entries[listIndex]->finished = true;
+    if (m_stopping) m_progress->setValue(m_progress->value() + 1);
+}
+
+void Tpanelform::Timer1Timer() {
+    for (const auto& e : m_entries)
+        if (!e->hasStopped()) return;
+    for (const auto& e : m_retiring)
+        if (!e->hasStopped()) return;
+    m_timer1->stop();
+    discardEverything();
+    m_ended = true;
+    qCInfo(lcPanel) << "every channel has stopped";
+    emit shutdownFinished();
+}
+
+void Tpanelform::discardEverything() {
+    // Channels first (each ends at once when not yet stopped), then the answer threads, then the controls,
+    // which are then released on this thread.
+    m_entries.clear();
+    m_retiring.clear();
+    for (const QPointer<QThread>& t : m_answers) {
+        if (!t) continue;
+        t->wait();
+        delete t.data();
+    }
+    m_answers.clear();
+    m_controls.clear();
+}

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "core/decision/DeviceAnswer.h"
+#include "panel/BaglantiKanal.h"
+#include "panel/LogReader.h"
+#include "panel/PanelArgs.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSystemTrayIcon;
+class QTableView;
+class QTimer;
+class QToolButton;
+class QWidget;
+class Tdatalar;
+class ZkDevice;
+
+// One started channel in the panel's device list.
+struct DeviceEntry {
+    int cihazno = 0;
+    QString controlName; // "Cihaz" + number
+    bool connectedAtCreation = false;
+    int baglantitipi = 1;
+    QString ipAddress;
+    int tcpPort = 0;
+    int machineNo = 0;
+    int baudCode = 0;
+    int portNo = 0;
+    std::shared_ptr<ZkDevice> control;
+    std::unique_ptr<TBaglantiKanal> channel;
+    Qt::HANDLE threadId = nullptr;
+    bool finished = true; // cleared when the shutdown begins, set again when the channel has stopped
+
+    bool hasStopped() const;
+};
+
+// The panel's window (`Tpanelform`): the device list, its buttons and tray icon; it owns the device
+// controls and channels, receives the passage events, has them decided and hands the answers to answer
+// threads.
+class Tpanelform : public QWidget, public DeviceAnswer {
+    Q_OBJECT
+
+public:
+    struct Options {
+        PanelArgs args;
+        int waitFactor = 10; // channel cycle: 2 x factor - 1 slices of 500 ms
+    };
+    // The question and the message of the window; tests replace them.
+    using Question = std::function<bool(const QString& text)>;
+    using Message = std::function<void(const QString& text)>;
+
+    Tpanelform(Tdatalar& datalar, const Options& options, QWidget* parent = nullptr);
+    ~Tpanelform() override;
+
+    // Set during creation when the terminal library is older than the panel needs: the program ends.
+    bool libraryTooOld() const { return m_libraryTooOld; }
+    bool connected() const { return m_connected; }
+    QString libraryVersion() const { return m_libraryVersion; }
+
+    void setQuestion(Question q) { m_question = std::move(q); }
+    void setMessage(Message m) { m_message = std::move(m); }
+
+    // Operations of the window.
+    void CihazlaraBaglan();
+    void CihazlariKapa();
+    // Begins the shutdown; with `ask`, only after the operator confirms.
+    void programkapa(bool ask = true);
+    void GuncelButonClick();
+    void KapiAcButonClick();
+    void Timer1Timer();
+    // Brings the window up (tray "Göster", a second start with the same title).
+    void Goster();
+
+    // Passage events of the devices; `sender` is the device's control "Cihaz" + number.
+    void AttTransactionEx(ZkDevice* sender, const QString& EnrollNumber, int IsInValid, int AttState,
+                          int VerifyMethod, int Year, int Month, int Day, int Hour, int Minute, int Second,
+                          int WorkCode);
+    void AttTransaction(ZkDevice* sender, int EnrollNumber, int IsInValid, int AttState, int VerifyMethod,
+                        int Year, int Month, int Day, int Hour, int Minute, int Second);
+    void cihazagonder(int cihazno, int izin, const QString& kartno, const QString& isim) override;
+    // Writes a channel's state; refreshes the list unless an operator is editing it. False when the
+    // statement failed.
+    bool UpdateState(int cihazno, bool connected);
+
+    // State, for the program and tests.
+    const std::vector<std::unique_ptr<DeviceEntry>>& entries() const { return m_entries; }
+    std::shared_ptr<ZkDevice> control(int cihazno) const;
+    bool isStopping() const { return m_stopping; }
+    bool isRenewing() const { return !m_retiring.empty(); }
+    int runningAnswers() const;
+    // Device number from a control name "Cihaz" + n; -1 when it has none.
+    static int deviceNumberFromName(const QString& name);
+
+signals:
+    // Every channel has stopped and everything is discarded: the program may end.
+    void shutdownFinished();
+    // An answer thread was started (for tests and the log).
+    void answerStarted(int cihazno, int izin, const QString& kartno, const QString& isim);
+    // A renewal of the connections is complete.
+    void renewed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildWindow();
+    void startChannel(int row);
+    void finishRenewal();
+    void channelStopped(int listIndex);
+    void discardEverything();
+    void updateNavigator();
+    bool ask(const QString& text);
+    void tell(const QString& text);
+
+    Tdatalar& m_datalar;
+    Options m_options;
+    AnswerSettings m_answerSettings;
+    QString m_libraryVersion;
+    bool m_extendedEvents = true;
+    bool m_libraryTooOld = false;
+    bool m_connected = false;
+    bool m_shownOnce = false;
+    bool m_stopping = false;
+    bool m_ended = false;
+    QString m_filter;
+
+    std::vector<std::unique_ptr<DeviceEntry>> m_entries;
+    std::vector<std::unique_ptr<DeviceEntry>> m_retiring; // channels ending during a renewal
+    std::map<QString, std::shared_ptr<ZkDevice>> m_controls;
+    QList<QPointer<QThread>> m_answers;
+
+    Question m_question;
+    Message m_message;
+
+    QTableView* m_grid = nullptr;
+    QWidget* m_navigator = nullptr;
+    QToolButton* m_postButton = nullptr;
+    QToolButton* m_cancelButton = nullptr;
+    QToolButton* m_refreshButton = nullptr;
+    QPushButton* m_guncelButon = nullptr;
+    QPushButton* m_kapiAcButon = nullptr;
+    QPushButton* m_cikisButon = nullptr;
+    QLabel* m_closingLabel = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QSystemTrayIcon* m_tray = nullptr;
+    QMenu* m_trayMenu = nullptr;
+    QTimer* m_timer1 = nullptr;
+};

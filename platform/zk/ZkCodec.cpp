@@ -68,7 +68,7 @@ QByteArray encodeTcp(const Packet& p) {
     return out;
 }
 
-std::optional<Packet> decodePacket(QByteArrayView raw, QString* error) {
+std::optional<Packet> decodePacket(QByteArrayView raw, QString* error, ZeroChecksum zero) {
     if (raw.size() < HeaderSize) {
         set(error, QStringLiteral("packet of %1 bytes is shorter than its header").arg(raw.size()));
         return std::nullopt;
@@ -80,7 +80,7 @@ std::optional<Packet> decodePacket(QByteArrayView raw, QString* error) {
     p.replyId = u16At(raw, 6);
     p.data = raw.sliced(HeaderSize).toByteArray();
     const quint16 expected = checksum(p.command, p.session, p.replyId, p.data);
-    if (sent != 0 && sent != expected) {
+    if (sent != expected && !(sent == 0 && zero == ZeroChecksum::Accept)) {
         set(error, QStringLiteral("wrong checksum %1 (expected %2) on command %3")
                        .arg(sent, 4, 16, QLatin1Char('0'))
                        .arg(expected, 4, 16, QLatin1Char('0'))
@@ -125,7 +125,7 @@ TcpDeframer::Result TcpDeframer::next() {
     }
     if (m_buffer.size() < TcpPrefixSize + qsizetype(length)) return r;
     QString error;
-    auto packet = decodePacket(QByteArrayView(m_buffer).sliced(TcpPrefixSize, length), &error);
+    auto packet = decodePacket(QByteArrayView(m_buffer).sliced(TcpPrefixSize, length), &error, m_zero);
     if (!packet) {
         r.status = Status::Garbage;
         r.problem = QStringLiteral("skipped a bad packet: %1").arg(error);

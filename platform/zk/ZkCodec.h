@@ -83,9 +83,14 @@ QByteArray encodePacket(const Packet& packet);
 // The packet as written on a TCP stream: 50 50 82 7D, u32 length, ZK packet.
 QByteArray encodeTcp(const Packet& packet);
 
-// Parses one ZK packet (header + data, no TCP prefix). A checksum of 0 is accepted, since some
-// peers never fill it in. Returns nothing and sets *error on a short packet or a wrong checksum.
-std::optional<Packet> decodePacket(QByteArrayView raw, QString* error = nullptr);
+// Whether a checksum field of 0 passes: some host programs never fill it in, so the device side
+// accepts it; terminals always fill it in, so the host side does not.
+enum class ZeroChecksum { Reject, Accept };
+
+// Parses one ZK packet (header + data, no TCP prefix). Returns nothing and sets *error on a short
+// packet or a wrong checksum.
+std::optional<Packet> decodePacket(QByteArrayView raw, QString* error = nullptr,
+                                   ZeroChecksum zero = ZeroChecksum::Reject);
 
 // Splits a TCP byte stream into ZK packets by the length field of the prefix. Bytes that do not
 // start a prefix, prefixes with an impossible length and packets that fail decodePacket are
@@ -93,6 +98,7 @@ std::optional<Packet> decodePacket(QByteArrayView raw, QString* error = nullptr)
 // so a good packet swallowed by a broken length field is still found.
 class TcpDeframer {
 public:
+    explicit TcpDeframer(ZeroChecksum zero = ZeroChecksum::Reject) : m_zero(zero) {}
     void append(QByteArrayView bytes) { m_buffer.append(bytes.data(), bytes.size()); }
     void clear() { m_buffer.clear(); }
     qsizetype pending() const { return m_buffer.size(); }
@@ -107,6 +113,7 @@ public:
     Result next();
 
 private:
+    ZeroChecksum m_zero;
     QByteArray m_buffer;
 };
 

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QWaitCondition>
 
-Q_LOGGING_CATEGORY(lcZk, "veltrana.zk")
+Q_LOGGING_CATEGORY(lcZk, "veltrana.zk", QtInfoMsg)
 
 // One call handed to the I/O thread; the caller waits on it.
 struct ZkCall {
@@ -129,7 +129,7 @@ private:
 
     void dropSocket(const QString& why) {
         if (!m_socket) return;
-        if (!why.isEmpty() && m_up) qCInfo(lcZk) << m_name << "link closed:" << why;
+        if (!why.isEmpty() && m_up) qCInfo(lcZk).noquote() << m_name << "link closed:" << why;
         QTcpSocket* s = std::exchange(m_socket, nullptr);
         m_up = false;
         s->disconnect(this);
@@ -168,7 +168,7 @@ private:
             auto r = m_deframer.next();
             if (r.status == zk::TcpDeframer::Status::NeedMore) break;
             if (r.status == zk::TcpDeframer::Status::Garbage) {
-                qCWarning(lcZk) << m_name << "dropped input:" << r.problem;
+                qCWarning(lcZk).noquote() << m_name << "dropped input:" << r.problem;
                 continue;
             }
             handle(r.packet);
@@ -182,8 +182,8 @@ private:
             return;
         }
         if (m_stage == Stage::Idle || m_stage == Stage::Connecting || p.replyId != m_pendingReply) {
-            qCDebug(lcZk) << m_name << "ignored unexpected" << zk::commandName(p.command) << "reply id"
-                          << p.replyId;
+            qCDebug(lcZk).noquote() << m_name << "ignored unexpected" << zk::commandName(p.command)
+                                    << "reply id" << p.replyId;
             return;
         }
         switch (m_stage) {
@@ -222,13 +222,13 @@ private:
         if (!m_up) return;
         send(zk::CMD_ACK_OK, {}, 0);
         if (p.session != zk::EF_ATTLOG) {
-            qCDebug(lcZk) << m_name << "ignored event" << p.session;
+            qCDebug(lcZk).noquote() << m_name << "ignored event" << p.session;
             return;
         }
         QString error;
         auto log = zk::decodeAttLog(p.data, &error);
         if (!log) {
-            qCWarning(lcZk) << m_name << "dropped event:" << error;
+            qCWarning(lcZk).noquote() << m_name << "dropped event:" << error;
             return;
         }
         m_sink(*log);

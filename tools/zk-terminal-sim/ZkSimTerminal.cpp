@@ -8,7 +8,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-Q_LOGGING_CATEGORY(lcZkSim, "veltrana.zksim")
+Q_LOGGING_CATEGORY(lcZkSim, "veltrana.zksim", QtInfoMsg)
 
 namespace {
 

@@ -68,7 +68,7 @@ private:
         bool hello = false;
         bool authed = false;
         quint32 mask = 0;
-        zk::TcpDeframer deframer;
+        zk::TcpDeframer deframer{zk::ZeroChecksum::Accept};
     };
 
     void onNewConnection();

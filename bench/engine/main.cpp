@@ -1,0 +1,468 @@
+// bench_engine: how long one access decision takes on a big site, with and without the schema's added
+// indexes. Seeds a private database with a fixed seed, runs a mixed list of swipes through the decision
+// engine as the panel and as the console, then drops every secondary index and runs the same swipes on the
+// same data again.
+#include "Runner.h"
+#include "Site.h"
+
+#include "platform/db/Connection.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <cstdio>
+
+namespace {
+
+QTextStream& out() {
+    static QTextStream s(stdout);
+    return s;
+}
+
+QTextStream& err() {
+    static QTextStream s(stderr);
+    return s;
+}
+
+QString ms(double v) {
+    return QString::number(v, 'f', v < 10 ? 3 : 1);
+}
+QString ms(const Stats& s, double v) {
+    return s.n ? ms(v) : QStringLiteral("–");
+}
+
+// The floor under every engine statement at this moment: one prepared round trip to the server.
+Stats roundTrips(Connection& db, int count) {
+    QVector<qint64> nanos;
+    QElapsedTimer timer;
+    for (int i = 0; i < count; ++i) {
+        timer.start();
+        db.exec(QStringLiteral("select ?"), {i});
+        nanos << timer.nsecsElapsed();
+    }
+    return Stats::of(nanos);
+}
+
+QString env(const char* name, const QString& fallback) {
+    const QString v = qEnvironmentVariable(name);
+    return v.isEmpty() ? fallback : v;
+}
+
+QString identifier(const QString& name) {
+    QString escaped = name;
+    return QLatin1Char('`') + escaped.replace(QLatin1Char('`'), QLatin1String("``")) + QLatin1Char('`');
+}
+
+QString firstLine(const QString& path, const QString& prefix) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(prefix.toLatin1()))
+            return QString::fromUtf8(line.mid(line.indexOf(':') + 1)).trimmed();
+    return {};
+}
+
+QString loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+// Statements end with ";" at a line end; "--" lines are comments.
+bool runScript(Connection& db, const QString& path, QString* error) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = path + QStringLiteral(": ") + f.errorString();
+        return false;
+    }
+    QString statement;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        if (line.trimmed().startsWith(QLatin1String("--"))) continue;
+        statement += line + QLatin1Char('\n');
+        if (line.trimmed().endsWith(QLatin1Char(';'))) {
+            const SqlResult r = db.exec(statement.trimmed());
+            if (!r.ok) {
+                *error = r.error + QStringLiteral(" in: ") + statement.simplified().left(200);
+                return false;
+            }
+            statement.clear();
+        }
+    }
+    return true;
+}
+
+// Drops every index that is neither the primary key nor unique: the ones the schema adds for speed.
+bool dropSecondaryIndexes(Connection& db, QStringList* dropped, QString* error) {
+    const SqlResult r =
+        db.exec(QStringLiteral("select table_name, index_name from information_schema.statistics where "
+                               "table_schema=database() and non_unique=1 group by table_name, index_name "
+                               "order by table_name, index_name"));
+    if (!r.ok) {
+        *error = r.error;
+        return false;
+    }
+    QMap<QString, QStringList> byTable;
+    for (const QSqlRecord& row : r.rows)
+        byTable[row.value(0).toString()] << row.value(1).toString();
+    for (auto it = byTable.cbegin(); it != byTable.cend(); ++it) {
+        QStringList parts;
+        for (const QString& index : it.value()) {
+            parts << QStringLiteral("drop index ") + identifier(index);
+            *dropped << it.key() + QLatin1Char('.') + index;
+        }
+        const SqlResult d = db.exec(
+            QStringLiteral("alter table %1 %2").arg(identifier(it.key()), parts.join(QStringLiteral(", "))));
+        if (!d.ok) {
+            *error = it.key() + QStringLiteral(": ") + d.error;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool analyze(Connection& db, QString* error) {
+    const SqlResult r = db.exec(QStringLiteral(
+        "analyze table personel_giriscikis, personel_kartlari, ozel_izinler, kapi_yetkileri, gun_detay, "
+        "cihazlar, "
+        "kapi_gruplari, kartlar, ziyaretci_kartlari, ziyaretci_bilgileri, z_kapiyetkileri, hareketler"));
+    if (!r.ok) *error = QStringLiteral("analyze table: ") + r.error;
+    return r.ok;
+}
+
+QString modeName(GecisKontrol::Mode mode) {
+    return mode == GecisKontrol::Mode::Panel ? QStringLiteral("panel") : QStringLiteral("console");
+}
+
+void printRunTable(const QList<const RunResult*>& runs) {
+    out() << "| run | decisions | median ms | p99 ms | mean ms | max ms | decisions/s |\n"
+          << "|---|---:|---:|---:|---:|---:|---:|\n";
+    for (const RunResult* r : runs) {
+        const Stats s = r->total();
+        out() << "| " << r->label << " | " << s.n << " | " << ms(s.medianMs) << " | " << ms(s.p99Ms) << " | "
+              << ms(s.meanMs) << " | " << ms(s.maxMs) << " | " << QString::number(r->perSecond(), 'f', 0)
+              << " |\n";
+    }
+    out() << "\n";
+}
+
+void printStatements(const RunResult& r) {
+    out() << "Statements of \"" << r.label << "\" (time from the end of the previous statement):\n\n"
+          << "| statement | runs | median ms | p99 ms | share of time |\n|---|---:|---:|---:|---:|\n";
+    double total = 0;
+    for (const QVector<qint64>& v : r.statements)
+        for (qint64 ns : v)
+            total += double(ns);
+    QList<std::pair<double, QString>> order;
+    for (auto it = r.statements.cbegin(); it != r.statements.cend(); ++it) {
+        double sum = 0;
+        for (qint64 ns : it.value())
+            sum += double(ns);
+        order << std::pair{sum, it.key()};
+    }
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [sum, name] : order) {
+        const Stats s = Stats::of(r.statements.value(name));
+        out() << "| " << name << " | " << s.n << " | " << ms(s.medianMs) << " | " << ms(s.p99Ms) << " | "
+              << QString::number(total > 0 ? 100.0 * sum / total : 0, 'f', 1) << " % |\n";
+    }
+    out() << "\n";
+}
+
+// Decisions of two runs over the same swipes and data must agree; returns the number that differ.
+int differences(const RunResult& a, const RunResult& b) {
+    int n = 0;
+    for (int i = 0; i < std::min(a.samples.size(), b.samples.size()); ++i)
+        if (!a.samples[i].sameDecision(b.samples[i])) ++n;
+    return n + int(std::abs(a.samples.size() - b.samples.size()));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("bench_engine"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Seeds a big site into a fresh database and measures the access decision engine on it, with the "
+        "schema's indexes and without its secondary indexes. The database is dropped and created again."));
+    parser.addHelpOption();
+    const QCommandLineOption host(
+        QStringLiteral("host"), QStringLiteral("Server host (VELTRANA_TEST_DB_HOST)."),
+        QStringLiteral("host"), env("VELTRANA_TEST_DB_HOST", QStringLiteral("127.0.0.1")));
+    const QCommandLineOption port(
+        QStringLiteral("port"), QStringLiteral("Server port (VELTRANA_TEST_DB_PORT)."),
+        QStringLiteral("port"), env("VELTRANA_TEST_DB_PORT", QStringLiteral("3306")));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("User (VELTRANA_TEST_DB_USER)."),
+                                  QStringLiteral("user"),
+                                  env("VELTRANA_TEST_DB_USER", QStringLiteral("root")));
+    const QCommandLineOption password(
+        QStringLiteral("password"), QStringLiteral("Password (VELTRANA_TEST_DB_PASSWORD)."),
+        QStringLiteral("password"), qEnvironmentVariable("VELTRANA_TEST_DB_PASSWORD"));
+    const QCommandLineOption database(QStringLiteral("database"),
+                                      QStringLiteral("Database to create (dropped first if it exists)."),
+                                      QStringLiteral("name"), QStringLiteral("veltrana_bench_engine"));
+    const QCommandLineOption schema(QStringLiteral("schema"), QStringLiteral("Schema file."),
+                                    QStringLiteral("file"), QStringLiteral(VELTRANA_BENCH_SCHEMA));
+    const QCommandLineOption quick(QStringLiteral("quick"),
+                                   QStringLiteral("A small site and few decisions (smoke run)."));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Random seed."), QStringLiteral("n"),
+                                  QStringLiteral("20240101"));
+    const QCommandLineOption decisions(
+        QStringLiteral("decisions"), QStringLiteral("Decisions per run with indexes."), QStringLiteral("n"));
+    const QCommandLineOption every(QStringLiteral("subset-every"),
+                                   QStringLiteral("The runs without indexes take every n-th decision."),
+                                   QStringLiteral("n"));
+    const QCommandLineOption passages(QStringLiteral("passages"), QStringLiteral("Passages of history."),
+                                      QStringLiteral("n"));
+    const QCommandLineOption warmup(QStringLiteral("warmup"),
+                                    QStringLiteral("Unmeasured decisions before each run with indexes."),
+                                    QStringLiteral("n"), QStringLiteral("200"));
+    const QCommandLineOption keep(QStringLiteral("keep"), QStringLiteral("Keep the database after the run."));
+    parser.addOptions({host, port, user, password, database, schema, quick, seed, decisions, every, passages,
+                       warmup, keep});
+    parser.process(app);
+
+    auto number = [&](const QCommandLineOption& o, qint64 fallback, qint64 min) -> qint64 {
+        if (!parser.isSet(o) && o.defaultValues().isEmpty()) return fallback;
+        bool ok = false;
+        const qint64 v = parser.value(o).toLongLong(&ok);
+        if (!ok || v < min) {
+            err() << "bench_engine: bad value \"" << parser.value(o) << "\" for --" << o.names().first()
+                  << "\n";
+            std::exit(2);
+        }
+        return v;
+    };
+    SiteSize size = parser.isSet(quick) ? SiteSize::quick() : SiteSize();
+    size.decisions = int(number(decisions, size.decisions, 1));
+    size.subsetEvery = int(number(every, size.subsetEvery, 1));
+    size.passages = number(passages, size.passages, 0);
+    const int warmupCount = int(number(warmup, 200, 0));
+    const std::uint64_t seedValue = std::uint64_t(number(seed, 20240101, 0));
+
+    ConnectionParams params;
+    params.host = parser.value(host);
+    params.port = int(number(port, 3306, 1));
+    params.user = parser.value(user);
+    params.password = parser.value(password);
+    params.database = QString();
+    const QString dbName = parser.value(database);
+
+    // Failures of the panel are written to Log.ini in the program folder: keep it out of the build tree.
+    QTemporaryDir home;
+    qputenv("VELTRANA_HOME", home.path().toUtf8());
+
+    out() << "# bench_engine\n\n";
+    QStringList command = QCoreApplication::arguments();
+    for (int i = 0; i < command.size(); ++i) {
+        if (command[i] == QLatin1String("--password") && i + 1 < command.size())
+            command[i + 1] = QStringLiteral("***");
+        else if (command[i].startsWith(QLatin1String("--password=")))
+            command[i] = QStringLiteral("--password=***");
+    }
+    out() << "Command: " << command.join(QLatin1Char(' ')) << "\n";
+    out() << "Machine: " << QThread::idealThreadCount() << " cores, "
+          << firstLine(QStringLiteral("/proc/cpuinfo"), QStringLiteral("model name")) << ", "
+          << QSysInfo::prettyProductName() << "; load average at start " << loadAverage() << "\n";
+
+    // The database, created fresh from the schema file.
+    Connection server(QStringLiteral("bench-server"));
+    if (!server.open(params)) {
+        err() << "bench_engine: " << server.lastError() << "\n";
+        return 2;
+    }
+    const SqlResult version = server.exec(QStringLiteral("select version(), @@innodb_buffer_pool_size"));
+    if (version.ok && !version.rows.isEmpty())
+        out() << "Server: " << version.rows.first().value(0).toString() << " on " << params.host << ":"
+              << params.port << ", InnoDB buffer pool "
+              << version.rows.first().value(1).toLongLong() / (1024 * 1024) << " MB\n";
+    for (const QString& sql : {QStringLiteral("drop database if exists %1"),
+                               QStringLiteral("create database %1 character set utf8mb4")}) {
+        const SqlResult r = server.exec(sql.arg(identifier(dbName)));
+        if (!r.ok) {
+            err() << "bench_engine: " << sql.arg(identifier(dbName)) << ": " << r.error << "\n";
+            return 2;
+        }
+    }
+    server.close();
+    params.database = dbName;
+    Connection db(QStringLiteral("bench"));
+    if (!db.open(params)) {
+        err() << "bench_engine: " << db.lastError() << "\n";
+        return 2;
+    }
+    QString error;
+    auto fail = [&](const QString& what) {
+        err() << "bench_engine: " << what << ": " << error << "\n";
+        if (!parser.isSet(keep))
+            db.exec(QStringLiteral("drop database if exists %1").arg(identifier(dbName)));
+        return 2;
+    };
+    if (!runScript(db, parser.value(schema), &error)) return fail(QStringLiteral("loading the schema"));
+
+    QElapsedTimer timer;
+    timer.start();
+    err() << "generating and seeding the site...\n" << Qt::flush;
+    Site site(size, seedValue);
+    db.exec(QStringLiteral("set session unique_checks=0"));
+    if (!site.seed(db, &error) || !analyze(db, &error)) return fail(QStringLiteral("seeding"));
+    db.exec(QStringLiteral("set session unique_checks=1"));
+    const double seedSeconds = double(timer.elapsed()) / 1000;
+
+    out() << "\n## Site (seed " << seedValue << ")\n\n"
+          << size.persons << " persons, " << size.devices << " devices in " << size.doorGroups
+          << " door groups (every "
+          << "other one with antipassback), " << size.groups << " groups with the full matrix ("
+          << site.matrixRows() << " rows), " << size.dayPlans << " daily plans with " << site.windowCount()
+          << " windows (quota windows "
+          << "of 1 and 2 passages), " << site.specialCount() << " special permissions, " << size.visitors
+          << " visitors, " << size.closedVisits << " closed and " << size.openVisits << " open visits, "
+          << size.visitorCards << " visitor cards, " << size.passages << " passages from "
+          << site.firstHistoryDay().toString(Qt::ISODate) << " to "
+          << site.lastHistoryDay().toString(Qt::ISODate) << ".\nSeeded in "
+          << QString::number(seedSeconds, 'f', 1) << " s.\n";
+
+    Runner runner(db, site);
+    if (!runner.markSeeded(&error)) return fail(QStringLiteral("seeding"));
+    const QVector<Decision>& all = site.decisions();
+    QVector<Decision> subset;
+    for (int i = 0; i < all.size(); i += size.subsetEvery)
+        subset << all[i];
+
+    QMap<Decision::Kind, int> kindCount;
+    for (const Decision& d : all)
+        ++kindCount[d.kind];
+    out() << "\n## Decisions\n\n"
+          << all.size() << " swipes from " << all.first().at.toString(Qt::ISODate) << " to "
+          << all.last().at.toString(Qt::ISODate) << " (clock fixed per swipe, at least 6 s apart): ";
+    QStringList kinds;
+    for (auto it = kindCount.cbegin(); it != kindCount.cend(); ++it)
+        kinds << QStringLiteral("%1 %2").arg(it.value()).arg(kindName(it.key()));
+    out() << kinds.join(QStringLiteral(", ")) << ". Runs without the added indexes take every "
+          << size.subsetEvery << "th swipe (" << subset.size()
+          << "); the same subset is also run with the indexes for the ratio.\n"
+          << Qt::flush;
+
+    // With the schema as it is.
+    using Mode = GecisKontrol::Mode;
+    QList<RunResult> runs;
+    auto run = [&](const QString& label, Mode mode, const QVector<Decision>& list, int warm) {
+        runs << runner.run(label, mode, list, warm, &error);
+        return error.isEmpty();
+    };
+    const Stats floorBefore = roundTrips(db, 2000);
+    for (Mode mode : {Mode::Panel, Mode::Console}) {
+        if (!run(modeName(mode) + QStringLiteral(", indexes, all"), mode, all, warmupCount) ||
+            !run(modeName(mode) + QStringLiteral(", indexes, subset"), mode, subset, warmupCount))
+            return fail(QStringLiteral("running"));
+    }
+    const Stats floorAfter = roundTrips(db, 2000);
+    // The same data without the added indexes.
+    QStringList dropped;
+    if (!runner.reset(&error) || !dropSecondaryIndexes(db, &dropped, &error) || !analyze(db, &error))
+        return fail(QStringLiteral("dropping the indexes"));
+    for (Mode mode : {Mode::Panel, Mode::Console})
+        if (!run(modeName(mode) + QStringLiteral(", no added indexes, subset"), mode, subset,
+                 std::min(warmupCount, 5)))
+            return fail(QStringLiteral("running"));
+    const RunResult& panelAll = runs[0];
+    const RunResult& panelSub = runs[1];
+    const RunResult& consoleAll = runs[2];
+    const RunResult& consoleSub = runs[3];
+    const RunResult& panelBare = runs[4];
+    const RunResult& consoleBare = runs[5];
+
+    out() << "\n## Results\n\nLoad average at the end " << loadAverage()
+          << ". One prepared round trip (\"select ?\", " << floorBefore.n
+          << " times) before the runs with indexes: median " << ms(floorBefore.medianMs) << " ms, p99 "
+          << ms(floorBefore.p99Ms) << " ms; after them: median " << ms(floorAfter.medianMs) << " ms, p99 "
+          << ms(floorAfter.p99Ms) << " ms.\n\n";
+    printRunTable({&panelAll, &consoleAll, &panelSub, &consoleSub, &panelBare, &consoleBare});
+
+    out() << "Ratio, without the added indexes / with them, same " << subset.size()
+          << " swipes on the same data:\n\n| mode | median | p99 | decisions/s |\n|---|---:|---:|---:|\n";
+    for (const auto& [with, without] :
+         {std::pair{&panelSub, &panelBare}, std::pair{&consoleSub, &consoleBare}}) {
+        const Stats a = with->total(), b = without->total();
+        out() << "| " << modeName(with->mode) << " | " << QString::number(b.medianMs / a.medianMs, 'f', 0)
+              << "x | " << QString::number(b.p99Ms / a.p99Ms, 'f', 0) << "x | 1/"
+              << QString::number(with->perSecond() / without->perSecond(), 'f', 0) << " |\n";
+    }
+    out() << "\nDropped indexes: " << dropped.join(QStringLiteral(", ")) << ".\n\n";
+
+    out() << "Per kind, with indexes, all swipes:\n\n| kind | swipes | panel median ms | panel p99 ms | "
+             "console median "
+             "ms | console p99 ms | no indexes: panel median ms |\n|---|---:|---:|---:|---:|---:|---:|\n";
+    for (int k = 0; k < Decision::KindCount; ++k) {
+        const auto kind = Decision::Kind(k);
+        const Stats p = panelAll.ofKind(kind), c = consoleAll.ofKind(kind), bare = panelBare.ofKind(kind);
+        out() << "| " << kindName(kind) << " | " << p.n << " | " << ms(p, p.medianMs) << " | "
+              << ms(p, p.p99Ms) << " | " << ms(c, c.medianMs) << " | " << ms(c, c.p99Ms) << " | "
+              << ms(bare, bare.medianMs) << " |\n";
+    }
+    out() << "\n";
+
+    QMap<int, int> outcomes;
+    for (const Sample& s : panelAll.samples)
+        ++outcomes[s.outcome];
+    QStringList outcomeList;
+    for (auto it = outcomes.cbegin(); it != outcomes.cend(); ++it)
+        outcomeList << QStringLiteral("%1: %2").arg(it.key()).arg(it.value());
+    out() << "Outcomes (code: swipes), panel, all: " << outcomeList.join(QStringLiteral(", ")) << ".\n\n";
+
+    printStatements(panelAll);
+    printStatements(consoleAll);
+    printStatements(panelBare);
+
+    // Checks: nothing failed, nothing was suppressed, and indexes never change a decision.
+    int problems = 0;
+    for (const RunResult& r : runs) {
+        int suppressed = 0, unanswered = 0;
+        for (const Sample& s : r.samples) {
+            suppressed += s.suppressed;
+            unanswered += !s.suppressed && !s.answered;
+        }
+        if (r.failures || suppressed || unanswered) {
+            ++problems;
+            out() << "PROBLEM in " << r.label << ": " << r.failures << " failed statements, " << suppressed
+                  << " suppressed, " << unanswered << " unanswered\n";
+            for (const QString& t : r.failureTexts)
+                out() << "  " << t << "\n";
+        }
+    }
+    const QList<std::tuple<const RunResult*, const RunResult*>> pairs = {{&panelAll, &consoleAll},
+                                                                         {&panelSub, &panelBare},
+                                                                         {&consoleSub, &consoleBare},
+                                                                         {&panelSub, &consoleSub}};
+    for (const auto& [a, b] : pairs) {
+        const int n = differences(*a, *b);
+        if (n) {
+            ++problems;
+            out() << "PROBLEM: " << n << " decisions differ between \"" << a->label << "\" and \"" << b->label
+                  << "\"\n";
+        }
+    }
+    if (QFile::exists(QDir(home.path()).filePath(QStringLiteral("Log.ini")))) {
+        ++problems;
+        out() << "PROBLEM: the panel logged SQL failures\n";
+    }
+    if (!problems)
+        out() << "Checks: no statement failed, no swipe was suppressed, every swipe was answered, and the "
+                 "panel, "
+                 "the console and the runs without indexes decided every swipe alike.\n";
+
+    const Stats p = panelAll.total(), c = consoleAll.total();
+    const bool met = p.medianMs <= 2 && c.medianMs <= 2 && p.p99Ms <= 10 && c.p99Ms <= 10;
+    out() << "Goal (median <= 2 ms, p99 <= 10 ms per decision with indexes): " << (met ? "met" : "MISSED")
+          << ".\n";
+    out().flush();
+
+    if (!parser.isSet(keep)) db.exec(QStringLiteral("drop database if exists %1").arg(identifier(dbName)));
+    return problems ? 1 : 0;
+}

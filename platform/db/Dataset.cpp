@@ -144,10 +144,10 @@ void Dataset::load() {
 void Dataset::open() {
     if (isActive()) return;
     if (m_sql.trimmed().isEmpty()) throw DbError(QStringLiteral("%1: no query to open").arg(objectName()));
-    load();
+    loadAnnounced();
     m_defaultsLoaded = false;
     m_state = State::Browse;
-    rebuildVisible(QVariant(), 0);
+    rebuildVisible(QVariant(), 0, true);
     emit stateChanged(m_state);
     fire(Event::AfterOpen);
 }
@@ -175,8 +175,8 @@ void Dataset::refresh() {
     checkBrowseMode();
     const QVariant key = m_current >= 0 ? keyOfRow(dataRow(m_current)) : QVariant();
     const int row = m_current;
-    load();
-    rebuildVisible(key, row);
+    loadAnnounced();
+    rebuildVisible(key, row, true);
 }
 
 QVariant Dataset::keyOfRow(int r) const {
@@ -227,8 +227,19 @@ bool Dataset::rowVisible(int r) const {
     return true;
 }
 
-void Dataset::rebuildVisible(const QVariant& keepKey, int keepRow) {
+void Dataset::loadAnnounced() {
+    // Views hear of the reset before the rows change under them.
     emit aboutToReset();
+    try {
+        load();
+    } catch (...) {
+        emit reset();
+        throw;
+    }
+}
+
+void Dataset::rebuildVisible(const QVariant& keepKey, int keepRow, bool announced) {
+    if (!announced) emit aboutToReset();
     m_visible.clear();
     QList<int> candidates;
     bool all = true;

@@ -143,7 +143,8 @@ signals:
 private:
     void masterMoved();
     void load();
-    void rebuildVisible(const QVariant& keepKey, int keepRow);
+    void rebuildVisible(const QVariant& keepKey, int keepRow, bool announced = false);
+    void loadAnnounced();
     bool rowVisible(int r) const;
     QVariant masterKey() const;
     void setState(State s);

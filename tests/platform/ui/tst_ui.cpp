@@ -1,0 +1,310 @@
+#include "TestSupport.h"
+#include "platform/db/Dataset.h"
+#include "platform/ui/Binders.h"
+#include "platform/ui/DatasetModel.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QTimeEdit>
+
+namespace {
+const char* kSite = R"SQL(
+truncate table cihazlar;
+truncate table personel_giriscikis;
+insert into cihazlar (cihazno, cihazadi) values (1, 'Ana Giriş'), (2, 'Otopark');
+insert into personel_giriscikis (id, personel_id, tarih, saat, giris_izin, cihaz, giris_cikis) values
+ (1, 1, '2024-01-02', '08:00:00', 1, 1, 1),
+ (2, 1, '2024-01-02', '17:00:00', 2, 2, 2),
+ (3, 2, '2024-01-03', '09:15:00', 1, 9, 1);
+truncate table personel_kartlari;
+insert into personel_kartlari (id, kartno, adi, grup_kod, giristarihi, cikistarihi) values
+ (1, '00001', 'AHMET', 1, '2001-02-03', NULL), (2, '00002', 'AYŞE', 2, '2005-06-07', '2024-01-31');
+truncate table gruplar;
+insert into gruplar (id, grup_adi) values (1, 'Yönetim'), (2, 'Üretim');
+)SQL";
+// Types text key by key, Turkish letters included.
+void type(QWidget* w, const QString& text) {
+    for (QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+} // namespace
+
+class TstUi : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<Connection> conn;
+
+private slots:
+    void initTestCase() {
+        db = std::make_unique<TestDatabase>(QStringLiteral("ui"));
+        QVERIFY2(db->isReady(), qPrintable(db->error()));
+        conn = std::make_unique<Connection>(QStringLiteral("ui"));
+        QVERIFY2(conn->open(db->params()), qPrintable(conn->lastError()));
+    }
+
+    void init() { QVERIFY(db->run(QString::fromUtf8(kSite))); }
+
+    // The passage grid of the personnel window: value maps, a device lookup, a check column.
+    void modelShowsMappedValuesAndStaysConsistent() {
+        ScriptedDialogs dialogs;
+        Dataset devices(*conn), passages(*conn);
+        devices.setSql(QStringLiteral("select * from cihazlar order by cihazno"));
+        passages.setSql(QStringLiteral("select * from personel_giriscikis order by tarih, saat"));
+        DatasetModel model(&passages);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const int tarih = model.addColumn(QStringLiteral("tarih"), QStringLiteral("Tarih"));
+        const int saat = model.addColumn(QStringLiteral("saat"), QStringLiteral("Saat"));
+        const int durum = model.addColumn(QStringLiteral("giris_izin"), QStringLiteral("Durum"));
+        const int cihaz = model.addColumn(QStringLiteral("cihaz"), QStringLiteral("Cihaz"));
+        const int yon = model.addColumn(QStringLiteral("giris_cikis"), QStringLiteral("Gir/Çık"));
+        const int elle = model.addColumn(QStringLiteral("ellegiris"), QStringLiteral("Elle"));
+        model.setValueMap(durum,
+                          {{1, QStringLiteral("İzin Verildi")}, {2, QStringLiteral("İzin Verilmedi")}});
+        model.setValueMap(yon, {{1, QStringLiteral("Giriş")}, {2, QStringLiteral("Çıkış")}});
+        model.setLookup(cihaz, &devices, QStringLiteral("cihazno"), QStringLiteral("cihazadi"));
+        model.setFormatter(saat,
+                           [](const QVariant& v) { return v.toTime().toString(QStringLiteral("HH:mm")); });
+        model.setCheckColumn(elle);
+        model.setColumnReadOnly(tarih);
+
+        QCOMPARE(model.rowCount(), 0);
+        passages.open();
+        devices.open();
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.headerData(yon, Qt::Horizontal).toString(), QStringLiteral("Gir/Çık"));
+        QCOMPARE(model.data(model.index(0, tarih)).toString(), QStringLiteral("02.01.2024"));
+        QCOMPARE(model.data(model.index(1, saat)).toString(), QStringLiteral("17:00"));
+        QCOMPARE(model.data(model.index(1, durum)).toString(), QStringLiteral("İzin Verilmedi"));
+        QCOMPARE(model.data(model.index(0, cihaz)).toString(), QStringLiteral("Ana Giriş"));
+        QCOMPARE(model.data(model.index(2, cihaz)).toString(), QString()); // unknown device
+        QCOMPARE(model.data(model.index(1, yon)).toString(), QStringLiteral("Çıkış"));
+        QCOMPARE(model.data(model.index(0, elle), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+
+        // A renamed device shows once the lookup dataset is re-read.
+        QVERIFY(db->run(QStringLiteral("update cihazlar set cihazadi = 'Kapı 1' where cihazno = 1;")));
+        devices.refresh();
+        QCOMPARE(model.data(model.index(0, cihaz)).toString(), QStringLiteral("Kapı 1"));
+
+        // Check column stores 1/0; read-only columns refuse edits.
+        QVERIFY(model.flags(model.index(0, elle)).testFlag(Qt::ItemIsUserCheckable));
+        QVERIFY(!model.flags(model.index(0, tarih)).testFlag(Qt::ItemIsEditable));
+        QVERIFY(!model.setData(model.index(0, tarih), QDate(2020, 1, 1)));
+        QVERIFY(model.setData(model.index(1, elle), Qt::Checked, Qt::CheckStateRole));
+        QCOMPARE(passages.currentRow(), 1);
+        passages.post();
+        QCOMPARE(db->scalar(QStringLiteral("select ellegiris from personel_giriscikis where id = 2")).toInt(),
+                 1);
+        // A refused value is reported and nothing changes.
+        QVERIFY(!model.setData(model.index(0, durum), QStringLiteral("x")));
+        QCOMPARE(dialogs.messages().size(), 1);
+        QCOMPARE(passages.state(), Dataset::State::Browse);
+
+        // Row insertions, removals, filters, refreshes and closing keep the model consistent (tester).
+        passages.append();
+        QCOMPARE(model.rowCount(), 4);
+        passages.setValue(QStringLiteral("tarih"), QDate(2024, 1, 4));
+        passages.setValue(QStringLiteral("cihaz"), 2);
+        passages.post();
+        QCOMPARE(model.data(model.index(3, cihaz)).toString(), QStringLiteral("Otopark"));
+        passages.first();
+        passages.remove();
+        QCOMPARE(model.rowCount(), 3);
+        DatasetFilter f;
+        f.equal(QStringLiteral("giris_cikis"), 1);
+        passages.setFilter(f);
+        QCOMPARE(model.rowCount(), 1);
+        passages.setFiltered(false);
+        passages.refresh();
+        QCOMPARE(model.rowCount(), 3);
+        passages.close();
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(dialogs.unanswered(), 0);
+    }
+
+    void modelWithoutColumnsShowsEveryField() {
+        Dataset ds(*conn);
+        ds.setSql(QStringLiteral("select id, grup_adi from gruplar"));
+        DatasetModel model(&ds);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(model.columnCount(), 0);
+        ds.open();
+        QCOMPARE(model.columnCount(), 2);
+        QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("grup_adi"));
+        QCOMPARE(model.data(model.index(1, 1)).toString(), QStringLiteral("Üretim"));
+        QVERIFY(model.setData(model.index(0, 1), QStringLiteral("Yönetim Kurulu")));
+        ds.post();
+        QCOMPARE(db->scalar(QStringLiteral("select grup_adi from gruplar where id = 1")).toString(),
+                 QStringLiteral("Yönetim Kurulu"));
+        model.setReadOnly(true);
+        QVERIFY(!model.setData(model.index(0, 1), QStringLiteral("x")));
+    }
+
+    void viewAndDatasetShareTheCurrentRow() {
+        Dataset ds(*conn);
+        ds.setSql(QStringLiteral("select * from gruplar"));
+        ds.open();
+        DatasetModel model(&ds);
+        model.addColumn(QStringLiteral("grup_adi"));
+        QTableView view;
+        view.setModel(&model);
+        model.bindSelection(view.selectionModel());
+        QCOMPARE(view.currentIndex().row(), 0);
+        ds.next();
+        QCOMPARE(view.currentIndex().row(), 1);
+        view.setCurrentIndex(model.index(0, 0));
+        QCOMPARE(ds.currentRow(), 0);
+
+        // A pending edit that cannot be posted keeps the view on its row, with the error shown.
+        ScriptedDialogs dialogs;
+        const int veto =
+            ds.addHandler(Dataset::Event::BeforePost, [](Dataset&) { throw DbError("kaydedilemedi"); });
+        ds.setValue(QStringLiteral("grup_adi"), QStringLiteral("X"));
+        view.setCurrentIndex(model.index(1, 0));
+        QCOMPARE(ds.currentRow(), 0);
+        QCOMPARE(view.currentIndex().row(), 0);
+        QCOMPARE(dialogs.messages(), QStringList{"kaydedilemedi"});
+        ds.removeHandler(veto);
+        ds.cancel();
+    }
+
+    void bindersFollowTheRowAndWriteTheField() {
+        ScriptedDialogs dialogs;
+        Dataset people(*conn), groups(*conn);
+        people.setSql(QStringLiteral("select * from personel_kartlari order by kartno"));
+        groups.setSql(QStringLiteral("select * from gruplar"));
+        QLineEdit name, card;
+        QComboBox group, direction;
+        QCheckBox flag;
+        QDateEdit start, end;
+        QTimeEdit time;
+        auto* nameBinder = new LineEditBinder(&name, &people, QStringLiteral("adi"));
+        nameBinder->setUpperCase(true);
+        new LineEditBinder(&card, &people, QStringLiteral("grup_kod"));
+        new LookupComboBinder(&group, &people, QStringLiteral("grup_kod"), &groups, QStringLiteral("id"),
+                              QStringLiteral("grup_adi"));
+        new ComboBinder(&direction, &people, QStringLiteral("durumkodu"),
+                        {{0, QStringLiteral("Çalışıyor")}, {1, QStringLiteral("Ayrıldı")}});
+        new CheckBoxBinder(&flag, &people, QStringLiteral("durumkodu"));
+        new DateEditBinder(&start, &people, QStringLiteral("giristarihi"));
+        new DateEditBinder(&end, &people, QStringLiteral("cikistarihi"));
+        QVERIFY(!name.isEnabled()); // dataset closed
+        groups.open();
+        people.open();
+        QVERIFY(name.isEnabled());
+        QCOMPARE(name.text(), QStringLiteral("AHMET"));
+        QCOMPARE(group.currentText(), QStringLiteral("Yönetim"));
+        QCOMPARE(direction.currentText(), QStringLiteral("Çalışıyor"));
+        QCOMPARE(start.date(), QDate(2001, 2, 3));
+        QCOMPARE(end.text().trimmed(), QString()); // no leaving date
+        people.next();
+        QCOMPARE(name.text(), QStringLiteral("AYŞE"));
+        QCOMPARE(group.currentText(), QStringLiteral("Üretim"));
+        QCOMPARE(end.date(), QDate(2024, 1, 31));
+
+        // Typing edits the row; names are kept in upper case by Turkish rules.
+        name.setFocus();
+        name.selectAll();
+        type(&name, QStringLiteral("şükrü işık"));
+        QCOMPARE(people.state(), Dataset::State::Edit);
+        QCOMPARE(people.value(QStringLiteral("adi")).toString(), QStringLiteral("ŞÜKRÜ İŞIK"));
+        QCOMPARE(name.text(), QStringLiteral("ŞÜKRÜ İŞIK"));
+        group.setCurrentIndex(0);
+        emit group.activated(0);
+        QCOMPARE(people.value(QStringLiteral("grup_kod")).toInt(), 1);
+        flag.setChecked(true);
+        QCOMPARE(people.value(QStringLiteral("durumkodu")).toInt(), 1);
+        QCOMPARE(direction.currentText(), QStringLiteral("Ayrıldı")); // the other editor follows
+        end.setDate(end.minimumDate());
+        QVERIFY(people.value(QStringLiteral("cikistarihi")).isNull());
+        people.post();
+        QCOMPARE(db->scalar(QStringLiteral("select adi from personel_kartlari where id = 2")).toString(),
+                 QStringLiteral("ŞÜKRÜ İŞIK"));
+        QVERIFY(
+            db->scalar(QStringLiteral("select cikistarihi from personel_kartlari where id = 2")).isNull());
+
+        // Letters in a number field: reported when the editor is left, and the stored value comes back.
+        card.setFocus();
+        card.selectAll();
+        QTest::keyClicks(&card, QStringLiteral("1x"));
+        QVERIFY(dialogs.messages().isEmpty());
+        emit card.editingFinished();
+        QCOMPARE(dialogs.messages().size(), 1);
+        QCOMPARE(card.text(), QStringLiteral("1"));
+        people.cancel();
+        QCOMPARE(card.text(), QStringLiteral("1"));
+
+        // Times.
+        Dataset passages(*conn);
+        passages.setSql(QStringLiteral("select * from personel_giriscikis order by id"));
+        passages.open();
+        new TimeEditBinder(&time, &passages, QStringLiteral("saat"));
+        QCOMPARE(time.time(), QTime(8, 0));
+        time.setTime(QTime(8, 30));
+        passages.post();
+        QCOMPARE(db->scalar(QStringLiteral("select saat from personel_giriscikis where id = 1")).toTime(),
+                 QTime(8, 30));
+    }
+
+    void scriptedDialogsAnswerInOrder() {
+        ScriptedDialogs d;
+        QCOMPARE(&dialogs(), static_cast<Dialogs*>(&d));
+        d.answer(Dialogs::No);
+        d.answer(Dialogs::Yes);
+        d.answerFile(QStringLiteral("/tmp/a.sql"));
+        d.warning(QStringLiteral("UYARI"), QStringLiteral("bilgi")); // one button: needs no answer
+        QVERIFY(!d.ask(QStringLiteral("UYARI"), QStringLiteral("soru 1"), Dialogs::Icon::Warning));
+        QVERIFY(d.ask(QStringLiteral("UYARI"), QStringLiteral("soru 2")));
+        QCOMPARE(d.openFile(QStringLiteral("Aç"), QStringLiteral("/tmp"),
+                            QStringLiteral("SQL sorgusu (*.sql)|*.sql")),
+                 QStringLiteral("/tmp/a.sql"));
+        // Nothing queued: the escape button, counted as unanswered.
+        QCOMPARE(d.message(QStringLiteral("Uyarı"), QStringLiteral("soru 3"), Dialogs::Icon::Warning,
+                           Dialogs::Buttons(Dialogs::Ok) | Dialogs::Cancel),
+                 Dialogs::Cancel);
+        QCOMPARE(d.unanswered(), 1);
+        QCOMPARE(d.messages(), (QStringList{"bilgi", "soru 1", "soru 2", "soru 3"}));
+        QCOMPARE(d.records()[1].caption, QStringLiteral("UYARI"));
+        QCOMPARE(d.records()[1].icon, Dialogs::Icon::Warning);
+        QCOMPARE(d.records()[1].buttons, Dialogs::Buttons(Dialogs::Yes) | Dialogs::No);
+
+        QDialog login;
+        login.setObjectName(QStringLiteral("TLoginForm"));
+        d.answerDialog([](QDialog* dlg) {
+            dlg->setProperty("typed", QStringLiteral("root"));
+            return int(QDialog::Accepted);
+        });
+        QCOMPARE(d.exec(&login), int(QDialog::Accepted));
+        QCOMPARE(login.property("typed").toString(), QStringLiteral("root"));
+        QCOMPARE(d.last().dialogName, QStringLiteral("TLoginForm"));
+        QCOMPARE(d.pendingAnswers(), 0);
+    }
+
+    void qtFilter_data() {
+        QTest::addColumn<QString>("design");
+        QTest::addColumn<QString>("qt");
+        QTest::newRow("two kinds") << "SQL sorgusu (*.sql)|*.sql|Metin Belgesi (*.txt)|*.txt"
+                                   << "SQL sorgusu (*.sql);;Metin Belgesi (*.txt)";
+        QTest::newRow("several patterns") << "Web Sayfası (*.htm;*.html)|*.hmt;*.html"
+                                          << "Web Sayfası (*.hmt *.html)";
+        QTest::newRow("no description") << "*.jpg"
+                                        << "*.jpg";
+    }
+
+    void qtFilter() {
+        QFETCH(QString, design);
+        QFETCH(QString, qt);
+        QCOMPARE(Dialogs::qtFilter(design), qt);
+    }
+};
+
+QTEST_MAIN(TstUi)
+#include "tst_ui.moc"

@@ -274,6 +274,7 @@ void Tpanelform::changeEvent(QEvent* event) {
 }
 
 void Tpanelform::Goster() {
+    qCInfo(lcPanel) << "window brought to the front";
     SingleInstance::bringToFront(this);
 }
 

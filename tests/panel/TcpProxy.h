@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QThread>
+
+class ProxyServer;
+
+// A loopback TCP relay in its own thread, standing between a program and a server so a test can take the
+// server away (connections cut, new ones refused) and bring it back on the same port.
+class TcpProxy {
+public:
+    TcpProxy(const QString& targetHost, quint16 targetPort);
+    ~TcpProxy();
+    TcpProxy(const TcpProxy&) = delete;
+    TcpProxy& operator=(const TcpProxy&) = delete;
+
+    quint16 port() const { return m_port; }
+    bool isReady() const { return m_port != 0; }
+    // Cuts every relayed connection and stops listening.
+    void cut();
+    // Listens again on the same port.
+    bool restore();
+
+private:
+    QThread m_thread;
+    ProxyServer* m_server = nullptr;
+    quint16 m_port = 0;
+};

@@ -1,0 +1,879 @@
+// The panel against the private test server, emulated terminals on loopback and its real classes and
+// window, headless.
+
+#include "TcpProxy.h"
+#include "TestSupport.h"
+#include "ZkSimTerminal.h"
+#include "ZkTerminalSimThread.h"
+#include "panel/BaglantiKanal.h"
+#include "panel/Datalar.h"
+#include "panel/DeviceTable.h"
+#include "panel/LogReader.h"
+#include "panel/PanelArgs.h"
+#include "panel/PanelForm.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/SingleInstance.h"
+#include "platform/zk/ZkDevice.h"
+
+#include <QAbstractItemModelTester>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+const QString Loopback = QStringLiteral("127.0.0.1");
+
+// A title no other test run on this machine uses.
+QString uniqueName(const char* base) {
+    static int counter = 0;
+    return QStringLiteral("%1-%2-%3")
+        .arg(QLatin1String(base))
+        .arg(QCoreApplication::applicationPid())
+        .arg(++counter);
+}
+
+bool addDevice(TestDatabase& db, int cihazno, const QString& ip, int port, int aktif = 1, int durum = 0) {
+    const SqlResult r = db.admin().exec(
+        QStringLiteral(
+            "insert into cihazlar (cihazno, cihazadi, baglantitipi, ipadres, ipport, aktif, durum, "
+            "giris_cikis) values (?, ?, 1, ?, ?, ?, ?, 1)"),
+        {cihazno, QStringLiteral("Cihaz%1").arg(cihazno), ip, port, aktif, durum});
+    if (!r.ok) qWarning() << r.error;
+    return r.ok;
+}
+
+// A person with a card who may always pass the given devices (fingerprint and card).
+bool addPerson(TestDatabase& db, const QString& kartno, const QString& adi, const QString& soyadi,
+               const QList<int>& devices) {
+    bool ok =
+        db.admin()
+            .exec(QStringLiteral("insert into personel_kartlari (kartno, adi, soyadi, grup_kod, giristarihi) "
+                                 "values (?, ?, ?, 1, '2000-01-01')"),
+                  {kartno, adi, soyadi})
+            .ok;
+    for (int d : devices)
+        ok = ok &&
+             db.admin()
+                 .exec(QStringLiteral("insert into kapi_yetkileri (cihazno, grup_id, herzamanyetki, "
+                                      "parmakiziyetki, kartyetki, sifreyetki) values (?, 1, 1, 1, 1, 1)"),
+                       {d})
+                 .ok;
+    return ok;
+}
+
+int durum(TestDatabase& db, int cihazno) {
+    return db.scalar(QStringLiteral("select durum from cihazlar where cihazno=%1").arg(cihazno)).toInt();
+}
+
+QList<ZkSimAction> actionsOf(const ZkTerminalSimThread& sim, int terminal) {
+    QList<ZkSimAction> out;
+    for (const ZkSimAction& a : sim.actions())
+        if (a.terminal == terminal) out << a;
+    return out;
+}
+
+int countActions(const ZkTerminalSimThread& sim, int terminal, const QString& kind) {
+    int n = 0;
+    for (const ZkSimAction& a : actionsOf(sim, terminal))
+        n += a.kind == kind;
+    return n;
+}
+
+// Waits (running the event loop, which the panel needs) until the terminal reported `kind` `times` times.
+bool waitForAction(const ZkTerminalSimThread& sim, int terminal, const QString& kind, int times = 1,
+                   int timeoutMs = 8000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (countActions(sim, terminal, kind) < times) {
+        if (deadline.hasExpired()) return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+// What a person at the door saw, in order: kinds, and the text of the screen lines.
+QStringList seen(const ZkTerminalSimThread& sim, int terminal) {
+    QStringList out;
+    for (const ZkSimAction& a : actionsOf(sim, terminal)) {
+        if (a.kind == QLatin1String("screen-line"))
+            out << QStringLiteral("line%1:%2")
+                       .arg(a.field(QStringLiteral("row")), a.field(QStringLiteral("text")));
+        else if (a.kind == QLatin1String("tone"))
+            out << QStringLiteral("tone%1").arg(a.field(QStringLiteral("index")));
+        else if (a.kind == QLatin1String("door-open") || a.kind.startsWith(QLatin1String("screen-")))
+            out << a.kind;
+    }
+    return out;
+}
+
+// A running panel (data module and window) with scripted answers to its question.
+struct Panel {
+    Tdatalar datalar;
+    Tpanelform form;
+    QStringList questions;
+    QStringList messages;
+    bool answerYes = true;
+
+    static Tpanelform::Options options(const QStringList& args, int waitFactor) {
+        Tpanelform::Options o;
+        o.args = PanelArgs::parse(args);
+        o.waitFactor = waitFactor;
+        return o;
+    }
+    explicit Panel(const QStringList& args = {}, int waitFactor = 1)
+        : datalar(AccessSettings::loadDefault()), form(datalar, options(args, waitFactor)) {
+        form.setQuestion([this](const QString& text) {
+            questions << text;
+            return answerYes;
+        });
+        form.setMessage([this](const QString& text) { messages << text; });
+        form.show();
+    }
+    // Stops every channel the orderly way; true when the shutdown completed.
+    bool shutDown() {
+        QSignalSpy done(&form, &Tpanelform::shutdownFinished);
+        form.programkapa(false);
+        return done.count() > 0 || done.wait(10000);
+    }
+};
+
+} // namespace
+
+class TestPanel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    // Plain logic.
+    void commandLine_data();
+    void commandLine();
+    void answerLines_data();
+    void answerLines();
+    void singleInstance();
+
+    // Data module and device list.
+    void eventLogTable_data();
+    void eventLogTable();
+    void deviceTableEdits();
+
+    // Channel and answer against emulated terminals.
+    void channelCycle();
+    void channelStop_data();
+    void channelStop();
+    void answerSequence_data();
+    void answerSequence();
+
+    // The whole panel.
+    void swipesAreDecidedAndAnswered();
+    void deviceStates();
+    void deviceFilter();
+    void shutdown_data();
+    void shutdown();
+    void renewalAndDoorButton();
+    void databaseAwayAndBack();
+
+    // The program.
+    void programInstancesAndSignals();
+    void oldLibraryEndsTheProgram();
+};
+
+void TestPanel::initTestCase() {
+    qunsetenv("VELTRANA_ZK_LIBRARY_VERSION");
+    qRegisterMetaType<ZkSimAction>();
+}
+
+void TestPanel::commandLine_data() {
+    QTest::addColumn<QStringList>("params");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("filter");
+
+    QTest::newRow("none") << QStringList() << "Veltrana Access Control Panel"
+                          << "Zidoro Zevirod Uvize 3.3.0.15"
+                          << "";
+    QTest::newRow("name only") << QStringList{"B"} << "Veltrana Access Control Panel [B]"
+                               << "Zidoro Zevirod Uvize_B 3.3.0.15"
+                               << "";
+    QTest::newRow("A 3 5 7") << QStringList{"A", "3", "5", "7"} << "Veltrana Access Control Panel [A]"
+                             << "Zidoro Zevirod Uvize_A 3.3.0.15"
+                             << " where cihazno in (\"3\",\"5\",\"7\")";
+    QTest::newRow("garbage and -3 skipped")
+        << QStringList{"A", "x", "3", "-3", "5;drop table cihazlar", " 7 ", "-4"}
+        << "Veltrana Access Control Panel [A]"
+        << "Zidoro Zevirod Uvize_A 3.3.0.15"
+        << " where cihazno in (\"3\",\"7\",\"-4\")";
+    QTest::newRow("at most ten numbers")
+        << QStringList{"A", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}
+        << "Veltrana Access Control Panel [A]"
+        << "Zidoro Zevirod Uvize_A 3.3.0.15"
+        << " where cihazno in (\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\",\"10\")";
+    QTest::newRow("only garbage") << QStringList{"A", "x", "-3"} << "Veltrana Access Control Panel [A]"
+                                  << "Zidoro Zevirod Uvize_A 3.3.0.15"
+                                  << "";
+}
+
+void TestPanel::commandLine() {
+    QFETCH(QStringList, params);
+    const PanelArgs a = PanelArgs::parse(params);
+    QTEST(a.applicationTitle(), "title");
+    QTEST(a.caption(QStringLiteral("3.3.0.15")), "caption");
+    QTEST(a.filterText(), "filter");
+}
+
+void TestPanel::answerLines_data() {
+    QTest::addColumn<int>("izin");
+    QTest::addColumn<QString>("isim");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("allowed, 5 letters")
+        << 1 << "Ayşe." << QStringList{"  İzin verildi  ", "     00123", "     Ayşe.", ""};
+    QTest::newRow("refused, 14 letters")
+        << 2 << "Abcdefghijklmn" << QStringList{" İzin verilmedi  ", "     00123", " Abcdefghijklmn", ""};
+    QTest::newRow("15 letters unchanged")
+        << 1 << "Abcdefghijklmno" << QStringList{"  İzin verildi  ", "     00123", "Abcdefghijklmno", ""};
+    QTest::newRow("empty name") << 2 << "" << QStringList{" İzin verilmedi  ", "     00123", "        ", ""};
+}
+
+void TestPanel::answerLines() {
+    QFETCH(int, izin);
+    QFETCH(QString, isim);
+    QTEST(::answerLines(izin, QStringLiteral("00123"), isim), "lines");
+}
+
+void TestPanel::singleInstance() {
+    const QString title = QStringLiteral("Veltrana Access Control Panel [%1]").arg(uniqueName("si"));
+    auto first = std::make_unique<SingleInstance>(title);
+    QVERIFY(first->isPrimary());
+    QSignalSpy raised(first.get(), &SingleInstance::activationRequested);
+
+    // A second start with the same title asks the first and does not run; the first answers from its
+    // event loop, so the second asks from another thread here.
+    SingleInstance second(title);
+    QVERIFY(!second.isPrimary());
+    bool answered = false;
+    std::unique_ptr<QThread> asker(QThread::create([&] { answered = second.activatePrimary(5000); }));
+    asker->start();
+    QTRY_VERIFY(asker->isFinished());
+    QVERIFY(answered);
+    QCOMPARE(raised.count(), 1);
+
+    // Another title runs beside it.
+    SingleInstance other(title + QStringLiteral("x"));
+    QVERIFY(other.isPrimary());
+    QVERIFY(SingleInstance::serverName(title) != SingleInstance::serverName(title + QStringLiteral("x")));
+
+    // When the first has ended, the title is free again.
+    first.reset();
+    SingleInstance again(title);
+    QVERIFY(again.isPrimary());
+}
+
+void TestPanel::eventLogTable_data() {
+    QTest::addColumn<QString>("existing"); // table present before the start, empty = none
+    QTest::addColumn<QString>("expected"); // table that receives the rows
+    QTest::newRow("exists") << "HareketLogs"
+                            << "HareketLogs";
+    QTest::newRow("missing is created") << ""
+                                        << "HareketLogs";
+    QTest::newRow("other letter case left alone") << "hareketlogs"
+                                                  << "hareketlogs";
+}
+
+void TestPanel::eventLogTable() {
+    QFETCH(QString, existing);
+    QFETCH(QString, expected);
+    TestDatabase db(QStringLiteral("panel"));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY(db.run(QStringLiteral("drop table HareketLogs;")));
+    if (!existing.isEmpty()) QVERIFY(db.run(Tdatalar::hareketLogsCreateSql(existing) + QLatin1Char(';')));
+    ZkTerminalSimThread sim(1);
+    QVERIFY2(sim.isReady(), qPrintable(sim.error()));
+    QVERIFY(addDevice(db, 1, Loopback, sim.port(1)));
+    TestHome home(db.params());
+    home.set(QStringLiteral("ayarlar"), QStringLiteral("LogYaz"), QStringLiteral("1"));
+
+    Panel panel;
+    QVERIFY(panel.form.connected());
+    QCOMPARE(panel.datalar.hareketLogsTable(), expected);
+    QCOMPARE(panel.datalar.createdHareketLogs(), existing.isEmpty());
+    QVERIFY(waitForAction(sim, 1, QStringLiteral("events")));
+
+    sim.command(QStringLiteral("swipe 1 123 4 1"));
+    QVERIFY(waitForAction(sim, 1, QStringLiteral("screen-normal")));
+    // Exactly one event-log table, holding the raw event.
+    const SqlResult tables = db.admin().exec(QStringLiteral("show tables like 'hareketlogs'"));
+    const SqlResult tables2 = db.admin().exec(QStringLiteral("show tables like 'HareketLogs'"));
+    QCOMPARE(tables.numRows + tables2.numRows, 1);
+    const SqlResult row = db.admin().exec(
+        QStringLiteral("select cihazno, kartno, gecis_tip, yil, saniye from `%1`").arg(expected));
+    QCOMPARE(row.numRows, 1);
+    QCOMPARE(row.value(0, "cihazno").toInt(), 1);
+    QCOMPARE(row.value(0, "kartno").toString(), QStringLiteral("123"));
+    QCOMPARE(row.value(0, "gecis_tip").toInt(), 4);
+    QCOMPARE(row.value(0, "yil").toInt(), QDate::currentDate().year());
+    QVERIFY(panel.shutDown());
+}
+
+void TestPanel::deviceTableEdits() {
+    TestDatabase db(QStringLiteral("panel"));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY(db.run(QStringLiteral("insert into kapi_gruplari (id, kapi_adi) values (4, 'Ana Kapı');")));
+    QVERIFY(addDevice(db, 2, QStringLiteral("10.0.0.2"), 4370, 1, 1));
+    QVERIFY(addDevice(db, 1, QStringLiteral("10.0.0.1"), 4370, 1, 2));
+    QVERIFY(db.run(QStringLiteral("update cihazlar set kapi_grubu=4, portno=3, baudrate=5, giris_cikis=3 "
+                                  "where cihazno=2;")));
+    Connection c(QStringLiteral("devicetable"));
+    QVERIFY(c.open(db.params()));
+    DeviceTable table(c);
+    QAbstractItemModelTester tester(&table, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    table.setSelect(QStringLiteral("select * from cihazlar order by cihazno"));
+    QVERIFY(table.open());
+    table.setDoorGroups({{4, QStringLiteral("Ana Kapı")}});
+
+    QCOMPARE(table.rowCount(), 2);
+    QCOMPARE(table.headerData(DeviceTable::Durum, Qt::Horizontal).toString(), QStringLiteral("Durum"));
+    const auto text = [&](int row, int col) { return table.index(row, col).data().toString(); };
+    QCOMPARE(text(0, DeviceTable::CihazNo), QStringLiteral("1"));
+    QCOMPARE(text(0, DeviceTable::Durum), QStringLiteral("Bağ. Kurulamadı"));
+    QCOMPARE(text(1, DeviceTable::Durum), QStringLiteral("Bağlantı Kuruldu"));
+    QCOMPARE(text(1, DeviceTable::BaglantiTipi), QStringLiteral("Ethernet"));
+    QCOMPARE(text(1, DeviceTable::PortNo), QStringLiteral("Com3"));
+    QCOMPARE(text(1, DeviceTable::Baudrate), QStringLiteral("115200"));
+    QCOMPARE(text(1, DeviceTable::GirisCikis), QStringLiteral("Ek Cihaz Giriş/Çıkış"));
+    QCOMPARE(text(1, DeviceTable::KapiGrubu), QStringLiteral("Ana Kapı"));
+    QCOMPARE(table.index(1, DeviceTable::Aktif).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QVERIFY(!(table.flags(table.index(1, DeviceTable::Durum)) & Qt::ItemIsEditable));
+    QVERIFY(!(table.flags(table.index(1, DeviceTable::KapiGrubu)) & Qt::ItemIsEditable));
+
+    // Untick and cancel: nothing written.
+    QVERIFY(table.setData(table.index(1, DeviceTable::Aktif), Qt::Unchecked, Qt::CheckStateRole));
+    QVERIFY(table.isEditing());
+    table.cancel();
+    QCOMPARE(db.scalar("select aktif from cihazlar where cihazno=2").toInt(), 1);
+    QCOMPARE(table.index(1, DeviceTable::Aktif).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+
+    // Untick, rename with quotes, post: written by id with bound values.
+    QVERIFY(table.setData(table.index(1, DeviceTable::Aktif), Qt::Unchecked, Qt::CheckStateRole));
+    QVERIFY(table.setData(table.index(1, DeviceTable::CihazAdi), QStringLiteral("Kapı \"2\"'; --")));
+    QVERIFY(!table.setData(table.index(1, DeviceTable::IpPort), QStringLiteral("abc"))); // numbers only
+    QVERIFY(!table.refresh());                                                           // not while editing
+    QVERIFY(table.post());
+    QVERIFY(!table.isEditing());
+    QCOMPARE(db.scalar("select aktif from cihazlar where cihazno=2").toInt(), 0);
+    QCOMPARE(db.scalar("select cihazadi from cihazlar where cihazno=2").toString(),
+             QStringLiteral("Kapı \"2\"'; --"));
+    QCOMPARE(db.scalar("select count(*) from cihazlar").toInt(), 2);
+
+    // Refresh keeps the current row by its id, also when rows come and go.
+    table.setCurrentRow(1);
+    QVERIFY(db.run(QStringLiteral("update cihazlar set durum=2 where cihazno=2;")));
+    QVERIFY(addDevice(db, 0, QStringLiteral("10.0.0.9"), 4370));
+    QVERIFY(table.refresh());
+    QCOMPARE(table.rowCount(), 3);
+    QCOMPARE(table.field(table.currentRow(), QStringLiteral("cihazno")).toInt(), 2);
+    QCOMPARE(text(table.currentRow(), DeviceTable::Durum), QStringLiteral("Bağ. Kurulamadı"));
+}
+
+void TestPanel::channelCycle() {
+    ZkTerminalSimThread sim(2);
+    QVERIFY2(sim.isReady(), qPrintable(sim.error()));
+    std::unique_ptr<ZkDevice> device(createZkDevice());
+    QList<int> reports; // 1 connected, 2 not
+    bool reportFails = false;
+    const auto reporter = [&](int, bool connected) {
+        if (reportFails) return false;
+        reports << (connected ? 1 : 2);
+        return true;
+    };
+    const auto noStop = [] { return false; };
+
+    // Not active: never links, writes state 2 once.
+    {
+        ChannelCycle inactive(ChannelConfig::network(2, 0, sim.port(2), Loopback, false), *device, reporter);
+        for (int i = 0; i < 3; ++i)
+            inactive.step(noStop);
+        QCOMPARE(reports, QList<int>{2});
+        QCOMPARE(countActions(sim, 2, QStringLiteral("connected")), 0);
+    }
+    // Malformed or empty address: state 2, retried, never crashes.
+    for (const QString& address :
+         {QString(), QStringLiteral("not an address"), QStringLiteral("999.1.1.1")}) {
+        reports.clear();
+        ChannelCycle bad(ChannelConfig::network(3, 0, 4370, address, true), *device, reporter);
+        bad.step(noStop);
+        bad.step(noStop);
+        QCOMPARE(reports, QList<int>{2});
+    }
+
+    // Active: links and registers for events at once, then only checks.
+    reports.clear();
+    ChannelCycle cycle(ChannelConfig::network(1, 0, sim.port(1), Loopback, true), *device, reporter);
+    cycle.step(noStop);
+    QCOMPARE(reports, QList<int>{1});
+    QVERIFY(sim.takeAction(1, QStringLiteral("events")));
+    cycle.step(noStop);
+    QCOMPARE(reports, QList<int>{1});
+
+    // Link lost while the terminal refuses: state 2 in the next cycle; accepted again: state 1, and the
+    // events are registered again.
+    sim.command(QStringLiteral("refuse 1"));
+    sim.command(QStringLiteral("drop 1"));
+    cycle.step(noStop);
+    QCOMPARE(reports, (QList<int>{1, 2}));
+    cycle.step(noStop);
+    QCOMPARE(reports, (QList<int>{1, 2}));
+    sim.command(QStringLiteral("accept 1"));
+    cycle.step(noStop);
+    QCOMPARE(reports, (QList<int>{1, 2, 1}));
+    QVERIFY(sim.takeAction(1, QStringLiteral("events")));
+
+    // A state that could not be written is written again in the next cycle.
+    sim.command(QStringLiteral("refuse 1"));
+    sim.command(QStringLiteral("drop 1"));
+    reportFails = true;
+    cycle.step(noStop);
+    QCOMPARE(cycle.reportedState(), 1);
+    reportFails = false;
+    cycle.step(noStop);
+    QCOMPARE(reports, (QList<int>{1, 2, 1, 2}));
+
+    // A stop request suppresses the report.
+    sim.command(QStringLiteral("accept 1"));
+    cycle.step([] { return true; });
+    QCOMPARE(reports, (QList<int>{1, 2, 1, 2}));
+}
+
+void TestPanel::channelStop_data() {
+    QTest::addColumn<bool>("shutDown");
+    QTest::addColumn<QString>("seenKind");
+    QTest::newRow("close") << false << "disconnected";
+    QTest::newRow("CihazlariKapat") << true << "power-off";
+}
+
+void TestPanel::channelStop() {
+    QFETCH(bool, shutDown);
+    QFETCH(QString, seenKind);
+    ZkTerminalSimThread sim(1);
+    QVERIFY2(sim.isReady(), qPrintable(sim.error()));
+    std::shared_ptr<ZkDevice> device(createZkDevice());
+    ChannelConfig cfg = ChannelConfig::network(1, 0, sim.port(1), Loopback, true);
+    cfg.shutDownAtStop = shutDown;
+    QList<bool> reports;
+    QObject owner;
+    TBaglantiKanal channel(cfg, device, &owner, [&](int n, bool c) {
+        reports << c;
+        return n == 1;
+    });
+    QSignalSpy stopped(&channel, &TBaglantiKanal::stopped);
+    QTRY_COMPARE(reports, QList<bool>{true});
+    QVERIFY(!channel.isDone());
+    channel.requestStop();
+    QVERIFY(stopped.wait(5000));
+    QVERIFY(channel.isDone());
+    QVERIFY(channel.wait(2000));
+    QVERIFY(sim.takeAction(1, seenKind));
+    QCOMPARE(reports, QList<bool>{true}); // no report at the stop
+}
+
+void TestPanel::answerSequence_data() {
+    QTest::addColumn<int>("izin");
+    QTest::addColumn<bool>("screen");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("allowed: door before tone")
+        << 1 << true << QStringList{"door-open",        "tone0",
+                                    "screen-clear",     "line0:  İzin verildi  ",
+                                    "line1:     00123", "line2:    Ali Veli",
+                                    "line3:",           "screen-normal"};
+    QTest::newRow("refused: blank before tone")
+        << 2 << true << QStringList{"screen-clear",     "tone2",
+                                    "screen-clear",     "line0: İzin verilmedi  ",
+                                    "line1:     00123", "line2:    Ali Veli",
+                                    "line3:",           "screen-normal"};
+    QTest::newRow("refused without a screen") << 2 << false << QStringList{"tone2"};
+}
+
+void TestPanel::answerSequence() {
+    QFETCH(int, izin);
+    QFETCH(bool, screen);
+    ZkTerminalSimThread sim(1);
+    QVERIFY2(sim.isReady(), qPrintable(sim.error()));
+    sim.command(QStringLiteral("screen 1 %1").arg(screen ? "on" : "off"));
+    std::shared_ptr<ZkDevice> device(createZkDevice());
+    QVERIFY(device->OpenNetLink(Loopback, sim.port(1)));
+    sim.clearActions();
+    QList<int> sleeps;
+    runAnswer(*device, izin, QStringLiteral("00123"), QStringLiteral("Ali Veli"), AnswerSettings{},
+              [&](int ms) { sleeps << ms; });
+    QTEST(seen(sim, 1), "expected");
+    QCOMPARE(sleeps, screen ? QList<int>{1000} : QList<int>{});
+    if (izin == 1)
+        QCOMPARE(sim.takeAction(1, QStringLiteral("door-open"))->field(QStringLiteral("units")),
+                 QStringLiteral("30"));
+}
+
+void TestPanel::swipesAreDecidedAndAnswered() {
+    TestDatabase db(QStringLiteral("panel"));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    ZkTerminalSimThread sim(1);
+    QVERIFY2(sim.isReady(), qPrintable(sim.error()));
+    QVERIFY(addDevice(db, 1, Loopback, sim.port(1)));
+    QVERIFY(addPerson(db, QStringLiteral("00123"), QStringLiteral("Ali"), QStringLiteral("Veli"), {1}));
+    TestHome home(db.params());
+    home.set(QStringLiteral("ayarlar"), QStringLiteral("LogYaz"), QStringLiteral("1"));
+    home.set(QStringLiteral("ayarlar"), QStringLiteral("tetiksuresi"), QStringLiteral("50"));
+
+    Panel panel;
+    QVERIFY(waitForAction(sim, 1, QStringLiteral("events")));
+    QTRY_COMPARE(durum(db, 1), 1);
+
+    // Allowed: the door opens before the tone, the four lines stand a second, rows are written.
+    sim.clearActions();
+    sim.command(QStringLiteral("swipe 1 123"));
+    QVERIFY(waitForAction(sim, 1, QStringLiteral("screen-normal")));
+    QCOMPARE(seen(sim, 1),
+             (QStringList{"door-open", "tone0", "screen-clear", "line0:  İzin verildi  ", "line1:     00123",
+                          "line2:    Ali Veli", "line3:", "screen-normal"}));
+    QCOMPARE(sim.takeAction(1, QStringLiteral("door-open"))->field(QStringLiteral("units")),
+             QStringLiteral("50"));
+    QCOMPARE(db.count(QStringLiteral("personel_giriscikis"), QStringLiteral("giris_izin=1 and cihaz=1")), 1);
+    QCOMPARE(db.count(QStringLiteral("hareketler"),
+                      QStringLiteral("kartno='00123' and gecisdurum=1 and isim='Ali Veli' and cihaz=1")),
+             1);
+
+    // Refused (unknown card): the screen goes blank before the tone; only the live row is written.
+    sim.clearActions();
+    sim.command(QStringLiteral("swipe 1 999"));
+    QVERIFY(waitForAction(sim, 1, QStringLiteral("screen-normal")));
+    QCOMPARE(seen(sim, 1),
+             (QStringList{"screen-clear", "tone2", "screen-clear", "line0: İzin verilmedi  ",
+                          "line1:     00999", "line2:Tanımsız Personel", "line3:", "screen-normal"}));
+    QCOMPARE(db.count(QStringLiteral("hareketler"),
+                      QStringLiteral("kartno='00999' and gecisdurum=2 and durummesaj=5")),
+             1);
+    QCOMPARE(db.count(QStringLiteral("personel_giriscikis")), 1);
+
+    // An enrolment number that is not a number: logged as 0, decided as "?????"; nothing reaches SQL
+    // unbound.
+    sim.clearActions();
+    sim.command(QStringLiteral("swipe 1 12'3\"x"));
+    QVERIFY(waitForAction(sim, 1, QStringLiteral("screen-normal")));
+    QCOMPARE(db.count(QStringLiteral("hareketler"), QStringLiteral("kartno='????"
+                                                                   "?' and gecisdurum=2")),
+             1);
+    QCOMPARE(db.count(QStringLiteral("HareketLogs")), 3);
+    QCOMPARE(db.count(QStringLiteral("HareketLogs"), QStringLiteral("kartno='0'")), 1);
+    QCOMPARE(
+        db.count(QStringLiteral("HareketLogs"), QStringLiteral("kartno='999' and cihazno=1 and gecis_tip=1")),
+        1);
+    QVERIFY(panel.messages.isEmpty());
+    QVERIFY(panel.shutDown());
+}
+
+void TestPanel::deviceStates() {
+    TestDatabase db(QStringLiteral("panel"));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    ZkTerminalSimThread sim(2);
+    QVERIFY2(sim.isReady(), qPrintable(sim.error()));
+    QVERIFY(addDevice(db, 1, Loopback, sim.port(1)));
+    QVERIFY(addDevice(db, 2, Loopback, sim.port(2), 0));
+    QVERIFY(addDevice(db, 3, QStringLiteral("bozuk adres"), 4370));
+    QVERIFY(addDevice(db, 4, QString(), 0));
+    TestHome home(db.params());
+
+    Panel panel;
+    QTRY_COMPARE(durum(db, 1), 1);
+    QTRY_COMPARE(durum(db, 2), 2);
+    QTRY_COMPARE(durum(db, 3), 2);
+    QTRY_COMPARE(durum(db, 4), 2);
+    QCOMPARE(countActions(sim, 2, QStringLiteral("connected")), 0);
+    // The window's list follows the states.
+    QTRY_COMPARE(panel.datalar.cihaztable()->index(0, DeviceTable::Durum).data().toString(),
+                 QStringLiteral("Bağlantı Kuruldu"));
+
+    // States are written once, not every cycle: a changed value stays.
+    QVERIFY(db.run(QStringLiteral("update cihazlar set durum=7 where cihazno in (2, 3);")));
+    QTest::qWait(1500); // three cycles
+    QCOMPARE(durum(db, 2), 7);
+    QCOMPARE(durum(db, 3), 7);
+    QCOMPARE(countActions(sim, 2, QStringLiteral("connected")), 0);
+
+    // A link lost while connected: state 2 within a cycle, state 1 when the terminal accepts again.
+    sim.command(QStringLiteral("refuse 1"));
+    sim.command(QStringLiteral("drop 1"));
+    QTRY_COMPARE_WITH_TIMEOUT(durum(db, 1), 2, 5000);
+    sim.command(QStringLiteral("accept 1"));
+    QTRY_COMPARE_WITH_TIMEOUT(durum(db, 1), 1, 5000);
+    QVERIFY(waitForAction(sim, 1, QStringLiteral("events"), 2));
+    QVERIFY(panel.shutDown());
+}
+
+void TestPanel::deviceFilter() {
+    TestDatabase db(QStringLiteral("panel"));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    for (int n = 1; n <= 7; ++n)
+        QVERIFY(addDevice(db, n, Loopback, 1, 0, 9));
+    TestHome home(db.params());
+
+    Panel panel({QStringLiteral("A"), QStringLiteral("3"), QStringLiteral("x"), QStringLiteral("-3"),
+                 QStringLiteral("5"), QStringLiteral("7")});
+    QCOMPARE(panel.form.windowTitle(), QStringLiteral("Zidoro Zevirod Uvize_A 3.3.0.15"));
+    DeviceTable* table = panel.datalar.cihaztable();
+    QCOMPARE(table->rowCount(), 3);
+    QTRY_COMPARE(int(panel.form.entries().size()), 3);
+    QList<int> served;
+    for (const auto& e : panel.form.entries())
+        served << e->cihazno;
+    QCOMPARE(served, (QList<int>{3, 5, 7}));
+    QTRY_COMPARE(durum(db, 7), 2);
+    QCOMPARE(durum(db, 3), 2);
+    for (int n : {1, 2, 4, 6})
+        QCOMPARE(durum(db, n), 9);
+    QVERIFY(panel.shutDown());
+}
+
+void TestPanel::shutdown_data() {
+    QTest::addColumn<bool>("cihazlariKapat");
+    QTest::addColumn<QString>("seenKind");
+    QTest::newRow("links closed") << false << "disconnected";
+    QTest::newRow("devices shut down") << true << "power-off";
+}
+
+void TestPanel::shutdown() {
+    QFETCH(bool, cihazlariKapat);
+    QFETCH(QString, seenKind);
+    TestDatabase db(QStringLiteral("panel"));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    ZkTerminalSimThread sim(2);
+    QVERIFY2(sim.isReady(), qPrintable(sim.error()));
+    QVERIFY(addDevice(db, 1, Loopback, sim.port(1)));
+    QVERIFY(addDevice(db, 2, Loopback, sim.port(2)));
+    QVERIFY(addDevice(db, 3, Loopback, 1, 0)); // inactive: nothing to close
+    TestHome home(db.params());
+    home.set(QStringLiteral("ayarlar"), QStringLiteral("CihazlariKapat"), cihazlariKapat ? "1" : "0");
+
+    Panel panel({}, 10); // the real cycle: the stop request must not wait for it
+    QVERIFY(waitForAction(sim, 1, QStringLiteral("events")));
+    QVERIFY(waitForAction(sim, 2, QStringLiteral("events")));
+    QSignalSpy finished(&panel.form, &Tpanelform::shutdownFinished);
+
+    // No: everything keeps running.
+    panel.answerYes = false;
+    panel.form.findChild<QPushButton*>(QStringLiteral("CikisButon"))->click();
+    QCOMPARE(panel.questions, QStringList{"Programdan çıkmak istediğinize emin misiniz? "});
+    QVERIFY(!panel.form.isStopping());
+    // Closing the window asks the same and keeps it open.
+    panel.form.close();
+    QCOMPARE(panel.questions.size(), 2);
+    QVERIFY(panel.form.isVisible());
+
+    // Yes: every device closed (or shut down), the progress bar full, and the end.
+    panel.answerYes = true;
+    QElapsedTimer clock;
+    clock.start();
+    panel.form.close();
+    QVERIFY(panel.form.isStopping());
+    QVERIFY(panel.form.findChild<QLabel*>(QStringLiteral("KapanisLabel"))->isVisible());
+    QVERIFY(!panel.form.findChild<QPushButton*>(QStringLiteral("GuncelButon"))->isVisible());
+    auto* progress = panel.form.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
+    QCOMPARE(progress->maximum(), 3);
+    QVERIFY(finished.wait(8000));
+    QVERIFY(clock.elapsed() < 5000);
+    QCOMPARE(progress->value(), 3);
+    QVERIFY(waitForAction(sim, 1, seenKind));
+    QVERIFY(waitForAction(sim, 2, seenKind));
+    QVERIFY(panel.form.entries().empty());
+    QVERIFY(panel.form.close()); // now it may close
+}
+
+void TestPanel::renewalAndDoorButton() {
+    TestDatabase db(QStringLiteral("panel"));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    ZkTerminalSimThread sim(2);
+    QVERIFY2(sim.isReady(), qPrintable(sim.error()));
+    QVERIFY(addDevice(db, 1, Loopback, sim.port(1)));
+    QVERIFY(addDevice(db, 2, Loopback, sim.port(2)));
+    TestHome home(db.params());
+    home.set(QStringLiteral("ayarlar"), QStringLiteral("ElleKapiAc"), QStringLiteral("1"));
+
+    Panel panel;
+    QTRY_COMPARE(durum(db, 1), 1);
+    QTRY_COMPARE(durum(db, 2), 1);
+    auto* kapiAc = panel.form.findChild<QPushButton*>(QStringLiteral("KapiAcButon"));
+    QVERIFY(kapiAc->isVisible());
+    DeviceTable* table = panel.datalar.cihaztable();
+
+    // "Kapıyı Aç" opens the focused device's door.
+    auto* grid = panel.form.findChild<QTableView*>(QStringLiteral("CihazGrid"));
+    grid->setCurrentIndex(table->index(1, DeviceTable::CihazNo));
+    QCOMPARE(table->currentRow(), 1);
+    kapiAc->click();
+    QVERIFY(waitForAction(sim, 2, QStringLiteral("door-open")));
+    QCOMPARE(countActions(sim, 1, QStringLiteral("door-open")), 0);
+
+    // Unticking "Aktif" and posting changes nothing until the connections are renewed.
+    QVERIFY(table->setData(table->index(1, DeviceTable::Aktif), Qt::Unchecked, Qt::CheckStateRole));
+    QVERIFY(panel.form.findChild<QWidget*>(QStringLiteral("PostButton"))->isEnabled());
+    QVERIFY(table->post());
+    QTest::qWait(1200);
+    QCOMPARE(countActions(sim, 2, QStringLiteral("disconnected")), 0);
+    QCOMPARE(durum(db, 2), 1);
+
+    QSignalSpy renewed(&panel.form, &Tpanelform::renewed);
+    panel.form.findChild<QPushButton*>(QStringLiteral("GuncelButon"))->click();
+    QVERIFY(renewed.wait(8000));
+    QVERIFY(waitForAction(sim, 2, QStringLiteral("disconnected")));
+    QTRY_COMPARE(durum(db, 2), 2);
+    QTRY_COMPARE(durum(db, 1), 1);
+    QVERIFY(waitForAction(sim, 1, QStringLiteral("events"), 2)); // linked afresh
+    QCOMPARE(countActions(sim, 2, QStringLiteral("connected")), 1);
+
+    // A device that is not connected: the button does nothing.
+    grid->setCurrentIndex(table->index(1, DeviceTable::CihazNo));
+    QCOMPARE(table->field(table->currentRow(), QStringLiteral("durum")).toInt(), 2);
+    kapiAc->click();
+    QTest::qWait(300);
+    QCOMPARE(countActions(sim, 2, QStringLiteral("door-open")), 1);
+    QVERIFY(panel.shutDown());
+}
+
+void TestPanel::databaseAwayAndBack() {
+    TestDatabase db(QStringLiteral("panel"));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    ZkTerminalSimThread sim(1);
+    QVERIFY2(sim.isReady(), qPrintable(sim.error()));
+    QVERIFY(addDevice(db, 1, Loopback, sim.port(1)));
+    QVERIFY(addPerson(db, QStringLiteral("00123"), QStringLiteral("Ali"), QStringLiteral("Veli"), {1}));
+    QVERIFY(addPerson(db, QStringLiteral("00124"), QStringLiteral("Ayşe"), QStringLiteral("Kaya"), {1}));
+    TcpProxy proxy(db.params().host, quint16(db.params().port));
+    QVERIFY(proxy.isReady());
+    ConnectionParams viaProxy = db.params();
+    viaProxy.port = proxy.port();
+    TestHome home(viaProxy);
+
+    Panel panel;
+    QVERIFY(waitForAction(sim, 1, QStringLiteral("events")));
+    QTRY_COMPARE(durum(db, 1), 1);
+
+    // Server away: the decision is refused, the failing SQL is logged, nothing crashes.
+    proxy.cut();
+    sim.clearActions();
+    sim.command(QStringLiteral("swipe 1 123"));
+    QVERIFY(waitForAction(sim, 1, QStringLiteral("screen-normal")));
+    QCOMPARE(seen(sim, 1).mid(0, 2), (QStringList{"screen-clear", "tone2"}));
+    const IniFile log(home.file(QStringLiteral("Log.ini")));
+    QVERIFY(log.exists());
+    QVERIFY(!log.sections().isEmpty());
+    QVERIFY(!log.readString(log.sections().first(), QStringLiteral("Sql_Text")).isEmpty());
+    QCOMPARE(db.count(QStringLiteral("hareketler")), 0);
+
+    // Back: the next statement reconnects with the session set-up and decisions resume by themselves.
+    QVERIFY(proxy.restore());
+    sim.clearActions();
+    sim.command(QStringLiteral("swipe 1 124"));
+    QVERIFY(waitForAction(sim, 1, QStringLiteral("screen-normal")));
+    QCOMPARE(seen(sim, 1).first(), QStringLiteral("door-open"));
+    QCOMPARE(db.count(QStringLiteral("hareketler"),
+                      QStringLiteral("kartno='00124' and gecisdurum=1 and isim='Ayşe Kaya'")),
+             1);
+    QVERIFY(panel.datalar.baglanti().reconnects() >= 1);
+    QVERIFY(panel.shutDown());
+}
+
+namespace {
+
+// The panel program with the test's program folder.
+struct PanelProcess {
+    QProcess process;
+    QByteArray err;
+
+    explicit PanelProcess(const QStringList& args,
+                          const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.start(binDir() + QStringLiteral("/panel"), args);
+    }
+    ~PanelProcess() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(3000);
+        }
+    }
+    // Waits until the program's log holds the text.
+    bool waitForLog(const QByteArray& text, int timeoutMs = 10000) {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!err.contains(text)) {
+            if (deadline.hasExpired() || process.state() == QProcess::NotRunning) return false;
+            process.waitForReadyRead(50);
+            err += process.readAllStandardError();
+            QCoreApplication::processEvents();
+        }
+        return true;
+    }
+    bool endsWith(int code, int timeoutMs = 10000) {
+        QDeadlineTimer deadline(timeoutMs);
+        while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            process.waitForFinished(50);
+            QCoreApplication::processEvents();
+        }
+        err += process.readAllStandardError();
+        return process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == code;
+    }
+};
+
+} // namespace
+
+void TestPanel::programInstancesAndSignals() {
+    TestDatabase db(QStringLiteral("panel"));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    ZkTerminalSimThread sim(1);
+    QVERIFY2(sim.isReady(), qPrintable(sim.error()));
+    QVERIFY(addDevice(db, 1, Loopback, sim.port(1)));
+    TestHome home(db.params());
+    const QString a = uniqueName("A");
+    const QString b = uniqueName("B");
+
+    PanelProcess first({a, QStringLiteral("1")});
+    QVERIFY2(first.waitForLog("started 1 channels"), first.err.constData());
+    QVERIFY(waitForAction(sim, 1, QStringLiteral("events")));
+
+    // Same name: brings the first to the front and ends.
+    PanelProcess second({a});
+    QVERIFY2(second.endsWith(0), second.err.constData());
+    QVERIFY2(first.waitForLog("brought to the front"), first.err.constData());
+
+    // Another name runs beside it.
+    PanelProcess other({b, QStringLiteral("99")});
+    QVERIFY2(other.waitForLog("started 0 channels"), other.err.constData());
+
+    // SIGTERM and SIGINT: the orderly shutdown without the question.
+    ::kill(pid_t(first.process.processId()), SIGTERM);
+    QVERIFY2(first.endsWith(0), first.err.constData());
+    QVERIFY(waitForAction(sim, 1, QStringLiteral("disconnected")));
+    ::kill(pid_t(other.process.processId()), SIGINT);
+    QVERIFY2(other.endsWith(0), other.err.constData());
+}
+
+void TestPanel::oldLibraryEndsTheProgram() {
+    TestDatabase db(QStringLiteral("panel"));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    TestHome home(db.params());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELTRANA_ZK_LIBRARY_VERSION"), QStringLiteral("6.0.3.2"));
+    PanelProcess panel({uniqueName("old")}, env);
+    QVERIFY2(panel.endsWith(1), panel.err.constData());
+    QVERIFY(QString::fromUtf8(panel.err).contains(
+        QStringLiteral("Zkemkeeper.dll dosyasının versiyonu gerekenden daha düşük.")));
+    QCOMPARE(db.scalar("select count(*) from cihazlar where durum<>0").toInt(), 0);
+}
+
+QTEST_MAIN(TestPanel)
+#include "tst_panel.moc"

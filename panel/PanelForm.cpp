@@ -4,6 +4,7 @@
 #include "core/recording/TextFunctions.h"
 #include "panel/Datalar.h"
 #include "panel/DeviceTable.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/SingleInstance.h"
 #include "platform/zk/ZkDevice.h"
 #include "platform/zk/ZkVersion.h"
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
@@ -231,22 +231,18 @@ void Tpanelform::updateNavigator() {
 }
 
 bool Tpanelform::ask(const QString& text) {
-    if (m_question) return m_question(text);
-    QMessageBox box(QMessageBox::Warning, QString(), text, QMessageBox::Yes | QMessageBox::No, this);
-    return box.exec() == QMessageBox::Yes;
+    return dialogs().message(QString(), text, Dialogs::Icon::Warning, Dialogs::Yes | Dialogs::No,
+                             Dialogs::NoButton, this) == Dialogs::Yes;
 }
 
 void Tpanelform::tell(const QString& text) {
-    if (m_message) {
-        m_message(text);
-        return;
-    }
     qCWarning(lcPanel).noquote() << text;
     // Without a display nobody could close the box: the log line above is the message.
     const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
-    QMessageBox box(QMessageBox::Warning, QString(), text, QMessageBox::Ok, this);
-    box.exec();
+    if (!Dialogs::installed() &&
+        (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")))
+        return;
+    dialogs().message(QString(), text, Dialogs::Icon::Warning, Dialogs::Ok, Dialogs::Ok, this);
 }
 
 void Tpanelform::showEvent(QShowEvent* event) {

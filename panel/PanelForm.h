@@ -54,10 +54,6 @@ public:
         PanelArgs args;
         int waitFactor = 10; // channel cycle: 2 x factor - 1 slices of 500 ms
     };
-    // The question and the message of the window; tests replace them.
-    using Question = std::function<bool(const QString& text)>;
-    using Message = std::function<void(const QString& text)>;
-
     Tpanelform(Tdatalar& datalar, const Options& options, QWidget* parent = nullptr);
     ~Tpanelform() override;
 
@@ -65,9 +61,6 @@ public:
     bool libraryTooOld() const { return m_libraryTooOld; }
     bool connected() const { return m_connected; }
     QString libraryVersion() const { return m_libraryVersion; }
-
-    void setQuestion(Question q) { m_question = std::move(q); }
-    void setMessage(Message m) { m_message = std::move(m); }
 
     // Operations of the window.
     void CihazlaraBaglan();
@@ -139,9 +132,6 @@ private:
     std::vector<std::unique_ptr<DeviceEntry>> m_retiring; // channels ending during a renewal
     std::map<QString, std::shared_ptr<ZkDevice>> m_controls;
     QList<QPointer<QThread>> m_answers;
-
-    Question m_question;
-    Message m_message;
 
     QTableView* m_grid = nullptr;
     QWidget* m_navigator = nullptr;

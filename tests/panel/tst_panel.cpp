@@ -12,6 +12,7 @@
 #include "panel/PanelArgs.h"
 #include "panel/PanelForm.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/SingleInstance.h"
 #include "platform/zk/ZkDevice.h"
 
@@ -114,13 +115,11 @@ QStringList seen(const ZkTerminalSimThread& sim, int terminal) {
     return out;
 }
 
-// A running panel (data module and window) with scripted answers to its question.
+// A running panel (data module and window) with scripted message boxes.
 struct Panel {
+    ScriptedDialogs dialogs;
     Tdatalar datalar;
     Tpanelform form;
-    QStringList questions;
-    QStringList messages;
-    bool answerYes = true;
 
     static Tpanelform::Options options(const QStringList& args, int waitFactor) {
         Tpanelform::Options o;
@@ -130,11 +129,6 @@ struct Panel {
     }
     explicit Panel(const QStringList& args = {}, int waitFactor = 1)
         : datalar(AccessSettings::loadDefault()), form(datalar, options(args, waitFactor)) {
-        form.setQuestion([this](const QString& text) {
-            questions << text;
-            return answerYes;
-        });
-        form.setMessage([this](const QString& text) { messages << text; });
         form.show();
     }
     // Stops every channel the orderly way; true when the shutdown completed.
@@ -573,7 +567,7 @@ void TestPanel::swipesAreDecidedAndAnswered() {
     QCOMPARE(
         db.count(QStringLiteral("HareketLogs"), QStringLiteral("kartno='999' and cihazno=1 and gecis_tip=1")),
         1);
-    QVERIFY(panel.messages.isEmpty());
+    QVERIFY(panel.dialogs.records().isEmpty());
     QVERIFY(panel.shutDown());
 }
 
@@ -665,17 +659,22 @@ void TestPanel::shutdown() {
     QSignalSpy finished(&panel.form, &Tpanelform::shutdownFinished);
 
     // No: everything keeps running.
-    panel.answerYes = false;
+    panel.dialogs.answer(Dialogs::No);
     panel.form.findChild<QPushButton*>(QStringLiteral("CikisButon"))->click();
-    QCOMPARE(panel.questions, QStringList{"Programdan çıkmak istediğinize emin misiniz? "});
+    QCOMPARE(panel.dialogs.messages(), QStringList{"Programdan çıkmak istediğinize emin misiniz? "});
+    const ScriptedDialogs::Record& question = panel.dialogs.last();
+    QCOMPARE(question.caption, QString());
+    QCOMPARE(question.icon, Dialogs::Icon::Warning);
+    QCOMPARE(question.buttons, Dialogs::Buttons(Dialogs::Yes | Dialogs::No));
     QVERIFY(!panel.form.isStopping());
     // Closing the window asks the same and keeps it open.
+    panel.dialogs.answer(Dialogs::No);
     panel.form.close();
-    QCOMPARE(panel.questions.size(), 2);
+    QCOMPARE(panel.dialogs.messages().size(), 2);
     QVERIFY(panel.form.isVisible());
 
     // Yes: every device closed (or shut down), the progress bar full, and the end.
-    panel.answerYes = true;
+    panel.dialogs.answer(Dialogs::Yes);
     QElapsedTimer clock;
     clock.start();
     panel.form.close();

@@ -9,15 +9,19 @@
 
 Q_LOGGING_CATEGORY(lcMonitor, "veltrana.console.monitor")
 
-MovementMonitor::MovementMonitor(Connection& db, Dataset& harekettable, QObject* parent)
-    : QObject(parent), m_db(db), m_table(harekettable), m_hareketTimer(new QTimer(this)),
-      m_resimTimer(new QTimer(this)) {
+MovementMonitor::MovementMonitor(QObject* parent)
+    : QObject(parent), m_hareketTimer(new QTimer(this)), m_resimTimer(new QTimer(this)) {
     m_hareketTimer->setObjectName(QStringLiteral("HareketTimer"));
     m_hareketTimer->setInterval(2000);
     m_resimTimer->setObjectName(QStringLiteral("ResimTimer"));
     m_resimTimer->setInterval(1000);
     connect(m_hareketTimer, &QTimer::timeout, this, &MovementMonitor::refreshTick);
     connect(m_resimTimer, &QTimer::timeout, this, &MovementMonitor::photoTick);
+}
+
+void MovementMonitor::attach(Connection* db, Dataset* harekettable) {
+    m_db = db;
+    m_table = harekettable;
 }
 
 void MovementMonitor::setLimits(int hareketSilLimit, int hareketSilSayi) {
@@ -33,24 +37,23 @@ QString MovementMonitor::photoQuery() {
 }
 
 void MovementMonitor::runStatement(const QString& sql, const QVariantList& binds) {
-    const SqlResult r = m_db.exec(sql, binds);
+    const SqlResult r = m_db->exec(sql, binds);
     if (!r.ok) throw DbError::fromResult(r, sql);
 }
 
 void MovementMonitor::refreshTick() {
+    if (!isAttached()) return;
     // A tick that fails (server gone, table dropped) is logged and retried by the next tick: a message box
     // every two seconds would bury the operator.
     try {
-        if (m_table.isActive())
-            m_table.refresh();
-        else
-            m_table.open();
-        m_table.first();
-        if (m_table.rowCount() > m_limit) {
+        if (!m_table->isActive()) return;
+        m_table->refresh();
+        m_table->first();
+        if (m_table->rowCount() > m_limit) {
             // Numbers as numbers: the count is bound.
             runStatement(QStringLiteral("delete from hareketler order by id limit ?"), {m_cut});
-            m_table.refresh();
-            m_table.first();
+            m_table->refresh();
+            m_table->first();
         }
         emit refreshed();
     } catch (const DbError& e) {
@@ -60,14 +63,16 @@ void MovementMonitor::refreshTick() {
 }
 
 void MovementMonitor::clearTable() {
+    if (!isAttached()) return;
     runStatement(QStringLiteral("truncate hareketler"));
-    m_table.refresh();
-    m_table.first();
+    m_table->refresh();
+    m_table->first();
     emit refreshed();
 }
 
 void MovementMonitor::photoTick() {
-    const SqlResult r = m_db.exec(photoQuery());
+    if (!m_db) return;
+    const SqlResult r = m_db->exec(photoQuery());
     if (!r.ok) {
         qCWarning(lcMonitor).noquote() << "photo query failed:" << r.error;
         emit failed(r.error);

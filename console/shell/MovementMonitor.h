@@ -26,8 +26,11 @@ class MovementMonitor : public QObject {
 public:
     static constexpr int SlotCount = 5;
 
-    // harekettable is the data module's "select * from hareketler order by id desc".
-    MovementMonitor(Connection& db, Dataset& harekettable, QObject* parent = nullptr);
+    // The timers exist from the main window's creation; the ticks do nothing until the data module's
+    // connection and harekettable ("select * from hareketler order by id desc") are attached.
+    explicit MovementMonitor(QObject* parent = nullptr);
+    void attach(Connection* db, Dataset* harekettable);
+    bool isAttached() const { return m_db && m_table; }
 
     void setLimits(int hareketSilLimit, int hareketSilSayi);
     int limit() const { return m_limit; }
@@ -66,8 +69,8 @@ signals:
 private:
     void runStatement(const QString& sql, const QVariantList& binds = {});
 
-    Connection& m_db;
-    Dataset& m_table;
+    Connection* m_db = nullptr;
+    Dataset* m_table = nullptr;
     int m_limit = 500;
     int m_cut = 100;
     QTimer* m_hareketTimer;

@@ -27,7 +27,7 @@ convert -size 420x120 xc:black -fill '#1f6fb2' -draw 'roundrectangle 20,22 70,98
   -font $F -pointsize 30 -fill white -annotate +100+62 'Veltrana' \
   -font DejaVu-Sans -pointsize 16 -fill '#9cc3ee' -annotate +102+88 'Kullanıcı Giriş' login.png
 # Icons, 48x48.
-icon() { convert -size 48x48 xc:none "$@"; }
+icon() { local out="${@: -1}"; convert -size 48x48 xc:none "${@:1:$#-1}" -depth 8 "PNG32:$out"; }
 icon -fill '#1f6fb2' -draw 'roundrectangle 6,4 32,44 4,4' -fill white -draw 'circle 27,25 29,25' \
   -fill '#1f6fb2' -draw 'rectangle 32,4 36,44' app.png
 icon -fill '#2e7d32' -draw 'circle 24,14 24,4' -draw 'roundrectangle 8,26 40,46 10,10' personel.png

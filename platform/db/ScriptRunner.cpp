@@ -11,8 +11,11 @@ QStringList ScriptRunner::split(const QString& script, QChar delimiter) {
     bool hasCode = false;
     In in = In::Code;
     auto flush = [&] {
-        const QString s = current.trimmed();
-        if (hasCode && !s.isEmpty()) out << s;
+        // Leading blanks go; the rest stays as written (trailing blanks included).
+        qsizetype start = 0;
+        while (start < current.size() && current[start].isSpace())
+            ++start;
+        if (hasCode) out << current.mid(start);
         current.clear();
         hasCode = false;
     };

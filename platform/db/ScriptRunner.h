@@ -8,7 +8,8 @@
 
 // Runs a script of statements separated by a delimiter (";"), one statement at a time, on one
 // connection. The delimiter counts only outside quotes ('...', "...", `...`) and comments (-- , #, /* */);
-// pieces holding nothing but blanks and comments are skipped.
+// pieces holding nothing but blanks and comments are skipped. A statement keeps its text as written but
+// for leading blanks.
 class ScriptRunner {
 public:
     explicit ScriptRunner(Connection& db, QChar delimiter = QLatin1Char(';'));

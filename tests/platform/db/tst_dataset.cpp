@@ -419,12 +419,12 @@ private slots:
         QTest::addColumn<QString>("script");
         QTest::addColumn<QStringList>("statements");
         QTest::newRow("one") << "select 1" << QStringList{"select 1"};
-        QTest::newRow("trailing and empty") << " a ;; b ;\n" << QStringList{"a", "b"};
+        QTest::newRow("trailing and empty") << " a ;; b ;\n" << QStringList{"a ", "b "};
         QTest::newRow("quotes") << "insert into t values (\"a;b\", 'c;''d', `e;f`); x"
                                 << QStringList{"insert into t values (\"a;b\", 'c;''d', `e;f`)", "x"};
         QTest::newRow("escaped quote") << "select \"a\\\";b\"; c" << QStringList{"select \"a\\\";b\"", "c"};
         QTest::newRow("comments") << "a -- x;y\n; /* p;q */ b; # r;s\nc; -- only\n"
-                                  << QStringList{"a -- x;y", "/* p;q */ b", "# r;s\nc"};
+                                  << QStringList{"a -- x;y\n", "/* p;q */ b", "# r;s\nc"};
         QTest::newRow("minus minus without blank is code")
             << "select 1--1; b" << QStringList{"select 1--1", "b"};
     }
@@ -433,6 +433,9 @@ private slots:
         QFETCH(QString, script);
         QFETCH(QStringList, statements);
         QCOMPARE(ScriptRunner::split(script), statements);
+        // A single statement goes out exactly as written, trailing blanks included.
+        QCOMPARE(ScriptRunner::split(QStringLiteral("alter table x add y int ")),
+                 QStringList{"alter table x add y int "});
     }
 
     void scriptRunnerRunsInOrderAndStopsAtFailure() {

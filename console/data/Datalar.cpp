@@ -1,0 +1,452 @@
+#include "console/data/Datalar.h"
+
+#include "core/decision/GecisKontrol.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QLoggingCategory>
+#include <sodium.h>
+
+Q_LOGGING_CATEGORY(lcDatalar, "veltrana.console.data")
+
+namespace {
+// A password as the operators' passwords are stored: a crypto_pwhash_str (argon2id) hash.
+QString passwordHash(const QString& password) {
+    if (sodium_init() < 0) throw DbError(QStringLiteral("the password hashing library could not be started"));
+    const QByteArray utf8 = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, utf8.constData(), quint64(utf8.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw DbError(QStringLiteral("the first user's password could not be hashed (out of memory)"));
+    return QString::fromLatin1(out);
+}
+
+QString n2s(const QVariant& v) {
+    return v.isNull() ? QString() : QString::number(v.toLongLong());
+}
+
+// Each module has a connection of its own name (tests create several in turn).
+QString connectionName() {
+    static int count = 0;
+    return QStringLiteral("baglanti_%1").arg(++count);
+}
+} // namespace
+
+TDatalar::TDatalar(const AccessSettings& settings, QObject* parent)
+    : QObject(parent), baglanti(connectionName()), isci(baglanti), ziyaret(baglanti), islemtable(baglanti),
+      islem2table(baglanti), walker(baglanti), usertable(baglanti), cihaztable(baglanti),
+      cihazkontrol(baglanti), kapi_yetkitable(baglanti), kapigruptable(baglanti), gruptable(baglanti),
+      guntable(baglanti), gundetaytable(baglanti), ozelizintable(baglanti), PersonelTable(baglanti),
+      GirisCikisTable(baglanti), SilinenPersonelTable(baglanti), sirkettable(baglanti),
+      departmantable(baglanti), bolumtable(baglanti), harekettable(baglanti), ziyarettable(baglanti),
+      ziyaretcitable(baglanti), kartlartable(baglanti), z_kapiyetkitable(baglanti),
+      z_giriscikistable(baglanti), ResimTable(baglanti), m_settings(settings) {
+    setObjectName(QStringLiteral("Datalar"));
+    for (int i = 0; i < 14; ++i) {
+        m_islem[i] = std::make_unique<Dataset>(baglanti);
+        m_islem[i]->setObjectName(QStringLiteral("islem%1").arg(i + 1));
+    }
+    m_gecis = std::make_unique<GecisKontrol>(baglanti, settings, GecisKontrol::Mode::Console, nullptr);
+    setUpDatasets();
+    DataModuleCreate();
+}
+
+TDatalar::~TDatalar() {
+    // Details go before their masters, the connection last (members are destroyed in reverse order).
+    m_gecis.reset();
+}
+
+void TDatalar::setUpDatasets() {
+    struct Standing {
+        Dataset* ds;
+        const char* name;
+        const char* sql;
+    };
+    const Standing standing[] = {
+        {&usertable, "usertable", "select * from users"},
+        {&cihaztable, "cihaztable", "select * from cihazlar order by cihazno"},
+        {&cihazkontrol, "cihazkontrol", "select * from cihazlar order by cihazno"},
+        {&kapi_yetkitable, "kapi_yetkitable", "select * from kapi_yetkileri order by cihazno, grup_id"},
+        {&kapigruptable, "kapigruptable", "select * from kapi_gruplari"},
+        {&gruptable, "gruptable", "select * from gruplar"},
+        {&guntable, "guntable", "select * from gunler"},
+        {&gundetaytable, "gundetaytable", "select * from gun_detay"},
+        {&ozelizintable, "ozelizintable", "select * from ozel_izinler"},
+        {&PersonelTable, "PersonelTable", "select * from personel_kartlari order by kartno"},
+        {&GirisCikisTable, "GirisCikisTable",
+         "select * from personel_giriscikis order by tarih desc, saat desc"},
+        {&SilinenPersonelTable, "SilinenPersonelTable",
+         "select * from silinen_personel_kartlari order by kartno"},
+        {&sirkettable, "sirkettable", "select * from kodlar_sirket"},
+        {&departmantable, "departmantable", "select * from kodlar_departman"},
+        {&bolumtable, "bolumtable", "select * from kodlar_bolum"},
+        {&harekettable, "harekettable", "select * from hareketler order by id desc"},
+        {&ziyarettable, "ziyarettable", "select * from ziyaretci_kartlari ORDER BY  tarih_basla desc"},
+        {&ziyaretcitable, "ziyaretcitable", "select * from ziyaretci_bilgileri"},
+        {&kartlartable, "kartlartable", "select * from kartlar order by kartno"},
+        {&z_kapiyetkitable, "z_kapiyetkitable", "select * from z_kapiyetkileri order by cihazno"},
+        {&z_giriscikistable, "z_giriscikistable", "select * from ziyaretci_giriscikis order by tarih,saat"},
+    };
+    for (const Standing& s : standing) {
+        s.ds->setObjectName(QLatin1String(s.name));
+        s.ds->setSql(QString::fromUtf8(s.sql));
+    }
+    islemtable.setObjectName(QStringLiteral("islemtable"));
+    islem2table.setObjectName(QStringLiteral("islem2table"));
+    walker.setObjectName(QStringLiteral("walker"));
+    ResimTable.setObjectName(QStringLiteral("ResimTable"));
+
+    kapi_yetkitable.setMaster(&gruptable, QStringLiteral("id"), QStringLiteral("grup_id"));
+    gundetaytable.setMaster(&guntable, QStringLiteral("id"), QStringLiteral("gun_id"));
+    ozelizintable.setMaster(&PersonelTable, QStringLiteral("id"), QStringLiteral("personel_id"));
+    GirisCikisTable.setMaster(&PersonelTable, QStringLiteral("id"), QStringLiteral("personel_id"));
+
+    using E = Dataset::Event;
+    auto bind = [this](Dataset& ds, E e, void (TDatalar::*handler)(Dataset&)) {
+        ds.addHandler(e, [this, handler](Dataset& d) { (this->*handler)(d); });
+    };
+    // A cascade and the row it belongs to are deleted together or not at all.
+    PersonelTable.setDeleteInTransaction(true);
+    cihaztable.setDeleteInTransaction(true);
+    gruptable.setDeleteInTransaction(true);
+    bind(PersonelTable, E::BeforeDelete, &TDatalar::PersonelTableBeforeDelete);
+    bind(PersonelTable, E::AfterPost, &TDatalar::PersonelTableAfterPost);
+    bind(cihaztable, E::NewRecord, &TDatalar::cihaztableNewRecord);
+    bind(cihaztable, E::AfterPost, &TDatalar::cihaztableAfterPost);
+    bind(cihaztable, E::AfterCancel, &TDatalar::cihaztableAfterCancel);
+    bind(cihaztable, E::BeforeDelete, &TDatalar::cihaztableBeforeDelete);
+    bind(cihaztable, E::AfterDelete, &TDatalar::cihaztableAfterDelete);
+    bind(gruptable, E::NewRecord, &TDatalar::gruptableNewRecord);
+    bind(gruptable, E::AfterPost, &TDatalar::gruptableAfterPost);
+    bind(gruptable, E::AfterCancel, &TDatalar::gruptableAfterCancel);
+    bind(gruptable, E::AfterDelete, &TDatalar::gruptableAfterDelete);
+    bind(gruptable, E::BeforeDelete, &TDatalar::gruptableBeforeDelete);
+}
+
+void TDatalar::DataModuleCreate() {
+    saatler = Saatler::load(Saatler::path());
+    cihazYeniKayit = 0;
+    grupYeniKayit = 0;
+    kullaniciDuzenleme = false;
+    m_gecis->resetRepeatFilter();
+    izinsizlerikaydet = m_settings.izinsizlerikaydet;
+    izinlisesi = m_settings.izinlisesi;
+    izinsizsesi = m_settings.izinsizsesi;
+    denemesayisi = m_settings.denemesayisi;
+    beklemesuresi = m_settings.beklemesuresi;
+    OzelIzinYasaklasin = m_settings.OzelIzinYasaklasin;
+    HareketSilLimit = m_settings.HareketSilLimit;
+    HareketSilSayi = m_settings.HareketSilSayi;
+}
+
+bool TDatalar::baglantikur() {
+    const ConnectionParams params = m_settings.connection();
+    if (!baglanti.open(params)) {
+        qCWarning(lcDatalar).noquote() << baglanti.lastError();
+        return false;
+    }
+    UpdateIniCalistir();
+
+    try {
+        islemtable.setSql(QStringLiteral("select * from version where id=\"1\""));
+        islemtable.open();
+        if (islemtable.isEmpty())
+            V_Update(0);
+        else
+            V_Update(VersiyonKontrol());
+    } catch (const DbError& e) {
+        qCInfo(lcDatalar).noquote() << "no schema version (" << e.message() << "), upgrading from the start";
+        V_Update(0);
+    }
+
+    widenPasswordColumn();
+    usertable.open();
+    if (usertable.isEmpty()) createFirstUser();
+
+    cihaztable.setSql(QStringLiteral("select * from cihazlar order by cihazno"));
+    cihaztable.open();
+    cihazkontrol.open();
+    kapi_yetkitable.open();
+    kapigruptable.open();
+    gruptable.open();
+    guntable.open();
+    gundetaytable.open();
+    ozelizintable.open();
+
+    PersonelTable.setSql(QStringLiteral("select * from personel_kartlari order by kartno"));
+    PersonelTable.open();
+    GirisCikisTable.setSql(
+        QStringLiteral("select * from personel_giriscikis order by tarih desc, saat desc"));
+    GirisCikisTable.open();
+    SilinenPersonelTable.setSql(QStringLiteral("select * from silinen_personel_kartlari order by kartno"));
+    SilinenPersonelTable.open();
+    sirkettable.open();
+    departmantable.open();
+    bolumtable.open();
+
+    // Every console connection starts with an empty live movement table.
+    islemtable.exec(QStringLiteral("truncate hareketler"));
+
+    harekettable.setSql(QStringLiteral("select * from hareketler order by id desc"));
+    harekettable.open();
+    ziyarettable.open();
+    ziyaretcitable.open();
+    kartlartable.open();
+    z_kapiyetkitable.open();
+    z_giriscikistable.open();
+
+    readFieldLabels();
+    return true;
+}
+
+void TDatalar::UpdateIniCalistir() {
+    const IniFile ini(programFile(QStringLiteral("Update.ini")));
+    const QString section = QStringLiteral("DataUpdate");
+    int count = ini.readInteger(section, QStringLiteral("SatirSayisi"), 0);
+    if (count < 1) count = 100;
+    for (int n = 1; n <= count; ++n) {
+        const QString text = ini.readString(section, QStringLiteral("Update%1").arg(n));
+        if (text.size() <= 5) continue;
+        // The site's own statements: run as written, a failure stops the start-up.
+        isci.setScript(text);
+        isci.execute();
+    }
+}
+
+void TDatalar::sessizcalistir(const QString& sql) {
+    isci.setScript(sql);
+    try {
+        isci.execute();
+    } catch (const DbError& e) {
+        qCDebug(lcDatalar).noquote() << "upgrade statement skipped:" << e.message();
+    }
+}
+
+void TDatalar::widenPasswordColumn() {
+    // Hashes need more room than the clear-text passwords of older databases had.
+    const SqlResult r = baglanti.exec(
+        QStringLiteral("SELECT DATA_TYPE, CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS "
+                       "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'users' AND COLUMN_NAME = 'sifre'"));
+    if (!r.ok || r.rows.isEmpty()) return;
+    const qint64 length = r.value(0, QStringLiteral("CHARACTER_MAXIMUM_LENGTH")).toLongLong();
+    if (length >= 255) return;
+    const SqlResult a =
+        baglanti.exec(QStringLiteral("alter table users modify `sifre` varchar(255) default NULL"));
+    if (a.ok)
+        qCInfo(lcDatalar) << "users.sifre widened from" << length << "to 255 characters for password hashes";
+    else
+        qCWarning(lcDatalar).noquote() << "users.sifre could not be widened:" << a.error;
+}
+
+void TDatalar::createFirstUser() {
+    const ConnectionParams params = m_settings.connection();
+    const QString hash = passwordHash(params.password);
+    // Never store a cut hash: a column too narrow even after widening stops here.
+    const SqlResult r = baglanti.exec(
+        QStringLiteral("SELECT DATA_TYPE, CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS "
+                       "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'users' AND COLUMN_NAME = 'sifre'"));
+    const QVariant length = r.value(0, QStringLiteral("CHARACTER_MAXIMUM_LENGTH"));
+    if (r.ok && !length.isNull() && length.toLongLong() < hash.size())
+        throw DbError(QStringLiteral("users.sifre holds %1 characters, too few for a password hash of %2; "
+                                     "widen it to varchar(255)")
+                          .arg(length.toLongLong())
+                          .arg(hash.size()));
+    usertable.append();
+    usertable.setValue(QStringLiteral("kullanici"), params.user);
+    usertable.setValue(QStringLiteral("sifre"), hash);
+    usertable.setValue(QStringLiteral("programyetkisi"), 1);
+    for (const char* list : {"sirketyetki", "departmanyetki", "bolumyetki", "grupyetki"})
+        usertable.setValue(QLatin1String(list), QString(QLatin1String("")));
+    usertable.post();
+    qCInfo(lcDatalar).noquote() << "created the first user" << params.user;
+}
+
+void TDatalar::readFieldLabels() {
+    auto alan = [](const QString& caption, const QString& flag, int def) {
+        Alan a;
+        a.baslik = caption.left(20);
+        a.goster = AccessSettings::toByte(flag, def);
+        return a;
+    };
+    sirketAlan = alan(m_settings.sirket, m_settings.sirketgoster, 1);
+    departmanAlan = alan(m_settings.departman, m_settings.departmangoster, 1);
+    bolumAlan = alan(m_settings.bolum, m_settings.bolumgoster, 1);
+    unvanAlan = alan(m_settings.unvan, m_settings.unvangoster, 0);
+    plakaNoBaslik = m_settings.PlakaNo.left(20);
+}
+
+void TDatalar::run(const QString& sql) {
+    isci.setScript(sql);
+    isci.execute();
+}
+
+void TDatalar::runTransaction(const QStringList& statements, const std::function<void()>& more) {
+    const SqlResult b = baglanti.begin();
+    if (!b.ok) throw DbError::fromResult(b, QStringLiteral("START TRANSACTION"));
+    try {
+        for (const QString& sql : statements)
+            run(sql);
+        if (more) more();
+        const SqlResult c = baglanti.commit();
+        if (!c.ok) throw DbError::fromResult(c, QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (baglanti.inTransaction()) baglanti.rollback();
+        throw;
+    }
+}
+
+// Cascades -------------------------------------------------------------------------------------------------
+
+void TDatalar::PersonelTableBeforeDelete(Dataset& ds) {
+    // Runs inside the dataset's delete transaction: a person whose card is already archived, or any other
+    // failure, leaves the person, the passages and the permissions where they were.
+    const QString n = n2s(ds.value(QStringLiteral("id")));
+    run(QStringLiteral("insert into silinen_personel_kartlari  select * from personel_kartlari where "
+                       "personel_kartlari.id=\"%1\"")
+            .arg(n));
+    run(QStringLiteral("insert into silinen_personel_giriscikis  select * from personel_giriscikis where "
+                       "personel_id=\"%1\"")
+            .arg(n));
+    run(QStringLiteral(
+            "insert into silinen_ozel_izinler  select * from ozel_izinler where personel_id=\"%1\"")
+            .arg(n));
+    run(QStringLiteral("delete from personel_giriscikis where personel_id=\"%1\"").arg(n));
+    run(QStringLiteral("delete from ozel_izinler where personel_id=\"%1\"").arg(n));
+}
+
+void TDatalar::PersonelTableAfterPost(Dataset& ds) {
+    ds.refresh();
+}
+
+void TDatalar::cihaztableNewRecord(Dataset&) {
+    cihazYeniKayit = 1;
+}
+
+void TDatalar::cihaztableAfterPost(Dataset& ds) {
+    if (cihazYeniKayit != 1) {
+        cihazYeniKayit = 0;
+        return;
+    }
+    cihazYeniKayit = 2;
+    const QString c = n2s(ds.value(QStringLiteral("cihazno")));
+    run(QStringLiteral("delete from kapi_yetkileri where cihazno=\"%1\"").arg(c));
+    run(QStringLiteral(
+            "insert into kapi_yetkileri (id, cihazno, herzamanyetki, grup_id, parmakiziyetki, kartyetki, "
+            "sifreyetki) select \"\", \"") +
+        c + QStringLiteral("\", \"1\", id, \"1\", \"1\", \"1\" from gruplar"));
+    kapi_yetkitable.refresh();
+
+    // Per group only the row with the smallest id survives.
+    islem2table.setSql(
+        QStringLiteral("select * from kapi_yetkileri where cihazno=\"%1\" order by  grup_id,id").arg(c));
+    islem2table.open();
+    islem2table.first();
+    if (!islem2table.isEmpty()) {
+        QVariant remembered = islem2table.value(QStringLiteral("grup_id"));
+        islem2table.next();
+        while (!islem2table.eof()) {
+            const QVariant g = islem2table.value(QStringLiteral("grup_id"));
+            if (DatasetFilter::compare(g, remembered) == 0 && g.isNull() == remembered.isNull()) {
+                islem2table.setValue(QStringLiteral("grup_id"), -3);
+                islem2table.post();
+            } else {
+                remembered = g;
+            }
+            islem2table.next();
+        }
+    }
+    islem2table.close();
+    run(QStringLiteral("delete from kapi_yetkileri where grup_id=\"-3\""));
+    if (m_settings.cihazmodel == 2 && mwGuncelle) mwGuncelle();
+}
+
+void TDatalar::cihaztableAfterCancel(Dataset&) {
+    cihazYeniKayit = 0;
+}
+
+void TDatalar::cihaztableBeforeDelete(Dataset& ds) {
+    run(QStringLiteral("delete from kapi_yetkileri where cihazno=\"") +
+        n2s(ds.value(QStringLiteral("cihazno"))) + QLatin1Char('"'));
+    kapi_yetkitable.refresh();
+}
+
+void TDatalar::cihaztableAfterDelete(Dataset&) {
+    cihazYeniKayit = 0;
+    if (m_settings.cihazmodel == 2) {
+        if (mwPollingDurdur) mwPollingDurdur();
+        if (mwGuncelle) mwGuncelle();
+    }
+}
+
+void TDatalar::gruptableNewRecord(Dataset&) {
+    grupYeniKayit = 1;
+}
+
+void TDatalar::gruptableAfterPost(Dataset& ds) {
+    if (grupYeniKayit != 1) {
+        grupYeniKayit = 0;
+        return;
+    }
+    grupYeniKayit = 2;
+    run(QStringLiteral(
+            "insert into kapi_yetkileri (id, cihazno, herzamanyetki, grup_id, parmakiziyetki, kartyetki, "
+            "sifreyetki) select \"\", cihazno, \"1\",") +
+        n2s(ds.value(QStringLiteral("id"))) +
+        QStringLiteral(", \"1\", \"1\", \"1\" from cihazlar order by cihazno"));
+    kapi_yetkitable.refresh();
+}
+
+void TDatalar::gruptableAfterCancel(Dataset&) {
+    grupYeniKayit = 0;
+}
+
+void TDatalar::gruptableAfterDelete(Dataset&) {
+    grupYeniKayit = 0;
+}
+
+void TDatalar::gruptableBeforeDelete(Dataset& ds) {
+    run(QStringLiteral("delete from kapi_yetkileri where grup_id=\"") + n2s(ds.value(QStringLiteral("id"))) +
+        QLatin1Char('"'));
+}
+
+// Archive --------------------------------------------------------------------------------------------------
+
+void TDatalar::GeriAl() {
+    if (!SilinenPersonelTable.isActive() || SilinenPersonelTable.isEmpty()) return;
+    const QString n = n2s(SilinenPersonelTable.value(QStringLiteral("id")));
+    const QString close = QStringLiteral("\"");
+    runTransaction({
+        QStringLiteral("insert into personel_kartlari select * from silinen_personel_kartlari where "
+                       "silinen_personel_kartlari.id=\"") +
+            n + close,
+        QStringLiteral("insert into personel_giriscikis select * from silinen_personel_giriscikis where "
+                       "personel_id=\"") +
+            n + close,
+        QStringLiteral("insert into ozel_izinler select * from silinen_ozel_izinler where personel_id=\"") +
+            n + close,
+        QStringLiteral("delete from silinen_personel_kartlari where id=\"") + n + close,
+        QStringLiteral("delete from silinen_personel_giriscikis where personel_id=\"") + n + close,
+        QStringLiteral("delete from silinen_ozel_izinler where personel_id=\"") + n + close,
+    });
+    PersonelTable.refresh();
+    GirisCikisTable.refresh();
+    ozelizintable.refresh();
+    SilinenPersonelTable.refresh();
+}
+
+bool TDatalar::purgeArchivedPerson() {
+    if (!SilinenPersonelTable.isActive() || SilinenPersonelTable.isEmpty()) return false;
+    const QString question = QStringLiteral(
+        "Bu personelin bilgilerini tamamen silmek üzeresiniz...\nBu işlem sonucu seçili personel'e ait "
+        "tüm kayıtlar geri alınamayacak şekilde silinecektir.  \n\nPersonelin kaydını silmek "
+        "istediğinize emin misiniz?");
+    if (!dialogs().ask(QStringLiteral("UYARI"), question, Dialogs::Icon::Warning)) return false;
+    const QString n = n2s(SilinenPersonelTable.value(QStringLiteral("id")));
+    runTransaction(
+        {
+            QStringLiteral("Delete From silinen_personel_giriscikis where Personel_id=\"%1\"").arg(n),
+            QStringLiteral("Delete From silinen_ozel_izinler where Personel_id=\"%1\"").arg(n),
+        },
+        [this] { SilinenPersonelTable.remove(); });
+    return true;
+}

@@ -1,0 +1,270 @@
+-- The database as installed before any upgrade step of the console: no `version` table, no offline
+-- import buffer, no archive tables, and none of the columns the steps add (cihazlar.aktif, denemesayisi,
+-- ziyarete_acik; personel_kartlari.DigerKartno, PlakaNo; kapi_yetkileri.yuzyetki, ozel_izinler.yuzyetki);
+-- kartlar.kartno is still nullable and not unique, and users.sifre is as short as clear-text passwords were.
+-- MyISAM, as such databases were created.
+
+SET NAMES utf8mb4;
+
+CREATE TABLE `cihazlar` (
+  `id` int(11) unsigned NOT NULL auto_increment,
+  `cihazno` int(11) NOT NULL default '0',
+  `cihazadi` varchar(50) default NULL,
+  `cihazadres` int(11) default '0',
+  `baglantitipi` int(11) default '1',
+  `makineno` int(11) default '1',
+  `portno` int(11) default '1',
+  `baudrate` int(11) default '1',
+  `ipadres` varchar(50) default NULL,
+  `ipport` int(11) default '4370',
+  `giris_cikis` int(11) default '1',
+  `kapi_grubu` int(11) default '0',
+  `durum` int(11) default '0',
+  PRIMARY KEY (`id`),
+  KEY `cihazno` (`cihazno`)
+) ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE `kapi_gruplari` (
+  `id` int(11) unsigned NOT NULL auto_increment,
+  `kapi_adi` varchar(50) default NULL,
+  `antipassback` tinyint(4) default '0',
+  PRIMARY KEY (`id`)
+) ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE `gruplar` (
+  `id` int(11) unsigned NOT NULL auto_increment,
+  `grup_adi` varchar(50) default NULL,
+  `grup_yetkisi` int(11) default '0',
+  PRIMARY KEY (`id`)
+) ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE `kapi_yetkileri` (
+  `id` int(11) unsigned NOT NULL auto_increment,
+  `cihazno` int(11) default NULL,
+  `herzamanyetki` tinyint(4) default '1',
+  `grup_id` int(11) default NULL,
+  `parmakiziyetki` tinyint(4) default '1',
+  `kartyetki` tinyint(4) default '1',
+  `sifreyetki` tinyint(4) default '1',
+  `pazartesi` int(11) default '0',
+  `sali` int(11) default '0',
+  `carsamba` int(11) default '0',
+  `persembe` int(11) default '0',
+  `cuma` int(11) default '0',
+  `cumartesi` int(11) default '0',
+  `pazar` int(11) default '0',
+  PRIMARY KEY (`id`),
+  KEY `cihaz_grup` (`cihazno`, `grup_id`)
+) ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE `gunler` (
+  `id` int(11) unsigned NOT NULL auto_increment,
+  `gun_adi` varchar(50) default NULL,
+  PRIMARY KEY (`id`)
+) ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE `gun_detay` (
+  `id` int(11) unsigned NOT NULL auto_increment,
+  `gun_id` int(11) default NULL,
+  `basla` time default '00:00:00',
+  `bitis` time default '23:59:00',
+  `adet` int(11) default '0',
+  PRIMARY KEY (`id`),
+  KEY `gun_id` (`gun_id`, `basla`)
+) ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE `ozel_izinler` (
+  `id` int(11) unsigned NOT NULL auto_increment,
+  `personel_id` int(11) unsigned NOT NULL default '0',
+  `tarih` date NOT NULL default '0000-00-00',
+  `basla_saat` time default '00:00:00',
+  `bitis_saat` time default '23:59:00',
+  `cihaz` tinyint(4) default NULL,
+  `parmakiziyetki` tinyint(2) default '1',
+  `kartyetki` tinyint(2) default '1',
+  `sifreyetki` tinyint(2) default '1',
+  `adet` tinyint(4) default '0',
+  PRIMARY KEY (`id`),
+  KEY `personel_tarih` (`personel_id`, `tarih`)
+) ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE `personel_kartlari` (
+  `id` int(11) unsigned NOT NULL auto_increment,
+  `kartno` varchar(16) NOT NULL default '',
+  `adi` varchar(20) default NULL,
+  `soyadi` varchar(20) default NULL,
+  `sirket_kod` int(11) default NULL,
+  `departman_kod` int(11) default NULL,
+  `bolum_kod` int(11) default NULL,
+  `grup_kod` int(11) default NULL,
+  `unvani` varchar(30) default NULL,
+  `durumkodu` tinyint(4) unsigned default '0',
+  `giristarihi` date NOT NULL default '2000-01-01',
+  `cikistarihi` date default NULL,
+  `personelresmi` blob,
+  PRIMARY KEY (`id`),
+  UNIQUE KEY `kartno` (`kartno`)
+) ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE `kodlar_sirket` (
+  `id` int(11) unsigned NOT NULL auto_increment,
+  `aciklama` varchar(30) default NULL,
+  PRIMARY KEY (`id`)
+) ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE `kodlar_departman` (
+  `id` int(11) unsigned NOT NULL auto_increment,
+  `aciklama` varchar(30) default NULL,
+  PRIMARY KEY (`id`)
+) ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE `kodlar_bolum` (
+  `id` int(11) unsigned NOT NULL auto_increment,
+  `aciklama` varchar(30) default NULL,
+  PRIMARY KEY (`id`)
+) ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE `personel_giriscikis` (
+  `id` int(11) unsigned NOT NULL auto_increment,
+  `personel_id` int(11) unsigned NOT NULL default '0',
+  `tarih` date NOT NULL default '0000-00-00',
+  `saat` time default NULL,
+  `ellegiris` tinyint(1) default '0',
+  `giris_izin` tinyint(1) default '0',
+  `cihaz` int(6) default NULL,
+  `mesaj` tinyint(4) default '0',
+  `giris_cikis` tinyint(2) default NULL,
+  `gunplan_id` smallint(4) default NULL,
+  `girisplan_tip` tinyint(2) default '0',
+  `girisplan_id` int(11) default NULL,
+  `kapi` int(6) default NULL,
+  `gecis_tip` tinyint(4) NOT NULL default '2',
+  PRIMARY KEY (`id`),
+  KEY `personel_tarih_saat` (`personel_id`, `tarih`, `saat`),
+  KEY `plan` (`girisplan_tip`, `girisplan_id`),
+  KEY `tarih_saat` (`tarih`, `saat`)
+) ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE `hareketler` (
+  `id` int(11) unsigned NOT NULL auto_increment,
+  `kartno` varchar(64) default NULL,
+  `isim` varchar(60) default NULL,
+  `tarih` date default NULL,
+  `saat` time default NULL,
+  `kapi_id` int(11) default '-1',
+  `cihaz` int(11) default NULL,
+  `gecisdurum` tinyint(4) default '0',
+  `durummesaj` tinyint(4) default '0',
+  `giris_cikis` tinyint(4) default '0',
+  `gecis_tip` tinyint(4) default '2',
+  PRIMARY KEY (`id`)
+) ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE `HareketLogs` (
+  `id` int(11) unsigned NOT NULL auto_increment,
+  `cihazno` smallint(6) default '0',
+  `kartno` varchar(15) default NULL,
+  `gecis_tip` tinyint(4) NOT NULL default '0',
+  `yil` smallint(8) default '2000',
+  `ay` smallint(8) default '1',
+  `gun` smallint(8) default '1',
+  `saat` smallint(8) default '0',
+  `dakika` smallint(8) default '0',
+  `saniye` smallint(8) default '0',
+  PRIMARY KEY (`id`)
+) ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE `kartlar` (
+  `id` int(11) unsigned NOT NULL auto_increment,
+  `kartno` varchar(16) default NULL,
+  `durum` tinyint(4) default '0',
+  `ziyaretno` int(11) default '0',
+  PRIMARY KEY (`id`)
+) ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE `ziyaretci_bilgileri` (
+  `id` int(11) unsigned NOT NULL auto_increment,
+  `kimlikno` varchar(20) default NULL,
+  `adisoyadi` varchar(50) default NULL,
+  `firma` varchar(50) default NULL,
+  `telefon` varchar(20) default NULL,
+  `cep` varchar(20) default NULL,
+  `aciklama` varchar(255) default NULL,
+  `uyari` tinyint(4) default '0',
+  PRIMARY KEY (`id`),
+  KEY `kimlik_ad` (`kimlikno`, `adisoyadi`)
+) ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE `ziyaretci_kartlari` (
+  `id` int(11) unsigned NOT NULL auto_increment,
+  `kartno` varchar(16) default NULL,
+  `ziyaretci_id` int(11) default NULL,
+  `ziyaret_edilen` int(11) default NULL,
+  `tarih_basla` datetime default NULL,
+  `tarih_bitis` datetime default NULL,
+  `kartiade` tinyint(4) default '0',
+  `cikis_durum` tinyint(4) default '0',
+  `aciklama` varchar(255) default NULL,
+  PRIMARY KEY (`id`),
+  KEY `tarih_basla` (`tarih_basla`)
+) ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE `z_kapiyetkileri` (
+  `id` int(11) unsigned NOT NULL auto_increment,
+  `cihazno` int(11) default NULL,
+  `ziyaret_id` int(11) default NULL,
+  `izin` tinyint(4) default '0',
+  `basla` time default '00:00:00',
+  `bitis` time default '23:59:00',
+  PRIMARY KEY (`id`),
+  KEY `ziyaret_cihaz` (`ziyaret_id`, `cihazno`)
+) ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE `ziyaretci_giriscikis` (
+  `id` int(11) unsigned NOT NULL auto_increment,
+  `ziyaret_id` int(11) default NULL,
+  `ziyaretci_id` int(11) default NULL,
+  `kartno` varchar(16) default NULL,
+  `tarih` date default NULL,
+  `saat` time default NULL,
+  `ellegiris` tinyint(1) default '0',
+  `giris_izin` tinyint(1) default '0',
+  `cihaz` int(11) default NULL,
+  `kapi` int(11) default NULL,
+  `mesaj` tinyint(4) default '0',
+  `giris_cikis` tinyint(2) default NULL,
+  PRIMARY KEY (`id`),
+  KEY `ziyaret` (`ziyaret_id`),
+  KEY `tarih_saat` (`tarih`, `saat`)
+) ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE `users` (
+  `id` int(11) unsigned NOT NULL auto_increment,
+  `kullanici` varchar(50) default NULL,
+  `sifre` varchar(30) default NULL,
+  `yetki` tinyint(4) default '0',
+  `programyetkisi` tinyint(4) default '0',
+  `perkart` tinyint(4) default '0',
+  `kapiayar` tinyint(4) default '0',
+  `grupgecisyetki` tinyint(4) default '0',
+  `peresitle` tinyint(4) default '0',
+  `raporlar` tinyint(4) default '0',
+  `sirkettanim` tinyint(4) default '0',
+  `departmantanim` tinyint(4) default '0',
+  `bolumtanim` tinyint(4) default '0',
+  `pdksaktar` tinyint(4) default '0',
+  `kullanicilar` tinyint(4) default '0',
+  `mudahale_yetkisi` tinyint(4) default '0',
+  `ozel_izin_yetkisi` tinyint(4) default '0',
+  `gunluk_plan_yetkisi` tinyint(4) default '0',
+  `ziyaretcitakip` tinyint(4) default '0',
+  `tumsirket` tinyint(4) default '0',
+  `tumdepartman` tinyint(4) default '0',
+  `tumbolum` tinyint(4) default '0',
+  `tumgrup` tinyint(4) default '0',
+  `sirketyetki` text,
+  `departmanyetki` text,
+  `bolumyetki` text,
+  `grupyetki` text,
+  PRIMARY KEY (`id`)
+) ENGINE=MyISAM DEFAULT CHARSET=utf8mb4;

@@ -357,7 +357,6 @@ void Tpanelform::startChannel(int row) {
     entry->control = ctl;
     entry->channel =
         std::make_unique<TBaglantiKanal>(cfg, ctl, this, [this](int n, bool c) { return UpdateState(n, c); });
-    entry->threadId = nullptr;
     TBaglantiKanal* channel = entry->channel.get();
     connect(channel, &TBaglantiKanal::stopped, this, [this, channel] {
         for (auto& e : m_entries)

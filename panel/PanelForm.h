@@ -36,8 +36,7 @@ struct DeviceEntry {
     int baudCode = 0;
     int portNo = 0;
     std::shared_ptr<ZkDevice> control;
-    std::unique_ptr<TBaglantiKanal> channel;
-    Qt::HANDLE threadId = nullptr;
+    std::unique_ptr<TBaglantiKanal> channel; // the channel is its own thread
     bool finished = true; // cleared when the shutdown begins, set again when the channel has stopped
 
     bool hasStopped() const;

@@ -17,6 +17,7 @@
 #include "platform/zk/ZkDevice.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
@@ -158,6 +159,7 @@ private slots:
     void eventLogTable_data();
     void eventLogTable();
     void deviceTableEdits();
+    void noDatabaseAtStart();
 
     // Channel and answer against emulated terminals.
     void channelCycle();
@@ -374,6 +376,22 @@ void TestPanel::deviceTableEdits() {
     QCOMPARE(table.rowCount(), 3);
     QCOMPARE(table.field(table.currentRow(), QStringLiteral("cihazno")).toInt(), 2);
     QCOMPARE(text(table.currentRow(), DeviceTable::Durum), QStringLiteral("Bağ. Kurulamadı"));
+}
+
+void TestPanel::noDatabaseAtStart() {
+    TcpProxy closed(Loopback, 1); // a port nobody answers on once the relay is cut
+    QVERIFY(closed.isReady());
+    closed.cut();
+    ConnectionParams nowhere = testServerParams(QStringLiteral("access"));
+    nowhere.port = closed.port();
+    TestHome home(nowhere);
+    Panel panel;
+    QVERIFY(!panel.form.connected());
+    QCOMPARE(panel.form.windowTitle(), QString());
+    QCOMPARE(panel.datalar.cihaztable()->rowCount(), 0);
+    QTest::qWait(100);
+    QVERIFY(panel.form.entries().empty());
+    QVERIFY(panel.shutDown()); // still ends the orderly way
 }
 
 void TestPanel::channelCycle() {
@@ -667,11 +685,17 @@ void TestPanel::shutdown() {
     QCOMPARE(question.icon, Dialogs::Icon::Warning);
     QCOMPARE(question.buttons, Dialogs::Buttons(Dialogs::Yes | Dialogs::No));
     QVERIFY(!panel.form.isStopping());
-    // Closing the window asks the same and keeps it open.
+    // Closing the window and the tray's "Kapat" ask the same and keep it open; "Göster" brings it back.
     panel.dialogs.answer(Dialogs::No);
     panel.form.close();
-    QCOMPARE(panel.dialogs.messages().size(), 2);
     QVERIFY(panel.form.isVisible());
+    panel.form.hide();
+    panel.dialogs.answer(Dialogs::No);
+    panel.form.findChild<QAction*>(QStringLiteral("KapatItem"))->trigger();
+    QCOMPARE(panel.dialogs.messages().size(), 3);
+    panel.form.findChild<QAction*>(QStringLiteral("GosterItem"))->trigger();
+    QVERIFY(panel.form.isVisible());
+    QVERIFY(!panel.form.isStopping());
 
     // Yes: every device closed (or shut down), the progress bar full, and the end.
     panel.dialogs.answer(Dialogs::Yes);

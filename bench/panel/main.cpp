@@ -1,0 +1,268 @@
+// bench_panel: the panel program serving emulated terminals on loopback under a steady stream of swipes.
+// Measures, per run, the time from a terminal sending a passage event to it receiving the door command, and
+// the panel process's peak memory. Reads the test server's address from VELTRANA_TEST_DB_*.
+
+#include "TestSupport.h"
+#include "ZkSimAction.h"
+#include "ZkSimTerminal.h"
+#include "ZkTerminalSimThread.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMutex>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <deque>
+#include <vector>
+
+namespace {
+
+void say(const QString& text) {
+    std::fprintf(stdout, "%s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
+// Action times of every terminal against one monotonic clock, recorded on the emulator's thread.
+struct Recorder {
+    QElapsedTimer clock;
+    QMutex mutex;
+    std::vector<std::deque<qint64>> pendingSwipes; // per terminal, send times in ns
+    std::vector<double> latenciesMs;
+    int linked = 0;
+    int doors = 0;
+    bool measuring = false;
+
+    explicit Recorder(int terminals) : pendingSwipes(size_t(terminals) + 1) { clock.start(); }
+
+    void onAction(int terminal, const ZkSimAction& a) {
+        const qint64 now = clock.nsecsElapsed();
+        QMutexLocker lock(&mutex);
+        if (a.kind == QLatin1String("events")) {
+            ++linked;
+        } else if (a.kind == QLatin1String("swipe")) {
+            pendingSwipes[size_t(terminal)].push_back(now);
+        } else if (a.kind == QLatin1String("door-open")) {
+            auto& q = pendingSwipes[size_t(terminal)];
+            if (q.empty()) return;
+            const qint64 sent = q.front();
+            q.pop_front();
+            ++doors;
+            if (measuring) latenciesMs.push_back(double(now - sent) / 1e6);
+        }
+    }
+};
+
+qint64 statusKb(qint64 pid, const char* key) {
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t rank = size_t(std::ceil(p * double(v.size())));
+    return v[std::min(v.size() - 1, rank == 0 ? 0 : rank - 1)];
+}
+
+// Spins the event loop until the condition holds or the time is up.
+template <typename F> bool waitUntil(F condition, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+struct RunResult {
+    int channels = 0;
+    int swipes = 0;
+    int answered = 0;
+    double median = 0, p99 = 0, max = 0;
+    qint64 idleRssKb = 0; // all channels linked, before the stream
+    qint64 peakKb = 0;    // VmHWM at the end of the stream
+    bool ok = false;
+};
+
+RunResult run(int channels, int swipes, int rate, int persons) {
+    RunResult r;
+    r.channels = channels;
+    TestDatabase db(QStringLiteral("bench_panel"));
+    if (!db.isReady()) {
+        say(QStringLiteral("database: %1").arg(db.error()));
+        return r;
+    }
+    ZkTerminalSimThread sim(channels);
+    if (!sim.isReady()) {
+        say(QStringLiteral("emulator: %1").arg(sim.error()));
+        return r;
+    }
+    Recorder rec(channels);
+    for (int t = 1; t <= channels; ++t)
+        sim.onTerminal(t, [&rec, t](ZkSimTerminal& terminal) {
+            QObject::connect(
+                &terminal, &ZkSimTerminal::action, &terminal,
+                [&rec, t](const ZkSimAction& a) { rec.onAction(t, a); }, Qt::DirectConnection);
+        });
+
+    // Devices on the terminals; persons of one group allowed everywhere at any time.
+    QStringList rows;
+    for (int t = 1; t <= channels; ++t)
+        rows << QStringLiteral("(%1, 'Kapı %1', 1, '127.0.0.1', %2, 1, 1)").arg(t).arg(sim.port(t));
+    db.run(QStringLiteral("insert into cihazlar (cihazno, cihazadi, baglantitipi, ipadres, ipport, aktif, "
+                          "giris_cikis) values %1;")
+               .arg(rows.join(QLatin1Char(','))));
+    db.run(QStringLiteral(
+        "insert into kapi_yetkileri (cihazno, grup_id, herzamanyetki, parmakiziyetki, kartyetki) "
+        "select cihazno, 1, 1, 1, 1 from cihazlar;"));
+    rows.clear();
+    for (int p = 1; p <= persons; ++p)
+        rows << QStringLiteral("('%1', 'Ad%2', 'Soyad', 1)").arg(p, 5, 10, QLatin1Char('0')).arg(p);
+    db.run(QStringLiteral("insert into personel_kartlari (kartno, adi, soyadi, grup_kod) values %1;")
+               .arg(rows.join(QLatin1Char(','))));
+
+    TestHome home(db.params());
+    home.set(QStringLiteral("ayarlar"), QStringLiteral("LogYaz"), QStringLiteral("1"));
+    QProcess panel;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.info=false"));
+    panel.setProcessEnvironment(env);
+    panel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    panel.start(QCoreApplication::applicationDirPath() + QStringLiteral("/panel"),
+                {QStringLiteral("bench-%1-%2").arg(QCoreApplication::applicationPid()).arg(channels)});
+    if (!panel.waitForStarted(10000)) {
+        say(QStringLiteral("panel did not start: %1").arg(panel.errorString()));
+        return r;
+    }
+    const qint64 pid = panel.processId();
+    if (!waitUntil(
+            [&] {
+                QMutexLocker l(&rec.mutex);
+                return rec.linked >= channels;
+            },
+            120000)) {
+        say(QStringLiteral("only %1 of %2 terminals linked").arg(rec.linked).arg(channels));
+        return r;
+    }
+    QThread::msleep(1000);
+    r.idleRssKb = statusKb(pid, "VmRSS:");
+
+    // The stream: one swipe every 1000/rate ms, terminals in turn (so the repeat filter never applies),
+    // persons in turn. The first round of terminals warms up and is not measured.
+    const int warmup = channels;
+    const qint64 intervalNs = 1000000000LL / rate;
+    QElapsedTimer stream;
+    stream.start();
+    for (int k = 0; k < warmup + swipes; ++k) {
+        if (k == warmup) {
+            waitUntil(
+                [&] {
+                    QMutexLocker l(&rec.mutex);
+                    return rec.doors >= warmup;
+                },
+                10000);
+            QMutexLocker l(&rec.mutex);
+            rec.measuring = true;
+            stream.restart();
+        }
+        const qint64 due = (k < warmup ? 0 : (k - warmup)) * intervalNs;
+        while (stream.nsecsElapsed() < due)
+            QThread::usleep(200);
+        sim.command(QStringLiteral("swipe %1 %2").arg(k % channels + 1).arg(k % persons + 1));
+    }
+    waitUntil(
+        [&] {
+            QMutexLocker l(&rec.mutex);
+            return rec.doors >= warmup + swipes;
+        },
+        15000);
+    r.peakKb = statusKb(pid, "VmHWM:");
+
+    ::kill(pid_t(pid), SIGTERM);
+    if (!panel.waitForFinished(20000)) panel.kill();
+    QMutexLocker l(&rec.mutex);
+    r.swipes = swipes;
+    r.answered = int(rec.latenciesMs.size());
+    r.median = percentile(rec.latenciesMs, 0.5);
+    r.p99 = percentile(rec.latenciesMs, 0.99);
+    r.max = percentile(rec.latenciesMs, 1.0);
+    r.ok = true;
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("VELTRANA_SOURCE_DIR"))
+        qputenv("VELTRANA_SOURCE_DIR", VELTRANA_BENCH_SOURCE_DIR);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Answer latency and memory of the panel with emulated terminals."));
+    parser.addHelpOption();
+    const QCommandLineOption channelsOpt(QStringLiteral("channels"),
+                                         QStringLiteral("Runs, by number of terminals (default 50,200)."),
+                                         QStringLiteral("LIST"), QStringLiteral("50,200"));
+    const QCommandLineOption swipesOpt(QStringLiteral("swipes"),
+                                       QStringLiteral("Measured swipes per run (default 3000)."),
+                                       QStringLiteral("N"), QStringLiteral("3000"));
+    const QCommandLineOption rateOpt(QStringLiteral("rate"),
+                                     QStringLiteral("Swipes per second (default 50)."), QStringLiteral("N"),
+                                     QStringLiteral("50"));
+    const QCommandLineOption personsOpt(QStringLiteral("persons"),
+                                        QStringLiteral("Card holders (default 1000)."), QStringLiteral("N"),
+                                        QStringLiteral("1000"));
+    parser.addOptions({channelsOpt, swipesOpt, rateOpt, personsOpt});
+    parser.process(app);
+    if (qEnvironmentVariableIsEmpty("VELTRANA_TEST_DB_PORT")) {
+        say(QStringLiteral("bench_panel: start a server first: eval \"$(scripts/db-start /tmp/db-bench)\""));
+        return 2;
+    }
+    const int swipes = std::max(1, parser.value(swipesOpt).toInt());
+    const int rate = std::max(1, parser.value(rateOpt).toInt());
+    const int persons = std::max(1, parser.value(personsOpt).toInt());
+
+    say(QStringLiteral(
+        "| channels | swipes | answered | median ms | p99 ms | max ms | RSS linked MB | peak RSS MB |"));
+    say(QStringLiteral("|---|---|---|---|---|---|---|---|"));
+    std::vector<RunResult> results;
+    for (const QString& item : parser.value(channelsOpt).split(QLatin1Char(','))) {
+        const int channels = item.toInt();
+        if (channels <= 0) continue;
+        const RunResult r = run(channels, swipes, rate, persons);
+        if (!r.ok) return 1;
+        say(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 |")
+                .arg(r.channels)
+                .arg(r.swipes)
+                .arg(r.answered)
+                .arg(r.median, 0, 'f', 2)
+                .arg(r.p99, 0, 'f', 2)
+                .arg(r.max, 0, 'f', 2)
+                .arg(double(r.idleRssKb) / 1024, 0, 'f', 1)
+                .arg(double(r.peakKb) / 1024, 0, 'f', 1));
+        results.push_back(r);
+    }
+    if (results.size() >= 2) {
+        const RunResult& a = results.front();
+        const RunResult& b = results.back();
+        if (b.channels != a.channels)
+            say(QStringLiteral("\nmemory per extra channel: linked %1 kB, peak %2 kB")
+                    .arg(double(b.idleRssKb - a.idleRssKb) / (b.channels - a.channels), 0, 'f', 0)
+                    .arg(double(b.peakKb - a.peakKb) / (b.channels - a.channels), 0, 'f', 0));
+    }
+    return 0;
+}

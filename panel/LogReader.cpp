@@ -25,7 +25,8 @@ void runAnswer(ZkDevice& control, int izin, const QString& kartno, const QString
     }
     if (control.ScreenUnavailable(1)) return;
     const QStringList lines = answerLines(izin, kartno, isim);
-    control.BlankScreen();
+    // A terminal that refuses the first screen command has no text screen: write nothing more.
+    if (!control.BlankScreen() && control.ScreenUnavailable(1)) return;
     for (int row = 0; row < lines.size(); ++row)
         control.WriteScreenLine(row, 0, lines[row]);
     sleep(1000);

@@ -510,6 +510,7 @@ void TestPanel::answerSequence_data() {
                                     "line1:     00123", "line2:    Ali Veli",
                                     "line3:",           "screen-normal"};
     QTest::newRow("refused without a screen") << 2 << false << QStringList{"tone2"};
+    QTest::newRow("allowed without a screen") << 1 << false << QStringList{"door-open", "tone0"};
 }
 
 void TestPanel::answerSequence() {
@@ -797,8 +798,19 @@ void TestPanel::databaseAwayAndBack() {
     QVERIFY(!log.readString(log.sections().first(), QStringLiteral("Sql_Text")).isEmpty());
     QCOMPARE(db.count(QStringLiteral("hareketler")), 0);
 
-    // Back: the next statement reconnects with the session set-up and decisions resume by themselves.
+    // A link lost while the server is away: the state cannot be written, the channel keeps trying.
+    sim.command(QStringLiteral("refuse 1"));
+    sim.command(QStringLiteral("drop 1"));
+    QTest::qWait(1500);
+    QCOMPARE(durum(db, 1), 1);
+
+    // Back: the next statement reconnects with the session set-up; the state and the decisions resume by
+    // themselves.
     QVERIFY(proxy.restore());
+    QTRY_COMPARE_WITH_TIMEOUT(durum(db, 1), 2, 5000);
+    sim.command(QStringLiteral("accept 1"));
+    QTRY_COMPARE_WITH_TIMEOUT(durum(db, 1), 1, 5000);
+    QVERIFY(waitForAction(sim, 1, QStringLiteral("events")));
     sim.clearActions();
     sim.command(QStringLiteral("swipe 1 124"));
     QVERIFY(waitForAction(sim, 1, QStringLiteral("screen-normal")));
@@ -807,6 +819,12 @@ void TestPanel::databaseAwayAndBack() {
                       QStringLiteral("kartno='00124' and gecisdurum=1 and isim='Ayşe Kaya'")),
              1);
     QVERIFY(panel.datalar.baglanti().reconnects() >= 1);
+
+    // Away again with a state change pending: the shutdown still completes.
+    proxy.cut();
+    sim.command(QStringLiteral("refuse 1"));
+    sim.command(QStringLiteral("drop 1"));
+    QTest::qWait(700);
     QVERIFY(panel.shutDown());
 }
 

@@ -381,7 +381,8 @@ void AnaForm::buildTray() {
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
         if (r == QSystemTrayIcon::DoubleClick || r == QSystemTrayIcon::Trigger) showFromTray();
     });
-    m_tray->show();
+    // Active from start-up where the desktop has a notification area.
+    if (QSystemTrayIcon::isSystemTrayAvailable()) m_tray->show();
 }
 
 void AnaForm::readSettings() {

@@ -39,7 +39,7 @@ panel)
   "$BIN/zk-terminal-sim" --control 14370 14371 14372 14373 &
   PIDS+=($!)
   sleep 1
-  "$BIN/panel" "Veltrana Access Control Panel"
+  "$BIN/panel" Demo
   ;;
 *)
   echo "usage: ./run.sh [console|panel]" >&2

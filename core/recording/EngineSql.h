@@ -1,25 +1,14 @@
 #pragma once
 
 #include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 
 #include <QString>
 #include <QVariantList>
-#include <stdexcept>
 
-// A statement of the console that failed: ends the handler, shown with the server's text.
-class SqlError : public std::runtime_error {
-public:
-    SqlError(const QString& message, int number, QString sql)
-        : std::runtime_error(message.toStdString()), m_message(message), m_number(number), m_sql(std::move(sql)) {}
-    QString message() const { return m_message; }
-    int number() const { return m_number; }
-    QString sql() const { return m_sql; }
-
-private:
-    QString m_message;
-    int m_number;
-    QString m_sql;
-};
+// A statement of the console that failed: ends the handler, shown with the server's text. One exception
+// type for every database failure of the console.
+using SqlError = DbError;
 
 // How the statements of a decision run and what a failure does.
 class EngineSql {

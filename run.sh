@@ -13,7 +13,7 @@ STATE=$(mktemp -d /tmp/veltrana-demo.XXXXXX)
 PIDS=()
 cleanup() {
   for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
-  scripts/db-stop "$STATE/db"
+  "$ROOT/scripts/db-stop" "$STATE/db" || true
   rm -rf "$STATE"
 }
 trap cleanup EXIT INT TERM

@@ -6,7 +6,7 @@ cd "$ROOT"
 scripts/install-deps
 scripts/build
 DBDIR=$(mktemp -d /tmp/veltrana-testdb.XXXXXX)
-cleanup() { scripts/db-stop "$DBDIR"; rm -rf "$DBDIR"; }
+cleanup() { "$ROOT/scripts/db-stop" "$DBDIR" || true; rm -rf "$DBDIR"; }
 trap cleanup EXIT INT TERM
 eval "$(scripts/db-start "$DBDIR")"
 cd build

@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -288,6 +289,9 @@ void AnaForm::buildCentre() {
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setAlternatingRowColors(true);
+    m_grid->setWordWrap(false);
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 8);
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -339,18 +343,19 @@ void AnaForm::buildPhotoColumn() {
         auto* panel = new QFrame(m_photoColumn);
         panel->setObjectName(QStringLiteral("ResimPanel%1").arg(n));
         panel->setFrameShape(QFrame::StyledPanel);
-        panel->setMinimumHeight(0);
+        // A short column shrinks the slots (clipping the picture) rather than growing the window; a minimum
+        // of 0 would mean "none" and let the contents decide.
+        panel->setMinimumHeight(1);
         panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
         auto* v = new QVBoxLayout(panel);
         v->setContentsMargins(1, 1, 1, 1);
         v->setSpacing(0);
         auto* image = new QLabel(panel);
         image->setObjectName(QStringLiteral("Image%1").arg(n));
-        // 181 × 100 at most; a short column clips the picture rather than growing the window.
         image->setFixedWidth(181);
         image->setMaximumHeight(100);
-        image->setMinimumHeight(0);
-        image->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+        image->setMinimumHeight(1);
+        image->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
         image->setAlignment(Qt::AlignLeft | Qt::AlignTop); // drawn at its own size, not scaled
         v->addWidget(image);
         for (const char* prefix : {"KartnoLabel", "PersonelLabel", "UnvanLabel"}) {
@@ -360,7 +365,8 @@ void AnaForm::buildPhotoColumn() {
             v->addWidget(l);
         }
         v->addStretch();
-        layout->addWidget(panel);
+        // Equal stretch: each slot gets one fifth of the column's height, whenever the column is laid out.
+        layout->addWidget(panel, 1);
         m_photoPanels << panel;
     }
 }
@@ -450,6 +456,13 @@ void AnaForm::setData(const ShellData& data) {
             new MovementGridModel(m_data.harekettable, m_data.kapigruptable, m_data.cihaztable, this);
         m_grid->setModel(model);
         model->source()->bindSelection(m_grid->selectionModel());
+        // The columns fill the width together: the short ones take what their texts need, the names the rest.
+        QHeaderView* header = m_grid->horizontalHeader();
+        for (int c = 0; c < MovementGridModel::ColumnCount; ++c)
+            header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+        for (int c : {MovementGridModel::Isim, MovementGridModel::Kapi, MovementGridModel::Cihaz,
+                      MovementGridModel::Aciklama})
+            header->setSectionResizeMode(c, QHeaderView::Stretch);
         m_gridModel = model;
     }
     if (m_data.usertable) {
@@ -617,9 +630,9 @@ void AnaForm::showEvent(QShowEvent* event) {
 }
 
 void AnaForm::layoutPhotoSlots() {
-    const int h = m_photoColumn->height() / MovementMonitor::SlotCount;
-    for (QWidget* p : std::as_const(m_photoPanels))
-        p->setFixedHeight(qMax(h, 0));
+    // Fixed heights would pin the column (and the window) to its first size: the equal stretch of the
+    // slots does the division; showing only makes sure the layout is current.
+    if (QLayout* l = m_photoColumn->layout()) l->activate();
 }
 
 void AnaForm::closeEvent(QCloseEvent* event) {

@@ -455,13 +455,19 @@ private slots:
         ana.show();
         QTRY_VERIFY(ana.firstShown()); // the first showing's work runs queued
         QCOMPARE(f.family->started, 1);
+        // Five photo slots, a fifth of the column each.
+        const int column = ana.findChild<QWidget*>(QStringLiteral("SagPanel"))->height();
+        for (int n = 1; n <= 5; ++n) {
+            const int h = ana.findChild<QWidget*>(QStringLiteral("ResimPanel%1").arg(n))->height();
+            QVERIFY2(qAbs(h - column / 5) <= 4, qPrintable(QStringLiteral("%1 of %2").arg(h).arg(column)));
+        }
         QVERIFY(ana.trayIcon());
         QCOMPARE(ana.trayIcon()->toolTip(), QStringLiteral("Veltrana Vodira Derezud Sistemi"));
         ana.close();
         QVERIFY(!ana.isVisible());
         QVERIFY(!ana.hasEnded());
         QVERIFY(ana.hasData());
-        ana.showFromTray();
+        ana.findChild<QAction*>(QStringLiteral("Goster"))->trigger();
         QVERIFY(ana.isVisible());
 
         dlg.answer(Dialogs::No);

@@ -736,7 +736,14 @@ void AnaForm::startAfterLogin() {
     }
     if (m_login.drivesDevices) {
         if (m_data.GirisCikisTable && m_data.GirisCikisTable->isActive()) m_data.GirisCikisTable->last();
-        if (m_family) m_family->startDriving();
+        if (m_family) {
+            // A device that cannot be reached is the family's to report; it never ends the program.
+            try {
+                m_family->startDriving();
+            } catch (const std::exception& e) {
+                qCWarning(lcShell) << "starting the device family failed:" << e.what();
+            }
+        }
     } else {
         // This console serves no device: it follows the movements others write.
         m_monitor->hareketTimer()->start();

@@ -502,6 +502,20 @@ private slots:
             QVERIFY(QDir(f.home.file(QStringLiteral("Documents"))).exists());
             QCOMPARE(ana.programFolder(), QDir(f.home.path()).absolutePath() + QLatin1Char('/'));
         }
+        {
+            // A garbage access.ini reads as defaults.
+            ShellFixture f(*m_db);
+            QFile ini(f.home.file(QStringLiteral("access.ini")));
+            QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            static const char garbage[] =
+                "\x00\xff[ayarlar\ncihazmodel=\xfe\xfe\n=\n[[kullanicilar]]\nOtoLogin=1\x00";
+            ini.write(QByteArray(garbage, sizeof garbage - 1));
+            ini.close();
+            AnaForm& ana = f.create();
+            QCOMPARE(ana.deviceModel(), 0);
+            QCOMPARE(ana.settings().HareketSilLimit, 500);
+            QVERIFY(!ana.tazelebox()->isChecked());
+        }
         ShellFixture f(*m_db);
         f.home.set(QStringLiteral("Ayarlar"), QStringLiteral("OffLine"), QStringLiteral("1"));
         f.home.set(QStringLiteral("ayarlar"), QStringLiteral("tablotazele"), QStringLiteral("1"));

@@ -128,8 +128,7 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
 int IniFile::readInteger(const QString& section, const QString& key, int def) const {
     const QString v = readString(section, key);
     bool ok = false;
-    // Hex with a "0x" prefix is accepted like the Windows reader did.
-    int n = v.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? v.mid(2).toInt(&ok, 16) : v.toInt(&ok);
+    const int n = v.toInt(&ok);
     return ok ? n : def;
 }
 

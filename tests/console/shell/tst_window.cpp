@@ -207,13 +207,49 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<int>("slot");
         QTest::addColumn<bool>("granted");
+        // The right each command needs, written out here rather than read from the program's table.
+        const QHash<QString, int> expected{
+            {"personel_kartlari", Rights::PersonelKartlari},
+            {"A_BilgiTransferi", Rights::NoRight},
+            {"kapi_ayarlari", Rights::KapiAyar},
+            {"grupgecisayarlari", Rights::GrupGecisYetki},
+            {"kullaniciayarlari", Rights::Kullanicilar},
+            {"pdksayarlari", Rights::PdksAktar},
+            {"personel_esitle", Rights::PersonelEsitle},
+            {"sirkettanim", Rights::SirketTanim},
+            {"departmantanim", Rights::DepartmanTanim},
+            {"bolumtanim", Rights::BolumTanim},
+            {"acSQLIslemleri", Rights::FullRights},
+            {"updatebuton", Rights::FullRights},
+            {"acZiyaretciTakip", Rights::ZiyaretciTakip},
+            {"acRaporlar", Rights::NoRight},
+            {"PersonelAyrintiliItem", Rights::Raporlar},
+            {"PersonelTarihKapiItem", Rights::Raporlar},
+            {"PersonelTarihItem", Rights::Raporlar},
+            {"PersonelToplamItem", Rights::Raporlar},
+            {"KapiAyrintiliItem", Rights::Raporlar},
+            {"KapiTarihPersonelItem", Rights::Raporlar},
+            {"KapiPersonelItem", Rights::Raporlar},
+            {"KapiToplamItem", Rights::Raporlar},
+            {"TarihAyrintiliItem", Rights::Raporlar},
+            {"TarihPersonelKapiItem", Rights::Raporlar},
+            {"TarihPersonelItem", Rights::Raporlar},
+            {"TarihToplamItem", Rights::Raporlar},
+            {"PersonelListItem", Rights::Raporlar},
+            {"Hakkindabuton", Rights::NoRight},
+            {"ProgramKapaButon", Rights::NoRight},
+            {"acCikis", Rights::NoRight},
+        };
+        QCOMPARE(guardedCommands().size(), expected.size());
         for (const GuardedCommand& c : guardedCommands()) {
-            if (c.slot == Rights::NoRight) {
-                QTest::addRow("%s needs none", qPrintable(c.name)) << c.name << c.slot << false;
+            QVERIFY2(expected.contains(c.name), qPrintable(c.name));
+            const int slot = expected.value(c.name);
+            if (slot == Rights::NoRight) {
+                QTest::addRow("%s needs none", qPrintable(c.name)) << c.name << slot << false;
                 continue;
             }
-            QTest::addRow("%s with", qPrintable(c.name)) << c.name << c.slot << true;
-            QTest::addRow("%s without", qPrintable(c.name)) << c.name << c.slot << false;
+            QTest::addRow("%s with", qPrintable(c.name)) << c.name << slot << true;
+            QTest::addRow("%s without", qPrintable(c.name)) << c.name << slot << false;
         }
     }
     void rights() {

@@ -1,26 +1,15 @@
 #include "console/data/Datalar.h"
 
+#include "core/auth/PasswordHash.h"
 #include "core/decision/GecisKontrol.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QLoggingCategory>
-#include <sodium.h>
 
 Q_LOGGING_CATEGORY(lcDatalar, "veltrana.console.data")
 
 namespace {
-// A password as the operators' passwords are stored: a crypto_pwhash_str (argon2id) hash.
-QString passwordHash(const QString& password) {
-    if (sodium_init() < 0) throw DbError(QStringLiteral("the password hashing library could not be started"));
-    const QByteArray utf8 = password.toUtf8();
-    char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, utf8.constData(), quint64(utf8.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        throw DbError(QStringLiteral("the first user's password could not be hashed (out of memory)"));
-    return QString::fromLatin1(out);
-}
-
 QString n2s(const QVariant& v) {
     return v.isNull() ? QString() : QString::number(v.toLongLong());
 }
@@ -240,7 +229,9 @@ void TDatalar::widenPasswordColumn() {
 
 void TDatalar::createFirstUser() {
     const ConnectionParams params = m_settings.connection();
-    const QString hash = passwordHash(params.password);
+    const QString hash = PasswordHash::hash(params.password);
+    if (hash.isEmpty())
+        throw DbError(QStringLiteral("the first user's password could not be hashed"));
     // Never store a cut hash: a column too narrow even after widening stops here.
     const SqlResult r = baglanti.exec(
         QStringLiteral("SELECT DATA_TYPE, CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS "

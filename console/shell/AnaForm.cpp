@@ -198,14 +198,14 @@ void AnaForm::buildToolbar() {
         {"raporlarbuton", {"Raporlar", "acRaporlar"}},
         {"cikisbuton", {"Çıkış", "acCikis"}}};
     bool first = true;
-    for (const auto& [name, spec] : buttons) {
+    for (const auto& [name, button] : buttons) {
         // Each button in a group of its own.
         if (!first) bar->addSeparator();
         first = false;
-        QAction* target = m_actions.value(QString::fromLatin1(spec.second));
+        QAction* target = m_actions.value(QString::fromLatin1(button.second));
         auto* b = new QToolButton(bar);
         b->setObjectName(QString::fromLatin1(name));
-        b->setText(QString::fromUtf8(spec.first));
+        b->setText(QString::fromUtf8(button.first));
         b->setIcon(target->icon());
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setAutoRaise(true);

@@ -1,6 +1,6 @@
 #include "console/shell/Login.h"
 
-#include "console/shell/PasswordHash.h"
+#include "core/auth/PasswordHash.h"
 #include "platform/db/Connection.h"
 #include "platform/ini/IniFile.h"
 

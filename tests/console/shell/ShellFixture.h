@@ -5,7 +5,7 @@
 #include "TestSupport.h"
 #include "console/shell/AnaForm.h"
 #include "console/shell/DatalarBinding.h"
-#include "console/shell/PasswordHash.h"
+#include "core/auth/PasswordHash.h"
 #include "console/shell/PlaceholderFamily.h"
 #include "platform/ui/Dialogs.h"
 

@@ -1,11 +1,11 @@
-#include "console/shell/PasswordHash.h"
+#include "core/auth/PasswordHash.h"
 
 #include <QByteArray>
 #include <QLoggingCategory>
 
 #include <sodium.h>
 
-Q_LOGGING_CATEGORY(lcPassword, "veltrana.console.password")
+Q_LOGGING_CATEGORY(lcPassword, "veltrana.password")
 
 namespace PasswordHash {
 

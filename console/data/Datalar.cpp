@@ -36,6 +36,11 @@ TDatalar::TDatalar(const AccessSettings& settings, QObject* parent)
         m_islem[i]->setObjectName(QStringLiteral("islem%1").arg(i + 1));
     }
     m_gecis = std::make_unique<GecisKontrol>(baglanti, settings, GecisKontrol::Mode::Console, nullptr);
+    // The recorders bound hareketler after each insert; the live dataset then shows what is left.
+    m_gecis->setLiveTableChanged([this] {
+        if (harekettable.isActive())
+            harekettable.refresh();
+    });
     setUpDatasets();
     DataModuleCreate();
 }

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "console/data/Datalar.h"
+#include "core/decision/GecisKontrol.h"
 #include "platform/db/SqlMonitor.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
@@ -382,6 +383,21 @@ private slots:
         // A second start keeps the one user.
         c.connect();
         QCOMPARE(c.db->count(QStringLiteral("users")), 1);
+    }
+
+    // A decision of the console bounds hareketler and the live dataset shows what is left.
+    void decisionsRefreshTheLiveDataset() {
+        Console c;
+        QVERIFY(c.db->isReady());
+        c.home->set(QStringLiteral("ayarlar"), QStringLiteral("HareketSilLimit"), QStringLiteral("2"));
+        c.home->set(QStringLiteral("ayarlar"), QStringLiteral("HareketSilSayi"), QStringLiteral("2"));
+        TDatalar& dm = c.connect();
+        QCOMPARE(dm.harekettable.rowCount(), 0);
+        for (int i = 0; i < 3; ++i)
+            dm.gecis().gecis_kontrol(QStringLiteral("7000%1").arg(i), 1, 2, 0);
+        QCOMPARE(c.db->count(QStringLiteral("hareketler")), 1);
+        QCOMPARE(dm.harekettable.rowCount(), 1);
+        QCOMPARE(dm.harekettable.value(QStringLiteral("kartno")).toString(), QStringLiteral("70002"));
     }
 
     void unreachableServer() {

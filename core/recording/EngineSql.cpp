@@ -10,31 +10,8 @@
 Q_LOGGING_CATEGORY(lcEngineSql, "veltrana.engine.sql")
 
 QString renderSql(const QString& sql, const QVariantList& binds) {
-    if (binds.isEmpty())
-        return sql;
-    QString out;
-    int next = 0;
-    QChar quote;
-    for (QChar c : sql) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('`')) {
-            quote = c;
-        } else if (c == QLatin1Char('?') && next < binds.size()) {
-            const QVariant& v = binds[next++];
-            if (v.isNull())
-                out += QLatin1String("NULL");
-            else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong ||
-                     v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::Double)
-                out += Connection::quoted(v.toString());
-            else
-                out += Connection::quoted(v.toString());
-            continue;
-        }
-        out += c;
-    }
-    return out;
+    QString text;
+    return Connection::inlineBinds(sql, binds, &text) ? text : sql;
 }
 
 // ---- console ------------------------------------------------------------------------------------

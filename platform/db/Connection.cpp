@@ -1,5 +1,6 @@
 #include "platform/db/Connection.h"
 
+#include <QDateTime>
 #include <QLoggingCategory>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -126,16 +127,15 @@ SqlResult Connection::run(const QString& sql, const QVariantList& binds, bool fe
         QSqlQuery q(database());
         q.setForwardOnly(true);
         bool ok;
-        if (binds.isEmpty()) {
-            ok = q.exec(sql);
-        } else {
-            ok = q.prepare(sql);
-            if (ok) {
-                for (const QVariant& v : binds)
-                    q.addBindValue(v);
-                ok = q.exec();
-            }
+        // Values are written in as escaped literals: one round trip, where a prepared statement takes three.
+        QString text;
+        QString bindError;
+        if (!inlineBinds(sql, binds, &text, &bindError)) {
+            r.error = bindError;
+            r.errorNumber = 0;
+            break;
         }
+        ok = q.exec(text);
         if (ok) {
             r.ok = true;
             r.error.clear();
@@ -278,4 +278,111 @@ QString Connection::quoted(const QString& value) {
     }
     out += QLatin1Char('"');
     return out;
+}
+
+QString Connection::literal(const QVariant& v) {
+    if (v.isNull() || !v.isValid())
+        return QStringLiteral("NULL");
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return v.toString();
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        return qIsFinite(d) ? QString::number(d, 'g', 17) : QStringLiteral("NULL");
+    }
+    case QMetaType::QDate:
+        return quoted(v.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+    case QMetaType::QTime:
+        return quoted(v.toTime().toString(QStringLiteral("HH:mm:ss")));
+    case QMetaType::QDateTime:
+        return quoted(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return b.isEmpty() ? QStringLiteral("\"\"") : QStringLiteral("X'") + QString::fromLatin1(b.toHex()) + QLatin1Char('\'');
+    }
+    default:
+        return quoted(v.toString());
+    }
+}
+
+bool Connection::inlineBinds(const QString& sql, const QVariantList& binds, QString* out, QString* error) {
+    if (binds.isEmpty()) {
+        *out = sql;
+        return true;
+    }
+    QString text;
+    text.reserve(sql.size() + 16 * binds.size());
+    int placeholders = 0;
+    const int n = int(sql.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('`')) {
+            // Copy the quoted part as it stands (backslash escapes and doubled quotes included).
+            int j = i + 1;
+            while (j < n) {
+                if (sql[j] == QLatin1Char('\\') && c != QLatin1Char('`')) {
+                    j += 2;
+                    continue;
+                }
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            text += QStringView(sql).mid(i, qMin(j, n - 1) - i + 1);
+            i = j;
+            continue;
+        }
+        const bool lineComment = (c == QLatin1Char('#')) ||
+                                 (c == QLatin1Char('-') && i + 2 < n && sql[i + 1] == QLatin1Char('-') &&
+                                  sql[i + 2].isSpace());
+        if (lineComment) {
+            int j = i;
+            while (j < n && sql[j] != QLatin1Char('\n'))
+                ++j;
+            text += QStringView(sql).mid(i, j - i);
+            i = j - 1;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            const int end = sql.indexOf(QLatin1String("*/"), i + 2);
+            const int j = end < 0 ? n : end + 2;
+            text += QStringView(sql).mid(i, j - i);
+            i = j - 1;
+            continue;
+        }
+        if (c == QLatin1Char('?')) {
+            if (placeholders < binds.size())
+                text += literal(binds[placeholders]);
+            ++placeholders;
+            continue;
+        }
+        text += c;
+    }
+    if (placeholders != binds.size()) {
+        if (error)
+            *error = QStringLiteral("the statement has %1 placeholders for %2 values")
+                         .arg(placeholders)
+                         .arg(binds.size());
+        return false;
+    }
+    *out = text;
+    return true;
 }

@@ -81,6 +81,12 @@ public:
 
     // A double-quoted SQL literal with the value escaped, for the places where a statement text is built.
     static QString quoted(const QString& value);
+    // A value as an SQL literal: numbers as numbers, NULL, dates and times quoted, bytes as a hex literal,
+    // everything else an escaped double-quoted text.
+    static QString literal(const QVariant& value);
+    // The statement with each "?" outside quotes, backticks and comments replaced by the literal of the next
+    // value; false (with *error) when the count of placeholders and values differ.
+    static bool inlineBinds(const QString& sql, const QVariantList& binds, QString* out, QString* error = nullptr);
 
     // Reconnect count, for tests and logs.
     int reconnects() const { return m_reconnects; }

@@ -1,0 +1,93 @@
+#include "TestSupport.h"
+
+#include <QDateTime>
+#include <QTest>
+
+// Values reach the server as escaped literals: whatever they hold, they stay values.
+class TstConnection : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestDatabase> db;
+
+private slots:
+    void initTestCase() {
+        db = std::make_unique<TestDatabase>(QStringLiteral("conn"), TestDatabase::Schema::Empty);
+        QVERIFY2(db->isReady(), qPrintable(db->error()));
+        QVERIFY(db->run("create table t (id int unsigned not null auto_increment primary key, s text, b blob, "
+                        "n int, d date, tm time, dt datetime, f double);"));
+    }
+
+    void inlineBinds_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("binds");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("text and number") << "select ? , ?" << QVariantList{QStringLiteral("a\"b'c\\"), 42}
+                                         << "select \"a\\\"b\\'c\\\\\" , 42";
+        QTest::newRow("question marks in quotes stay") << "select '?', \"?\", `?`, ?" << QVariantList{1}
+                                                       << "select '?', \"?\", `?`, 1";
+        QTest::newRow("comments stay") << "select ? -- what?\n, ? /* ? */ # ?" << QVariantList{1, 2}
+                                       << "select 1 -- what?\n, 2 /* ? */ # ?";
+        QTest::newRow("escaped quote inside literal") << "select 'it\\'s ?', ?" << QVariantList{3}
+                                                      << "select 'it\\'s ?', 3";
+        QTest::newRow("null, bool, date, time, bytes")
+            << "values (?, ?, ?, ?, ?)"
+            << QVariantList{QVariant(), true, QDate(2009, 3, 5), QTime(7, 8, 9), QByteArray("\x01\xff", 2)}
+            << "values (NULL, 1, \"2009-03-05\", \"07:08:09\", X'01ff')";
+        QTest::newRow("line breaks and NUL escaped") << "select ?" << QVariantList{QString::fromUtf8("a\nb\rc\0d", 7)}
+                                                     << "select \"a\\nb\\rc\\0d\"";
+    }
+    void inlineBinds() {
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, binds);
+        QFETCH(QString, expected);
+        QString out;
+        QVERIFY(Connection::inlineBinds(sql, binds, &out));
+        QCOMPARE(out, expected);
+    }
+
+    void placeholderCountMustMatch() {
+        QString out, error;
+        QVERIFY(!Connection::inlineBinds(QStringLiteral("select ?, ?"), {1}, &out, &error));
+        QVERIFY(error.contains(QStringLiteral("2 placeholders for 1 values")));
+        QVERIFY(!Connection::inlineBinds(QStringLiteral("select ?"), {1, 2}, &out, &error));
+        const SqlResult r = db->admin().exec(QStringLiteral("select ?"), {1, 2});
+        QVERIFY(!r.ok);
+        QVERIFY(!r.error.isEmpty());
+    }
+
+    // Hostile and awkward values round-trip unchanged through the server.
+    void valuesRoundTrip_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("sql") << "x\"; drop table t; -- ";
+        QTest::newRow("quotes and backslashes") << "'\\\"\\\\'";
+        QTest::newRow("turkish and emoji") << QString::fromUtf8("Şığİöç 🚪");
+        QTest::newRow("control characters") << QString::fromUtf8("a\x1a\x01\tb", 5);
+        QTest::newRow("question mark") << "?";
+    }
+    void valuesRoundTrip() {
+        QFETCH(QString, text);
+        Connection& c = db->admin();
+        const QByteArray blob("\x00\x27\x22\x5c\xff", 5);
+        const SqlResult ins = c.exec(QStringLiteral("insert into t (id, s, b, n, d, tm, dt, f) values (\"\", ?, ?, ?, ?, ?, ?, ?)"),
+                                     {text, blob, -7, QDate(2026, 12, 14), QTime(23, 59, 1),
+                                      QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), 1.25});
+        QVERIFY2(ins.ok, qPrintable(ins.error));
+        const SqlResult r = c.exec(QStringLiteral("select * from t where id=?"), {ins.lastInsertId});
+        QCOMPARE(r.value(0, "s").toString(), text);
+        QCOMPARE(r.value(0, "b").toByteArray(), blob);
+        QCOMPARE(r.value(0, "n").toInt(), -7);
+        QCOMPARE(r.value(0, "d").toDate(), QDate(2026, 12, 14));
+        QCOMPARE(r.value(0, "tm").toTime(), QTime(23, 59, 1));
+        QCOMPARE(r.value(0, "dt").toDateTime(), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+        QCOMPARE(r.value(0, "f").toDouble(), 1.25);
+        QCOMPARE(db->count("t", "1"), db->count("t"));
+    }
+
+    void limitTakesANumber() {
+        const SqlResult r = db->admin().exec(QStringLiteral("select id from t order by id limit ?"), {2});
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY(r.rows.size() <= 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstConnection)
+#include "tst_connection.moc"

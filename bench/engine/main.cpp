@@ -37,7 +37,7 @@ QString ms(const Stats& s, double v) {
     return s.n ? ms(v) : QStringLiteral("–");
 }
 
-// The floor under every engine statement at this moment: one prepared round trip to the server.
+// The floor under every engine statement at this moment: one statement with a value, one round trip to the server.
 Stats roundTrips(Connection& db, int count) {
     QVector<qint64> nanos;
     QElapsedTimer timer;
@@ -379,7 +379,7 @@ int main(int argc, char** argv) {
     const RunResult& consoleBare = runs[5];
 
     out() << "\n## Results\n\nLoad average at the end " << loadAverage()
-          << ". One prepared round trip (\"select ?\", " << floorBefore.n
+          << ". One round trip (\"select ?\", " << floorBefore.n
           << " times) before the runs with indexes: median " << ms(floorBefore.medianMs) << " ms, p99 "
           << ms(floorBefore.p99Ms) << " ms; after them: median " << ms(floorAfter.medianMs) << " ms, p99 "
           << ms(floorAfter.p99Ms) << " ms.\n\n";

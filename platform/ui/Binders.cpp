@@ -104,6 +104,20 @@ void PlainTextBinder::show(const QVariant& value) {
     if (edit->toPlainText() != text) edit->setPlainText(text);
 }
 
+namespace {
+// Selects the entry whose data equals the field's value; none for a null or unlisted value.
+void selectByData(QComboBox* combo, const QVariant& value) {
+    int found = -1;
+    for (int i = 0; i < combo->count() && !value.isNull(); ++i)
+        if (DatasetFilter::compare(combo->itemData(i), value) == 0) {
+            found = i;
+            break;
+        }
+    combo->setCurrentIndex(found);
+}
+
+} // namespace
+
 ComboBinder::ComboBinder(QComboBox* combo, Dataset* dataset, const QString& field, const Items& items)
     : FieldBinder(combo, dataset, field) {
     combo->clear();
@@ -116,14 +130,7 @@ ComboBinder::ComboBinder(QComboBox* combo, Dataset* dataset, const QString& fiel
 }
 
 void ComboBinder::show(const QVariant& value) {
-    auto* combo = static_cast<QComboBox*>(m_editor.data());
-    int found = -1;
-    for (int i = 0; i < combo->count() && !value.isNull(); ++i)
-        if (DatasetFilter::compare(combo->itemData(i), value) == 0) {
-            found = i;
-            break;
-        }
-    combo->setCurrentIndex(found);
+    selectByData(static_cast<QComboBox*>(m_editor.data()), value);
 }
 
 LookupComboBinder::LookupComboBinder(QComboBox* combo, Dataset* dataset, const QString& field,
@@ -153,14 +160,7 @@ void LookupComboBinder::reload() {
 }
 
 void LookupComboBinder::show(const QVariant& value) {
-    auto* combo = static_cast<QComboBox*>(m_editor.data());
-    int found = -1;
-    for (int i = 0; i < combo->count() && !value.isNull(); ++i)
-        if (DatasetFilter::compare(combo->itemData(i), value) == 0) {
-            found = i;
-            break;
-        }
-    combo->setCurrentIndex(found);
+    selectByData(static_cast<QComboBox*>(m_editor.data()), value);
 }
 
 CheckBoxBinder::CheckBoxBinder(QCheckBox* box, Dataset* dataset, const QString& field,

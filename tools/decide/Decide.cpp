@@ -105,8 +105,7 @@ QJsonObject decisionJson(Connection& db, const DecisionTrace& t) {
     return out;
 }
 
-QString decisionText(Connection& db, const DecisionTrace& t) {
-    Q_UNUSED(db);
+QString decisionText(const DecisionTrace& t) {
     if (t.suppressed)
         return QStringLiteral("repeat of the last swipe within the repeat interval: nothing recorded, no answer");
     QString s = QStringLiteral("outcome %1 \"%2\", permission %3 (%4)")

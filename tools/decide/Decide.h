@@ -24,4 +24,4 @@ std::optional<QDateTime> parseStamp(const QString& text);
 // The decision as JSON: answer, passage row and movement row, read back as stored.
 QJsonObject decisionJson(Connection& db, const DecisionTrace& trace);
 // The decision as readable text.
-QString decisionText(Connection& db, const DecisionTrace& trace);
+QString decisionText(const DecisionTrace& trace);

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
         if (json)
             out << QJsonDocument(decisionJson(db, engine.lastTrace())).toJson(QJsonDocument::Compact) << "\n";
         else
-            out << s.card << " @ device " << s.device << ": " << decisionText(db, engine.lastTrace()) << "\n";
+            out << s.card << " @ device " << s.device << ": " << decisionText(engine.lastTrace()) << "\n";
         out.flush();
         return status;
     };

@@ -169,10 +169,7 @@ void GecisKontrol::decidePerson(Call& c, const SqlResult& person) {
         const int quota = special.value(0, QStringLiteral("adet")).toInt();
         planId = specialId;
         auto grantOrAntipassback = [&] {
-            if (antipassback_kontrol(c, personId))
-                personel_kaydet(c, personId, name, Codes::Granted, specialId, Codes::Special, Codes::Allowed);
-            else
-                personel_kaydet(c, personId, name, Codes::AntiPassBack, specialId, Codes::Special, Codes::Refused);
+            grantUnlessAntipassback(c, personId, name, Codes::Special, specialId, specialId);
             stage = SpecialDecided;
         };
         if (allowed != 1) {
@@ -218,10 +215,7 @@ void GecisKontrol::decidePerson(Call& c, const SqlResult& person) {
         return;
     }
     if (matrix.value(0, QStringLiteral("herzamanyetki")).toInt() == 1) {
-        if (antipassback_kontrol(c, personId))
-            personel_kaydet(c, personId, name, Codes::Granted, -1, Codes::Matrix, Codes::Allowed);
-        else
-            personel_kaydet(c, personId, name, Codes::AntiPassBack, -1, Codes::Matrix, Codes::Refused);
+        grantUnlessAntipassback(c, personId, name, Codes::Matrix, -1, -1);
         return;
     }
 
@@ -240,10 +234,7 @@ void GecisKontrol::decidePerson(Call& c, const SqlResult& person) {
     const int windowId = window.value(0, QStringLiteral("id")).toInt();
     const int quota = window.value(0, QStringLiteral("adet")).toInt();
     if (quota == 0) {
-        if (antipassback_kontrol(c, personId))
-            personel_kaydet(c, personId, name, Codes::Granted, windowId, Codes::Matrix, Codes::Allowed);
-        else
-            personel_kaydet(c, personId, name, Codes::AntiPassBack, -1, Codes::Matrix, Codes::Refused);
+        grantUnlessAntipassback(c, personId, name, Codes::Matrix, windowId, -1);
         return;
     }
     // A failed count refuses as if the quota were used up.
@@ -252,10 +243,7 @@ void GecisKontrol::decidePerson(Call& c, const SqlResult& person) {
                        "and (girisplan_id=?) and (giris_izin=\"1\") and (personel_id=?)"),
         {c.dateText, c.device, windowId, personId});
     if (used >= 0 && used < quota) {
-        if (antipassback_kontrol(c, personId))
-            personel_kaydet(c, personId, name, Codes::Granted, windowId, Codes::Matrix, Codes::Allowed);
-        else
-            personel_kaydet(c, personId, name, Codes::AntiPassBack, windowId, Codes::Matrix, Codes::Refused);
+        grantUnlessAntipassback(c, personId, name, Codes::Matrix, windowId, windowId);
     } else {
         personel_kaydet(c, personId, name, Codes::QuotaUsed, windowId, Codes::Matrix, Codes::Refused);
     }
@@ -306,6 +294,14 @@ void GecisKontrol::decideVisitor(Call& c) {
         ziyaretci_kaydet(c, visitId, visitorId, name, Codes::Granted, Codes::Allowed);
     else
         ziyaretci_kaydet(c, visitId, visitorId, name, Codes::NoDoorPermission, Codes::Refused);
+}
+
+void GecisKontrol::grantUnlessAntipassback(Call& c, int personId, const QString& name, int planType,
+                                           int grantedPlanId, int refusedPlanId) {
+    if (antipassback_kontrol(c, personId))
+        personel_kaydet(c, personId, name, Codes::Granted, grantedPlanId, planType, Codes::Allowed);
+    else
+        personel_kaydet(c, personId, name, Codes::AntiPassBack, refusedPlanId, planType, Codes::Refused);
 }
 
 // ---- recorders ----------------------------------------------------------------------------------

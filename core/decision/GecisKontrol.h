@@ -61,6 +61,9 @@ private:
     void decidePerson(Call& c, const SqlResult& person);
     void decideVisitor(Call& c);
     bool antipassback_kontrol(Call& c, int personId);
+    // Outcome 1 when the antipassback check passes, else outcome 6, each with its plan id.
+    void grantUnlessAntipassback(Call& c, int personId, const QString& name, int planType, int grantedPlanId,
+                                 int refusedPlanId);
     void personel_kaydet(Call& c, int personId, const QString& name, int outcome, int planId, int planType,
                          int permission);
     void ziyaretci_kaydet(Call& c, int visitId, int visitorId, const QString& name, int outcome, int permission);

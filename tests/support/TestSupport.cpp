@@ -1,11 +1,11 @@
 #include "TestSupport.h"
 
+#include "platform/db/ScriptRunner.h"
 #include "platform/ini/IniFile.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -25,28 +25,29 @@ ConnectionParams testServerParams(const QString& database) {
     return p;
 }
 
+namespace {
+// Runs a ";"-separated script statement by statement; stops at the first failure.
+bool runScript(Connection& c, const QString& script, QString* error) {
+    for (const QString& statement : ScriptRunner::split(script)) {
+        if (statement.trimmed().isEmpty())
+            continue;
+        const SqlResult r = c.exec(statement);
+        if (!r.ok) {
+            *error = r.error + QStringLiteral(" in: ") + statement;
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
 bool TestDatabase::runScriptFile(Connection& c, const QString& path, QString* error) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         *error = path + QStringLiteral(": ") + f.errorString();
         return false;
     }
-    QString statement;
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-    for (const QString& line : lines) {
-        if (line.trimmed().startsWith(QLatin1String("--")))
-            continue;
-        statement += line + QLatin1Char('\n');
-        if (line.trimmed().endsWith(QLatin1Char(';'))) {
-            const SqlResult r = c.exec(statement.trimmed());
-            if (!r.ok) {
-                *error = r.error + QStringLiteral(" in: ") + statement;
-                return false;
-            }
-            statement.clear();
-        }
-    }
-    return true;
+    return runScript(c, QString::fromUtf8(f.readAll()), error);
 }
 
 TestDatabase::TestDatabase(const QString& prefix, Schema schema) {
@@ -82,24 +83,10 @@ TestDatabase::~TestDatabase() {
 }
 
 bool TestDatabase::run(const QString& script) {
-    QString statement;
-    for (const QString& line : script.split(QLatin1Char('\n'))) {
-        statement += line + QLatin1Char('\n');
-        if (line.trimmed().endsWith(QLatin1Char(';'))) {
-            const SqlResult r = m_admin->exec(statement.trimmed());
-            if (!r.ok) {
-                qWarning().noquote() << "fixture statement failed:" << r.error << statement;
-                return false;
-            }
-            statement.clear();
-        }
-    }
-    if (!statement.trimmed().isEmpty()) {
-        const SqlResult r = m_admin->exec(statement.trimmed());
-        if (!r.ok) {
-            qWarning().noquote() << "fixture statement failed:" << r.error << statement;
-            return false;
-        }
+    QString error;
+    if (!runScript(*m_admin, script, &error)) {
+        qWarning().noquote() << "fixture statement failed:" << error;
+        return false;
     }
     return true;
 }

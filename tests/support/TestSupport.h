@@ -23,13 +23,13 @@ public:
 
     // An admin connection to this database for arranging fixtures and reading results.
     Connection& admin() { return *m_admin; }
-    // Runs statements (";"-separated, one per line end) on the admin connection; fails the caller's QVERIFY on error.
+    // Runs ";"-separated statements on the admin connection; false (with a warning) at the first failure.
     bool run(const QString& script);
     // First column of the first row, or a null value.
     QVariant scalar(const QString& sql);
     int count(const QString& table, const QString& where = {});
 
-    // Runs an SQL file statement by statement (statements end with ";" at a line end).
+    // Runs an SQL file statement by statement.
     static bool runScriptFile(Connection& c, const QString& path, QString* error);
 
 private:

@@ -120,9 +120,10 @@ RunResult Runner::run(const QString& label, GecisKontrol::Mode mode, const QVect
     auto decideAll = [&](GecisKontrol& engine, int count, bool measure) {
         QElapsedTimer timer;
         qint64 last = 0;
+        int monitorHandle = 0;
         if (measure) {
             // Each statement's share: time since the previous statement ended (or the decision began).
-            m_db.setMonitor([&](const QString& sql, const QString& failure) {
+            monitorHandle = m_db.addMonitor([&](const QString& sql, const QString& failure) {
                 const qint64 at = timer.nsecsElapsed();
                 result.statements[statementName(sql)] << at - last;
                 last = at;
@@ -165,7 +166,7 @@ RunResult Runner::run(const QString& label, GecisKontrol::Mode mode, const QVect
         }
         if (measure) {
             result.seconds = double(wall.nsecsElapsed()) / 1e9;
-            m_db.setMonitor({});
+            m_db.removeMonitor(monitorHandle);
             err << "  " << label << ": " << count << " decisions in "
                 << QString::number(result.seconds, 'f', 1) << " s          \n"
                 << Qt::flush;

@@ -27,6 +27,24 @@ Connection::~Connection() {
     if (QSqlDatabase::contains(m_name)) QSqlDatabase::removeDatabase(m_name);
 }
 
+int Connection::addMonitor(Monitor monitor) {
+    const int handle = m_nextMonitor++;
+    m_monitors.emplace_back(handle, std::move(monitor));
+    return handle;
+}
+
+void Connection::removeMonitor(int handle) {
+    std::erase_if(m_monitors, [handle](const auto& m) { return m.first == handle; });
+}
+
+void Connection::notifyMonitors(const QString& sql, const QString& error) {
+    if (m_monitors.empty()) return;
+    // A copy: a monitor may add or remove monitors while it runs.
+    const auto monitors = m_monitors;
+    for (const auto& m : monitors)
+        if (m.second) m.second(sql, error);
+}
+
 QSqlDatabase Connection::database() const {
     return QSqlDatabase::database(m_name, false);
 }
@@ -112,7 +130,7 @@ SqlResult Connection::run(const QString& sql, const QVariantList& binds, bool fe
         // Nothing more may run until the caller ends the lost transaction.
         r.error = QStringLiteral("the connection was lost inside the open transaction");
         r.errorNumber = 2013;
-        if (m_monitor) m_monitor(sql, r.error);
+        notifyMonitors(sql, r.error);
         return r;
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -181,7 +199,7 @@ SqlResult Connection::run(const QString& sql, const QVariantList& binds, bool fe
         }
         break;
     }
-    if (m_monitor) m_monitor(sql, r.ok ? QString() : r.error);
+    notifyMonitors(sql, r.ok ? QString() : r.error);
     if (!r.ok) qCDebug(lcDb).noquote() << "statement failed:" << r.error << "|" << sql;
     return r;
 }

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 struct ConnectionParams {
     QString host = QStringLiteral("localhost");
@@ -66,9 +69,12 @@ public:
     using RowSink = std::function<void(const QSqlQuery& row)>;
     SqlResult execEach(const QString& sql, const QVariantList& binds, const RowSink& sink);
 
-    // Every statement and its error text (empty on success) is shown to the monitor, e.g. the SQL console.
-    void setMonitor(Monitor monitor) { m_monitor = std::move(monitor); }
-    const Monitor& monitor() const { return m_monitor; }
+    // Every statement and its error text (empty on success) is shown to each monitor added, e.g. the SQL
+    // console. addMonitor returns the handle to remove it with; monitors may come and go in any order.
+    int addMonitor(Monitor monitor);
+    void removeMonitor(int handle);
+    // Expires when the connection is destroyed, so a watcher that may outlive it can tell.
+    std::weak_ptr<const void> lifetime() const { return m_lifetime; }
 
     // An explicit transaction over the auto-commit connection. While one is open a lost connection is not
     // reopened and retried: the server has dropped the transaction, so the statement fails instead of
@@ -102,7 +108,10 @@ private:
     QString m_name;
     ConnectionParams m_params;
     QString m_lastError;
-    Monitor m_monitor;
+    void notifyMonitors(const QString& sql, const QString& error);
+    std::vector<std::pair<int, Monitor>> m_monitors;
+    int m_nextMonitor = 1;
+    std::shared_ptr<const void> m_lifetime = std::make_shared<int>(0);
     int m_reconnects = 0;
     int m_transactionDepth = 0;
     bool m_transactionFailed = false;

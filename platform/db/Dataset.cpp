@@ -644,19 +644,14 @@ void Dataset::finishPost(int r) {
 void Dataset::cancel() {
     if (!isEditing()) return;
     if (m_state == State::Insert) {
-        const int row = m_current;
         const int r = m_editRow;
-        emit rowAboutToBeRemoved(row);
         m_buffer.clear();
         m_changed.clear();
         m_editRow = -1;
         m_state = State::Browse;
-        m_rows.removeAt(r);
-        m_visible.removeAt(row);
-        emit rowRemoved(row);
-        m_current = m_visible.isEmpty() ? -1 : qBound(0, row, int(m_visible.size()) - 1);
+        // Drops the pending row with every index that may point at it.
+        removeFromRows(r);
         emit stateChanged(m_state);
-        emit currentChanged(m_current);
     } else {
         m_buffer.clear();
         m_changed.clear();

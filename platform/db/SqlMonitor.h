@@ -7,8 +7,7 @@
 #include <QObject>
 
 // Watches every statement of a connection and its error text (empty when it succeeded), keeping the
-// last few. It chains to a monitor set before it and puts that one back when it is destroyed, so
-// monitors must be destroyed in the reverse order of their creation.
+// last few. It may outlive its connection: it then stops watching and touches nothing of it.
 class SqlMonitor : public QObject {
     Q_OBJECT
 public:
@@ -32,8 +31,9 @@ signals:
 private:
     void record(const QString& sql, const QString& error);
 
-    Connection& m_db;
-    Connection::Monitor m_previous;
+    Connection* m_db;
+    std::weak_ptr<const void> m_dbLifetime;
+    int m_handle = 0;
     int m_keep;
     QList<Entry> m_entries;
 };

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "platform/db/SqlMonitor.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -80,6 +81,21 @@ private slots:
         QCOMPARE(r.value(0, "dt").toDateTime(), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
         QCOMPARE(r.value(0, "f").toDouble(), 1.25);
         QCOMPARE(db->count("t", "1"), db->count("t"));
+    }
+
+    // Monitors come and go in any order, and one that outlives its connection touches nothing of it.
+    void monitorsInAnyOrderAndPastTheirConnection() {
+        auto conn = std::make_unique<Connection>(QStringLiteral("monitored"));
+        QVERIFY2(conn->open(db->params()), qPrintable(conn->lastError()));
+        auto first = std::make_unique<SqlMonitor>(*conn, 5);
+        auto second = std::make_unique<SqlMonitor>(*conn, 5);
+        QVERIFY(conn->exec(QStringLiteral("select 1")).ok);
+        first.reset(); // the older one goes first
+        QVERIFY(!conn->exec(QStringLiteral("select nonsense from nowhere")).ok);
+        QCOMPARE(second->entries().size(), 2);
+        QVERIFY(!second->lastError().isEmpty());
+        conn.reset();
+        second.reset(); // after its connection: must not write into freed memory
     }
 
     void limitTakesANumber() {

@@ -196,9 +196,14 @@ private slots:
         // Cancelling a new row removes it from view again.
         ds.append();
         QCOMPARE(ds.rowCount(), 7);
+        // A grid repainting during the insert indexes the pending row for lookups.
+        ds.lookup(QStringLiteral("kartno"), QStringLiteral(""), QStringLiteral("adi"));
         ds.cancel();
         QCOMPARE(ds.rowCount(), 6);
         QCOMPARE(ds.state(), Dataset::State::Browse);
+        QVERIFY(!ds.lookup(QStringLiteral("kartno"), QStringLiteral(""), QStringLiteral("adi")).isValid());
+        QCOMPARE(ds.lookup(QStringLiteral("kartno"), QStringLiteral("00099"), QStringLiteral("adi")).toString(),
+                 QStringLiteral("YENİ"));
     }
 
     void eventsRunInOrderAndBeforeHandlersAbandon() {

@@ -11,10 +11,11 @@ Q_LOGGING_CATEGORY(lcEngine, "veltrana.engine")
 
 namespace {
 
-// Day count with fraction, as the repeat filter remembers it (days since 1899-12-30).
-double dayStamp(const QDateTime& t) {
+// The local date and time in whole milliseconds, as the repeat filter remembers it: exact, so a repeat
+// exactly the interval later is never rounded into it.
+qint64 msecStamp(const QDateTime& t) {
     static const QDate epoch(1899, 12, 30);
-    return double(epoch.daysTo(t.date())) + double(t.time().msecsSinceStartOfDay()) / 86400000.0;
+    return epoch.daysTo(t.date()) * 86400000LL + t.time().msecsSinceStartOfDay();
 }
 
 const char* weekdayColumn(const QDate& d) {
@@ -53,7 +54,7 @@ GecisKontrol::~GecisKontrol() = default;
 void GecisKontrol::resetRepeatFilter() {
     m_lastCard.clear();
     m_lastDevice = -1;
-    m_lastStamp = 1.0;
+    m_lastStamp = kNoStamp;
 }
 
 PanelSql& GecisKontrol::panelSql(int cihazno) {
@@ -82,10 +83,11 @@ void GecisKontrol::gecis_kontrol(const QString& kartText, int cihazno, int verif
     c.sql = &sqlFor(cihazno);
 
     // Repeat filter: the same card at the same device again within the interval leaves no trace.
-    const double stamp = dayStamp(c.now);
+    // The whole new card text is compared with the remembered first 20 characters.
+    const qint64 stamp = msecStamp(c.now);
     const bool filterApplies = m_mode == Mode::Panel || m_settings.cihazmodel == 0 || m_settings.cihazmodel == 1;
-    if (filterApplies && kartText.left(20) == m_lastCard && cihazno == m_lastDevice &&
-        stamp - m_settings.pespesegecisaraligi / 86400.0 < m_lastStamp) {
+    if (filterApplies && kartText == m_lastCard && cihazno == m_lastDevice &&
+        stamp - qint64(m_settings.pespesegecisaraligi) * 1000 < m_lastStamp) {
         m_trace.suppressed = true;
         return;
     }
@@ -143,12 +145,14 @@ void GecisKontrol::decidePerson(Call& c, const SqlResult& person) {
     // The face column is optional in older databases: without it a face passage is never allowed.
     bool haveColumn = true;
     if (c.verifyIndex == Codes::Face) {
-        if (m_hasFaceColumn < 0) {
+        if (m_hasFaceColumn != 1 || m_faceCheckedSession != m_db.sessions()) {
             const SqlResult r = c.sql->query(QStringLiteral(
                 "select count(*) as n from information_schema.columns where table_schema=database() and "
                 "table_name in ('kapi_yetkileri', 'ozel_izinler') and column_name='yuzyetki'"));
-            if (r.ok)
+            if (r.ok) {
                 m_hasFaceColumn = r.value(0, QStringLiteral("n")).toInt() == 2 ? 1 : 0;
+                m_faceCheckedSession = m_db.sessions();
+            }
         }
         haveColumn = m_hasFaceColumn == 1;
     }
@@ -182,6 +186,9 @@ void GecisKontrol::decidePerson(Call& c, const SqlResult& person) {
             }
         } else if (quota == 0) {
             grantOrAntipassback();
+        } else if (quota < 0) {
+            // Neither free nor a quota: the group matrix decides, as without a special permission.
+            stage = NoSpecial;
         } else {
             // A failed count counts as the quota used up.
             int used = c.sql->count(QStringLiteral(" select * from personel_giriscikis  where (girisplan_tip=\"1\") "
@@ -259,8 +266,9 @@ bool GecisKontrol::antipassback_kontrol(Call& c, int personId) {
                        "(g.cihaz=c.cihazno) and (g.personel_id=?) and (giris_izin=\"1\") order by tarih desc, saat "
                        "desc, id desc limit 1 "),
         {c.doorGroup, personId});
-    const int lastDirection = last.isEmpty() ? 0 : last.value(0, QStringLiteral("giris_cikis")).toInt();
-    return lastDirection != c.direction;
+    // No earlier passage passes, also at a device whose own direction is 0.
+    if (last.isEmpty()) return true;
+    return last.value(0, QStringLiteral("giris_cikis")).toInt() != c.direction;
 }
 
 void GecisKontrol::decideVisitor(Call& c) {

@@ -84,7 +84,10 @@ private:
     // Repeat filter, one per program.
     QString m_lastCard;
     int m_lastDevice = -1;
-    double m_lastStamp = 1.0;
-    // Face permission column present? Looked up once per connection.
+    static constexpr qint64 kNoStamp = 86400000; // day 1.0: before any swipe
+    qint64 m_lastStamp = kNoStamp;
+    // Face permission column present? A found column is trusted until the connection is reopened; a missing
+    // one is looked up again, since the console's upgrade may add it while the panel runs.
     int m_hasFaceColumn = -1;
+    int m_faceCheckedSession = -1;
 };

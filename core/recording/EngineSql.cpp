@@ -34,12 +34,26 @@ SqlResult ConsoleSql::command(const QString& sql, const QVariantList& binds) { r
 
 // ---- panel --------------------------------------------------------------------------------------
 
+QString logSectionName(const QDateTime& t) {
+    // The regional short date and time, with the seconds written once whether or not the region's short
+    // time format has them.
+    const QLocale locale = QLocale::system();
+    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    if (!timeFormat.contains(QLatin1Char('s'))) {
+        const int m = timeFormat.lastIndexOf(QLatin1String("mm"));
+        if (m >= 0)
+            timeFormat.insert(m + 2, QStringLiteral(":ss"));
+        else
+            timeFormat += QStringLiteral(":ss");
+    }
+    return locale.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(t.time(), timeFormat);
+}
+
 void sql_hata_yaz(const QString& sqlText, int errorNumber) {
     IniFile log(programFile(QStringLiteral("Log.ini")));
-    // One section per failure, named by the date and time in the regional format; a second failure within
-    // the same second overwrites it.
-    const QString section = QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat) +
-                            QDateTime::currentDateTime().toString(QStringLiteral(":ss"));
+    // One section per failure, named by the date and time in the regional format.
+    const QString section = logSectionName(QDateTime::currentDateTime());
     // Keep the statement on one line so the INI stays readable by the old format.
     QString text = sqlText;
     text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));

@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QVariantList>
 
@@ -37,6 +38,8 @@ private:
 // The SQL error log of the panel: Log.ini in the program folder, one section per failure named by the
 // current date and time, keys Sql_Text and HataKodu.
 void sql_hata_yaz(const QString& sqlText, int errorNumber);
+// The section name of a failure at that moment: the regional short date and time with seconds.
+QString logSectionName(const QDateTime& t);
 
 // Panel: one query object and statement runner per device ("CihazIslemTable" / "CihazIslemSCR" + number).
 // A failure is written to Log.ini and the work goes on.

@@ -90,6 +90,7 @@ bool Connection::connectNow() {
         return false;
     }
     m_lastError.clear();
+    ++m_sessions;
     return true;
 }
 

@@ -96,6 +96,9 @@ public:
 
     // Reconnect count, for tests and logs.
     int reconnects() const { return m_reconnects; }
+    // Counts every session opened (open() and reconnects), so a cache of what the server holds can tell
+    // that it may be talking to another server now.
+    int sessions() const { return m_sessions; }
 
 private:
     SqlResult run(const QString& sql, const QVariantList& binds, bool fetchRows,
@@ -113,6 +116,7 @@ private:
     int m_nextMonitor = 1;
     std::shared_ptr<const void> m_lifetime = std::make_shared<int>(0);
     int m_reconnects = 0;
+    int m_sessions = 0;
     int m_transactionDepth = 0;
     bool m_transactionFailed = false;
     bool m_rollbackOnly = false;

@@ -90,53 +90,74 @@ private slots:
         QTest::addColumn<int>("passages");   // rows written to the passage table of the path
         QTest::addColumn<int>("movementDir"); // hareketler.giris_cikis
         QTest::addColumn<QString>("name");   // answered name
+        QTest::addColumn<QString>("earlier"); // swipes before, same engine: "card device HH:MM:SS;..."
 
         const QString sp = QStringLiteral(
             "insert into ozel_izinler (id, personel_id, tarih, basla_saat, bitis_saat, cihaz, kartyetki, adet) values (40, 1, '2026-12-14', '09:00:00', '13:00:00', 1, %1, %2);");
         const QString ahmet = QStringLiteral("AHMET YILMAZ");
-        QTest::newRow("window without quota") << "" << "" << "00001" << 1 << 2 << 0 << "09:30:15" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet;
-        QTest::newRow("no window now") << "" << "" << "00001" << 1 << 2 << 0 << "12:30:00" << 3 << 2 << 0 << -1 << 0 << 1 << ahmet;
-        QTest::newRow("window bounds inclusive") << "" << "" << "00001" << 1 << 2 << 0 << "12:00:59" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet;
-        QTest::newRow("method not allowed") << "update kapi_yetkileri set kartyetki=0;" << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 13 << 2 << 0 << 0 << 0 << 1 << ahmet;
-        QTest::newRow("unknown verify number is password") << "update kapi_yetkileri set sifreyetki=0;" << "" << "00001" << 1 << 15 << 0 << "09:30:00" << 11 << 2 << 0 << 0 << 0 << 1 << ahmet;
-        QTest::newRow("device not in the matrix") << "" << "" << "00001" << 99 << 1 << 0 << "09:30:00" << 12 << 2 << 0 << 0 << 0 << 1 << ahmet;
-        QTest::newRow("always allowed") << "update kapi_yetkileri set herzamanyetki=1;" << "" << "00001" << 1 << 2 << 0 << "03:00:00" << 1 << 1 << 0 << -1 << 1 << 1 << ahmet;
-        QTest::newRow("window quota free") << "" << "" << "00001" << 1 << 2 << 0 << "14:00:00" << 1 << 1 << 0 << 11 << 1 << 1 << ahmet;
-        QTest::newRow("window quota used") << "insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, girisplan_tip, girisplan_id) values (1, '2026-12-14', '13:10:00', 1, 1, 0, 11);" << "" << "00001" << 1 << 2 << 0 << "14:00:00" << 4 << 2 << 0 << 11 << 1 << 1 << ahmet;
-        QTest::newRow("window quota at another device") << "insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, girisplan_tip, girisplan_id) values (1, '2026-12-14', '13:10:00', 1, 4, 0, 11);" << "" << "00001" << 1 << 2 << 0 << "14:00:00" << 1 << 1 << 0 << 11 << 2 << 1 << ahmet;
-        QTest::newRow("before employment") << "update personel_kartlari set giristarihi='2026-12-15';" << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 9 << 2 << 0 << -1 << 0 << 1 << ahmet;
-        QTest::newRow("after employment") << "update personel_kartlari set cikistarihi='2026-12-13';" << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 9 << 2 << 0 << -1 << 0 << 1 << ahmet;
-        QTest::newRow("last day of employment") << "update personel_kartlari set cikistarihi='2026-12-14';" << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet;
-        QTest::newRow("empty leaving date") << "update personel_kartlari set cikistarihi='0000-00-00';" << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet;
-        QTest::newRow("special permission grants") << sp.arg(1).arg(0) << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 1 << 40 << 1 << 1 << ahmet;
-        QTest::newRow("special permission forbids method") << sp.arg(0).arg(0) << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 13 << 2 << 1 << 40 << 0 << 1 << ahmet;
-        QTest::newRow("special forbids, matrix decides") << sp.arg(0).arg(0) << "OzelIzinYasaklasin=0" << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet;
-        QTest::newRow("special undecided, no window") << sp.arg(0).arg(0) << "OzelIzinYasaklasin=0" << "00001" << 1 << 2 << 0 << "12:30:00" << 4 << 2 << 0 << 40 << 0 << 1 << ahmet;
-        QTest::newRow("special undecided, method refused by matrix") << sp.arg(0).arg(0) + "update kapi_yetkileri set kartyetki=0;" << "OzelIzinYasaklasin=0" << "00001" << 1 << 2 << 0 << "09:30:00" << 13 << 2 << 0 << 40 << 0 << 1 << ahmet;
+        QTest::newRow("window without quota") << "" << "" << "00001" << 1 << 2 << 0 << "09:30:15" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet << "";
+        QTest::newRow("no window now") << "" << "" << "00001" << 1 << 2 << 0 << "12:30:00" << 3 << 2 << 0 << -1 << 0 << 1 << ahmet << "";
+        QTest::newRow("window bounds inclusive") << "" << "" << "00001" << 1 << 2 << 0 << "12:00:59" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet << "";
+        QTest::newRow("method not allowed") << "update kapi_yetkileri set kartyetki=0;" << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 13 << 2 << 0 << 0 << 0 << 1 << ahmet << "";
+        QTest::newRow("unknown verify number is password") << "update kapi_yetkileri set sifreyetki=0;" << "" << "00001" << 1 << 15 << 0 << "09:30:00" << 11 << 2 << 0 << 0 << 0 << 1 << ahmet << "";
+        QTest::newRow("device not in the matrix") << "" << "" << "00001" << 99 << 1 << 0 << "09:30:00" << 12 << 2 << 0 << 0 << 0 << 1 << ahmet << "";
+        QTest::newRow("always allowed") << "update kapi_yetkileri set herzamanyetki=1;" << "" << "00001" << 1 << 2 << 0 << "03:00:00" << 1 << 1 << 0 << -1 << 1 << 1 << ahmet << "";
+        QTest::newRow("window quota free") << "" << "" << "00001" << 1 << 2 << 0 << "14:00:00" << 1 << 1 << 0 << 11 << 1 << 1 << ahmet << "";
+        QTest::newRow("window quota used") << "insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, girisplan_tip, girisplan_id) values (1, '2026-12-14', '13:10:00', 1, 1, 0, 11);" << "" << "00001" << 1 << 2 << 0 << "14:00:00" << 4 << 2 << 0 << 11 << 1 << 1 << ahmet << "";
+        QTest::newRow("window quota at another device") << "insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, girisplan_tip, girisplan_id) values (1, '2026-12-14', '13:10:00', 1, 4, 0, 11);" << "" << "00001" << 1 << 2 << 0 << "14:00:00" << 1 << 1 << 0 << 11 << 2 << 1 << ahmet << "";
+        QTest::newRow("before employment") << "update personel_kartlari set giristarihi='2026-12-15';" << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 9 << 2 << 0 << -1 << 0 << 1 << ahmet << "";
+        QTest::newRow("after employment") << "update personel_kartlari set cikistarihi='2026-12-13';" << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 9 << 2 << 0 << -1 << 0 << 1 << ahmet << "";
+        QTest::newRow("last day of employment") << "update personel_kartlari set cikistarihi='2026-12-14';" << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet << "";
+        QTest::newRow("empty leaving date") << "update personel_kartlari set cikistarihi='0000-00-00';" << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet << "";
+        QTest::newRow("special permission grants") << sp.arg(1).arg(0) << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 1 << 40 << 1 << 1 << ahmet << "";
+        QTest::newRow("special permission forbids method") << sp.arg(0).arg(0) << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 13 << 2 << 1 << 40 << 0 << 1 << ahmet << "";
+        QTest::newRow("special forbids, matrix decides") << sp.arg(0).arg(0) << "OzelIzinYasaklasin=0" << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet << "";
+        QTest::newRow("special undecided, no window") << sp.arg(0).arg(0) << "OzelIzinYasaklasin=0" << "00001" << 1 << 2 << 0 << "12:30:00" << 4 << 2 << 0 << 40 << 0 << 1 << ahmet << "";
+        QTest::newRow("special undecided, method refused by matrix") << sp.arg(0).arg(0) + "update kapi_yetkileri set kartyetki=0;" << "OzelIzinYasaklasin=0" << "00001" << 1 << 2 << 0 << "09:30:00" << 13 << 2 << 0 << 40 << 0 << 1 << ahmet << "";
         const QString used2 = QStringLiteral("insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, girisplan_tip, girisplan_id) values (1, '2025-01-01', '10:00:00', 1, 8, 1, 40), (2, '2026-12-01', '10:00:00', 1, 9, 1, 40);");
-        QTest::newRow("special quota free") << sp.arg(1).arg(2) << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 1 << 40 << 1 << 1 << ahmet;
-        QTest::newRow("special quota used") << sp.arg(1).arg(2) + used2 << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 4 << 2 << 1 << 40 << 2 << 1 << ahmet;
-        QTest::newRow("special quota used, matrix") << sp.arg(1).arg(2) + used2 << "OzelIzinYasaklasin=0" << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 3 << 1 << ahmet;
+        QTest::newRow("special quota free") << sp.arg(1).arg(2) << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 1 << 40 << 1 << 1 << ahmet << "";
+        QTest::newRow("special quota used") << sp.arg(1).arg(2) + used2 << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 4 << 2 << 1 << 40 << 2 << 1 << ahmet << "";
+        QTest::newRow("special quota used, matrix") << sp.arg(1).arg(2) + used2 << "OzelIzinYasaklasin=0" << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 3 << 1 << ahmet << "";
         const QString lastEntry = QStringLiteral("insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, giris_cikis) values (1, '2026-12-14', '08:00:00', 1, 2, 1);");
-        QTest::newRow("antipassback refuses a second entry") << lastEntry << "" << "00001" << 2 << 2 << 0 << "09:30:00" << 6 << 2 << 0 << -1 << 1 << 1 << ahmet;
-        QTest::newRow("antipassback after an exit") << lastEntry + "insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, giris_cikis) values (1, '2026-12-14', '09:00:00', 1, 3, 2);" << "" << "00001" << 2 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 3 << 1 << ahmet;
-        QTest::newRow("antipassback ignores refused passages") << "insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, giris_cikis) values (1, '2026-12-14', '08:00:00', 2, 2, 1);" << "" << "00001" << 2 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 2 << 1 << ahmet;
-        QTest::newRow("antipassback on special permission") << lastEntry + "insert into ozel_izinler (id, personel_id, tarih, basla_saat, bitis_saat, cihaz) values (41, 1, '2026-12-14', '00:00:00', '23:59:00', 2);" << "" << "00001" << 2 << 2 << 0 << "09:30:00" << 6 << 2 << 1 << 41 << 1 << 1 << ahmet;
-        QTest::newRow("door group without its row") << lastEntry << "" << "00001" << 5 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 2 << 2 << ahmet;
-        QTest::newRow("auxiliary device, exit code") << "" << "" << "00001" << 4 << 2 << 3 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 2 << ahmet;
-        QTest::newRow("auxiliary device, no code") << "" << "" << "00001" << 4 << 2 << -1 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet;
-        QTest::newRow("face allowed") << "" << "" << "00001" << 1 << 3 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet;
-        QTest::newRow("face refused") << "update kapi_yetkileri set yuzyetki=0;" << "" << "00001" << 1 << 3 << 0 << "09:30:00" << 14 << 2 << 0 << 0 << 0 << 1 << ahmet;
-        QTest::newRow("unknown card") << "" << "" << "55555" << 1 << 2 << 0 << "09:30:00" << 5 << 2 << 0 << -1 << 0 << 1 << "Tanımsız Personel";
-        QTest::newRow("unknown card recorded") << "" << "izinsizlerikaydet=1" << "55555" << 1 << 2 << 0 << "09:30:00" << 5 << 2 << 0 << -1 << 1 << 1 << "Tanımsız Personel";
-        QTest::newRow("refused recorded") << "" << "izinsizlerikaydet=1" << "00001" << 1 << 2 << 0 << "12:30:00" << 3 << 2 << 0 << -1 << 1 << 1 << ahmet;
-        QTest::newRow("card text with SQL") << "" << "" << "1\" or \"1\"=\"1" << 1 << 2 << 0 << "09:30:00" << 5 << 2 << 0 << -1 << 0 << 1 << "Tanımsız Personel";
-        QTest::newRow("card text with quotes and backslash") << "" << "" << "00001'\\" << 1 << 2 << 0 << "09:30:00" << 5 << 2 << 0 << -1 << 0 << 1 << "Tanımsız Personel";
-        QTest::newRow("visitor at a permitted door") << "" << "" << "90001" << 1 << 1 << 0 << "09:30:00" << 1 << 1 << 0 << 0 << 1 << 1 << "AYŞE KAYA   (Ziyaretçi)";
-        QTest::newRow("visitor at a closed door") << "" << "" << "90001" << 2 << 1 << 0 << "09:30:00" << 3 << 2 << 0 << 0 << 0 << 1 << "AYŞE KAYA   (Ziyaretçi)";
-        QTest::newRow("visit starts later today") << "" << "" << "90001" << 1 << 1 << 0 << "07:59:00" << 15 << 2 << 0 << 0 << 0 << 1 << "   (Ziyaretçi)";
-        QTest::newRow("visit closed") << "update ziyaretci_kartlari set cikis_durum=1;" << "" << "90001" << 1 << 1 << 0 << "09:30:00" << 15 << 2 << 0 << 0 << 0 << 1 << "   (Ziyaretçi)";
-        QTest::newRow("visitor card not lent") << "" << "izinsizlerikaydet=1" << "90002" << 1 << 1 << 0 << "09:30:00" << 16 << 2 << 0 << 0 << 1 << 1 << "Tanımsız Ziyaretçi   (Ziyaretçi)";
+        QTest::newRow("antipassback refuses a second entry") << lastEntry << "" << "00001" << 2 << 2 << 0 << "09:30:00" << 6 << 2 << 0 << -1 << 1 << 1 << ahmet << "";
+        QTest::newRow("antipassback after an exit") << lastEntry + "insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, giris_cikis) values (1, '2026-12-14', '09:00:00', 1, 3, 2);" << "" << "00001" << 2 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 3 << 1 << ahmet << "";
+        QTest::newRow("antipassback ignores refused passages") << "insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, giris_cikis) values (1, '2026-12-14', '08:00:00', 2, 2, 1);" << "" << "00001" << 2 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 2 << 1 << ahmet << "";
+        QTest::newRow("antipassback on special permission") << lastEntry + "insert into ozel_izinler (id, personel_id, tarih, basla_saat, bitis_saat, cihaz) values (41, 1, '2026-12-14', '00:00:00', '23:59:00', 2);" << "" << "00001" << 2 << 2 << 0 << "09:30:00" << 6 << 2 << 1 << 41 << 1 << 1 << ahmet << "";
+        QTest::newRow("door group without its row") << lastEntry << "" << "00001" << 5 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 2 << 2 << ahmet << "";
+        QTest::newRow("auxiliary device, exit code") << "" << "" << "00001" << 4 << 2 << 3 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 2 << ahmet << "";
+        QTest::newRow("auxiliary device, no code") << "" << "" << "00001" << 4 << 2 << -1 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet << "";
+        QTest::newRow("face allowed") << "" << "" << "00001" << 1 << 3 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet << "";
+        QTest::newRow("face refused") << "update kapi_yetkileri set yuzyetki=0;" << "" << "00001" << 1 << 3 << 0 << "09:30:00" << 14 << 2 << 0 << 0 << 0 << 1 << ahmet << "";
+        QTest::newRow("unknown card") << "" << "" << "55555" << 1 << 2 << 0 << "09:30:00" << 5 << 2 << 0 << -1 << 0 << 1 << "Tanımsız Personel" << "";
+        QTest::newRow("unknown card recorded") << "" << "izinsizlerikaydet=1" << "55555" << 1 << 2 << 0 << "09:30:00" << 5 << 2 << 0 << -1 << 1 << 1 << "Tanımsız Personel" << "";
+        QTest::newRow("refused recorded") << "" << "izinsizlerikaydet=1" << "00001" << 1 << 2 << 0 << "12:30:00" << 3 << 2 << 0 << -1 << 1 << 1 << ahmet << "";
+        QTest::newRow("card text with SQL") << "" << "" << "1\" or \"1\"=\"1" << 1 << 2 << 0 << "09:30:00" << 5 << 2 << 0 << -1 << 0 << 1 << "Tanımsız Personel" << "";
+        QTest::newRow("card text with quotes and backslash") << "" << "" << "00001'\\" << 1 << 2 << 0 << "09:30:00" << 5 << 2 << 0 << -1 << 0 << 1 << "Tanımsız Personel" << "";
+        QTest::newRow("visitor at a permitted door") << "" << "" << "90001" << 1 << 1 << 0 << "09:30:00" << 1 << 1 << 0 << 0 << 1 << 1 << "AYŞE KAYA   (Ziyaretçi)" << "";
+        QTest::newRow("visitor at a closed door") << "" << "" << "90001" << 2 << 1 << 0 << "09:30:00" << 3 << 2 << 0 << 0 << 0 << 1 << "AYŞE KAYA   (Ziyaretçi)" << "";
+        QTest::newRow("visit starts later today") << "" << "" << "90001" << 1 << 1 << 0 << "07:59:00" << 15 << 2 << 0 << 0 << 0 << 1 << "   (Ziyaretçi)" << "";
+        QTest::newRow("visit closed") << "update ziyaretci_kartlari set cikis_durum=1;" << "" << "90001" << 1 << 1 << 0 << "09:30:00" << 15 << 2 << 0 << 0 << 0 << 1 << "   (Ziyaretçi)" << "";
+        QTest::newRow("visitor card not lent") << "" << "izinsizlerikaydet=1" << "90002" << 1 << 1 << 0 << "09:30:00" << 16 << 2 << 0 << 0 << 1 << 1 << "Tanımsız Ziyaretçi   (Ziyaretçi)" << "";
+
+        // The repeat filter, at times of day where a day-fraction comparison rounds the exact repeat into it.
+        QTest::newRow("exact repeat at 00:00:01") << "" << "pespesegecisaraligi=60" << "00001" << 1 << 2 << 0 << "00:01:01" << 3 << 2 << 0 << -1 << 0 << 1 << ahmet << "00001 1 00:00:01";
+        QTest::newRow("exact repeat at 08:00:00") << "" << "pespesegecisaraligi=60" << "00001" << 1 << 2 << 0 << "08:01:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet << "00001 1 08:00:00";
+        QTest::newRow("exact repeat at 14:00:00") << "update kapi_yetkileri set herzamanyetki=1;" << "pespesegecisaraligi=60" << "00001" << 1 << 2 << 0 << "14:01:00" << 1 << 1 << 0 << -1 << 1 << 1 << ahmet << "00001 1 14:00:00";
+        QTest::newRow("exact repeat at 23:58:59") << "" << "pespesegecisaraligi=60" << "00001" << 1 << 2 << 0 << "23:59:59" << 3 << 2 << 0 << -1 << 0 << 1 << ahmet << "00001 1 23:58:59";
+        QTest::newRow("repeat a second early") << "" << "pespesegecisaraligi=60" << "00001" << 1 << 2 << 0 << "08:00:59" << 0 << 0 << 0 << 0 << 0 << 0 << ahmet << "00001 1 08:00:00";
+        QTest::newRow("repeat after another event") << "" << "pespesegecisaraligi=60" << "00001" << 1 << 2 << 0 << "08:00:20" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet << "00001 1 08:00:00;55555 1 08:00:10";
+        // Only the first 20 characters are remembered, and the whole new card text must equal them.
+        QTest::newRow("long cards sharing 20 characters") << "" << "" << "12345678901234567890XXXXX" << 1 << 2 << 0 << "09:30:03" << 5 << 2 << 0 << -1 << 0 << 1 << "Tanımsız Personel" << "1234567890123456789012345 1 09:30:00";
+        // A negative count is neither free nor a quota: the matrix decides.
+        QTest::newRow("special permission with negative count") << sp.arg(1).arg(-1) << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet << "";
+        QTest::newRow("negative count, no window") << sp.arg(1).arg(-1) << "" << "00001" << 1 << 2 << 0 << "12:30:00" << 3 << 2 << 0 << -1 << 0 << 1 << ahmet << "";
+        // A device without a direction in an antipassback door: a first passage passes.
+        const QString noDirection = QStringLiteral(
+            "insert into cihazlar (cihazno, cihazadi, giris_cikis, kapi_grubu) values (6, 'Cihaz6', 0, 1), (7, 'Cihaz7', NULL, 1);"
+            "insert into kapi_yetkileri (cihazno, herzamanyetki, grup_id, parmakiziyetki, kartyetki, sifreyetki, pazartesi) values (6, 0, 1, 1, 1, 1, 1), (7, 0, 1, 1, 1, 1, 1);");
+        QTest::newRow("antipassback, direction 0, first passage") << noDirection << "" << "00001" << 6 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 0 << ahmet << "";
+        QTest::newRow("antipassback, direction NULL, first passage") << noDirection << "" << "00001" << 7 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 0 << ahmet << "";
+        QTest::newRow("antipassback, direction 0, again") << noDirection << "" << "00001" << 6 << 2 << 0 << "09:30:00" << 6 << 2 << 0 << -1 << 1 << 0 << ahmet << "00001 6 09:00:00";
     }
 
     void outcomes() {
@@ -154,6 +175,7 @@ private slots:
         QFETCH(int, passages);
         QFETCH(int, movementDir);
         QFETCH(QString, name);
+        QFETCH(QString, earlier);
         resetSite(fixture);
 
         AccessSettings s;
@@ -163,11 +185,32 @@ private slots:
                 s.OzelIzinYasaklasin = quint8(v.toInt());
             if (k == QLatin1String("izinsizlerikaydet"))
                 s.izinsizlerikaydet = v == QLatin1String("1");
+            if (k == QLatin1String("pespesegecisaraligi"))
+                s.pespesegecisaraligi = v.toInt();
         }
         RecordingAnswer answers;
         GecisKontrol engine(*conn, s, GecisKontrol::Mode::Console, &answers);
-        engine.setClock([&] { return at(time); });
+        QString clock;
+        engine.setClock([&] { return at(clock); });
+        const QStringList before = earlier.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (const QString& swipe : before) {
+            const QStringList w = swipe.split(QLatin1Char(' '));
+            clock = w[2];
+            engine.gecis_kontrol(w[0], w[1].toInt(), 2, 0);
+        }
+        if (!before.isEmpty()) {
+            // Keep what the earlier swipes passed for antipassback, forget the rest.
+            QVERIFY(db->run("delete from hareketler; delete from personel_giriscikis where giris_cikis <> 0 or giris_izin <> 1;"));
+            answers.answers.clear();
+        }
+        clock = time;
         engine.gecis_kontrol(card, device, verify, direction);
+        if (outcome == 0) { // suppressed
+            QVERIFY(engine.lastTrace().suppressed);
+            QCOMPARE(db->count("hareketler"), 0);
+            QVERIFY(answers.answers.isEmpty());
+            return;
+        }
 
         const bool visitor = card.startsWith(QLatin1String("9000"));
         const QString passageTable = visitor ? QStringLiteral("ziyaretci_giriscikis") : QStringLiteral("personel_giriscikis");
@@ -381,7 +424,8 @@ private slots:
         db->run("drop user 'noinsert'@'127.0.0.1';");
     }
 
-    // An older database without the face column refuses face passages with outcome 14.
+    // An older database without the face column refuses face passages with outcome 14, until an upgrade
+    // adds the column while the program runs.
     void faceWithoutColumn() {
         resetSite();
         QVERIFY(db->run("alter table kapi_yetkileri drop column yuzyetki;"));
@@ -389,12 +433,42 @@ private slots:
         GecisKontrol engine(*conn, AccessSettings(), GecisKontrol::Mode::Panel, &answers);
         engine.setClock([] { return at(QStringLiteral("09:30:00")); });
         engine.gecis_kontrol(QStringLiteral("00001"), 1, 3, 0);
-        QVERIFY(db->run("alter table kapi_yetkileri add `yuzyetki` tinyint(4) default '1';"));
         QCOMPARE(engine.lastTrace().outcome, 14);
         QCOMPARE(answers.answers.value(0).permission, 2);
         engine.resetRepeatFilter();
         engine.gecis_kontrol(QStringLiteral("00001"), 1, 2, 0); // other methods unaffected
         QCOMPARE(engine.lastTrace().outcome, 1);
+        QVERIFY(db->run("alter table kapi_yetkileri add `yuzyetki` tinyint(4) default '1';"));
+        engine.resetRepeatFilter();
+        engine.gecis_kontrol(QStringLiteral("00001"), 1, 3, 0);
+        QCOMPARE(engine.lastTrace().outcome, 1);
+    }
+
+    // A found column is looked up again after the connection was reopened (perhaps to another server).
+    void faceColumnCheckedAgainAfterReconnect() {
+        resetSite();
+        Connection own(QStringLiteral("face"));
+        QVERIFY(own.open(db->params()));
+        GecisKontrol engine(own, AccessSettings(), GecisKontrol::Mode::Panel, nullptr);
+        engine.setClock([] { return at(QStringLiteral("09:30:00")); });
+        engine.gecis_kontrol(QStringLiteral("00001"), 1, 3, 0);
+        QCOMPARE(engine.lastTrace().outcome, 1);
+        QVERIFY(db->run("alter table kapi_yetkileri drop column yuzyetki;"));
+        own.close();
+        QVERIFY(own.open(db->params()));
+        engine.resetRepeatFilter();
+        engine.gecis_kontrol(QStringLiteral("00001"), 1, 3, 0);
+        QVERIFY(db->run("alter table kapi_yetkileri add `yuzyetki` tinyint(4) default '1';"));
+        QCOMPARE(engine.lastTrace().outcome, 14); // not a failed statement
+    }
+
+    // Log.ini sections carry the date and the time with the seconds once.
+    void logSectionNames() {
+        const QDateTime t(QDate(2026, 12, 12), QTime(23, 55, 44));
+        const QString name = logSectionName(t);
+        QCOMPARE(name.count(QStringLiteral("44")), 1);
+        QVERIFY2(name.contains(QStringLiteral("55:44")), qPrintable(name));
+        QVERIFY(name.contains(QStringLiteral("2026")) || name.contains(QStringLiteral("26")));
     }
 };
 

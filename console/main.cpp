@@ -1,4 +1,5 @@
 // The console: the operators' workstation.
+#include "console/pdks/PdksCommands.h"
 #include "console/shell/AnaForm.h"
 #include "console/shell/PlaceholderFamily.h"
 #include "console/shell/SplashForm.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
         qCWarning(lcConsole) << "built without the data module: the console cannot connect";
 #endif
         // The windows of the other console areas register their commands here as they are built.
+        registerPdksCommands(*ana);
 
         // The device family of access.ini; families without a real implementation serve no device.
         PlaceholderFamily::registerMissing();

@@ -1,0 +1,374 @@
+#include "console/pdks/OfflineImport.h"
+
+#include "core/recording/TextFunctions.h"
+#include "core/settings/AccessSettings.h"
+#include "platform/db/DbError.h"
+#include "platform/ini/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QSet>
+
+Q_LOGGING_CATEGORY(lcOffline, "veltrana.offline")
+
+namespace {
+
+// StrToIntDef: the whole field must be a decimal integer.
+int toInt(const QString& field, int def) {
+    bool ok = false;
+    const int v = field.trimmed().toInt(&ok);
+    return ok ? v : def;
+}
+
+QStringList fields(const QString& line, const QString& separators) {
+    QStringList out;
+    QString current;
+    for (QChar c : line) {
+        if (separators.contains(c)) {
+            out << current;
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    out << current;
+    return out;
+}
+
+// yyyy/mm/dd; anything else is unreadable.
+QDate parseDate(const QString& text) {
+    const QStringList p = text.trimmed().split(QLatin1Char('/'));
+    if (p.size() != 3) return OfflineImport::emptyDate();
+    bool ok1 = false, ok2 = false, ok3 = false;
+    const QDate d(p[0].toInt(&ok1), p[1].toInt(&ok2), p[2].toInt(&ok3));
+    return ok1 && ok2 && ok3 && d.isValid() && d.year() > 0 ? d : OfflineImport::emptyDate();
+}
+
+// hours:minutes[:seconds]; anything else is midnight.
+QTime parseTime(const QString& text) {
+    const QStringList p = text.trimmed().split(QLatin1Char(':'));
+    if (p.size() != 2 && p.size() != 3) return QTime(0, 0);
+    bool ok1 = false, ok2 = false, ok3 = true;
+    const int h = p[0].toInt(&ok1), m = p[1].toInt(&ok2);
+    const int s = p.size() == 3 ? p[2].toInt(&ok3) : 0;
+    const QTime t(h, m, s);
+    return ok1 && ok2 && ok3 && t.isValid() ? t : QTime(0, 0);
+}
+
+QString idList(const QList<qint64>& ids) {
+    QStringList parts;
+    parts.reserve(ids.size());
+    for (qint64 id : ids)
+        parts << QString::number(id);
+    return QLatin1Char('(') + parts.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+} // namespace
+
+OfflineImport::OfflineImport(Connection& db) : m_db(db) {}
+
+OfflineImport::Settings OfflineImport::settingsFrom(const IniFile& ini) {
+    Settings s;
+    s.format =
+        AccessSettings::toInt(ini.readString(QStringLiteral("Ayarlar"), QStringLiteral("KayitFormat")), 1);
+    const QString path = ini.readString(QStringLiteral("ayarlar"), QStringLiteral("KayitYeri"),
+                                        programFile(QStringLiteral("Kq740.txt")));
+    s.path = path.trimmed().isEmpty() ? programFile(QStringLiteral("KQ740.txt")) : path;
+    return s;
+}
+
+std::optional<OfflineImport::Line> OfflineImport::parseLine(const QString& line, int format) {
+    if (!validFormat(format) || line.size() < 11) return std::nullopt;
+    const QStringList f = fields(line, format == 3 ? QStringLiteral(",") : QStringLiteral(", "));
+    auto at = [&](int i) { return i < f.size() ? f[i] : QString(); };
+    Line l;
+    l.cihaz = toInt(at(0), 0);
+    l.kartno = at(1);
+    const int third = toInt(at(2), 1);
+    if (format == 3)
+        l.cihaz += third != 0 ? 60 : 70;
+    else
+        l.gcdurum = third;
+    l.tarih = parseDate(at(3));
+    l.saat = parseTime(at(4));
+    return l;
+}
+
+QString OfflineImport::hataText(int hata) {
+    switch (hata) {
+    case TanimsizKart:
+        return QStringLiteral("Tanımsız Kart");
+    case GirisOncesi:
+        return QStringLiteral("Personelin işe başlangıç tarihinden önce kart basılmış");
+    case CikisSonrasi:
+        return QStringLiteral("Personelin işten ayrılış tarihinden sonra kart basılmış");
+    case OgunYok:
+        return QStringLiteral("Giriş saati herhangi bir öğüne denk gelmiyor");
+    default:
+        return QString();
+    }
+}
+
+int OfflineImport::remainingRows() {
+    const SqlResult r = m_db.exec(QStringLiteral("select count(*) from hareket_tampon"));
+    return r.ok && !r.rows.isEmpty() ? r.rows.first().value(0).toInt() : 0;
+}
+
+OfflineImport::Result OfflineImport::veritabaninaisle(const Settings& settings) {
+    Result r;
+    if (!validFormat(settings.format)) {
+        // No line format is defined: reading would guess, so the file stays for a corrected setting.
+        r.fileFound = QFileInfo::exists(settings.path);
+        r.fileUnreadable = true;
+        r.fileError =
+            QStringLiteral("Kayıt formatı %1 tanımlı değil (1, 2 veya 3 olmalı); %2 dosyası okunmadı.")
+                .arg(settings.format)
+                .arg(QDir::toNativeSeparators(settings.path));
+    } else {
+        stageFile(settings, r);
+    }
+    if (r.dbError.isEmpty()) process(settings.format, r);
+    r.remaining = remainingRows();
+    return r;
+}
+
+void OfflineImport::ensureWideDeviceColumn() {
+    // Older databases keep the device number in a tinyint, which would clip devices above 127 (and the
+    // +60/+70 numbers of the third format) without a word. Widening keeps every stored value.
+    const SqlResult t =
+        m_db.exec(QStringLiteral("select DATA_TYPE from information_schema.COLUMNS where "
+                                 "TABLE_SCHEMA = DATABASE() and TABLE_NAME = 'hareket_tampon' "
+                                 "and COLUMN_NAME = 'cihaz'"));
+    if (t.ok && !t.rows.isEmpty() &&
+        t.rows.first().value(0).toString().compare(QLatin1String("int"), Qt::CaseInsensitive) != 0) {
+        const SqlResult a =
+            m_db.exec(QStringLiteral("alter table hareket_tampon modify `cihaz` int(11) default NULL"));
+        if (!a.ok) qCWarning(lcOffline).noquote() << "cannot widen hareket_tampon.cihaz:" << a.error;
+    }
+}
+
+bool OfflineImport::stageFile(const Settings& settings, Result& r) {
+    QFile file(settings.path);
+    r.fileFound = file.exists();
+    if (!r.fileFound) return true; // nothing to read; the staged rows are still retried
+    const QString shown = QDir::toNativeSeparators(settings.path);
+    // The file must go once staged, or the next run would stage it again: make sure it can.
+    const QFileInfo dir(QFileInfo(settings.path).absolutePath());
+    if (!dir.isWritable()) {
+        r.fileError =
+            QStringLiteral("%1 dosyası silinemeyeceği için aktarılmadı: klasöre yazma izni yok.").arg(shown);
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        r.fileUnreadable = true;
+        r.fileError = QStringLiteral("%1 dosyası okunamadı: %2").arg(shown, file.errorString());
+        return false;
+    }
+    const QString text = IniFile::decode(file.readAll());
+    file.close();
+
+    QList<Line> lines;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        if (auto l = parseLine(line, settings.format)) lines << *l;
+    }
+
+    ensureWideDeviceColumn();
+    // All lines or none: a failure leaves the file and no half of it in the staging table.
+    SqlResult b = m_db.begin();
+    auto fail = [&](const QString& error) {
+        if (m_db.inTransaction()) m_db.rollback();
+        r.fileError =
+            QStringLiteral("%1 dosyasındaki kayıtlar aktarılamadı, dosya silinmedi: %2").arg(shown, error);
+        qCWarning(lcOffline).noquote() << "staging" << settings.path << "failed:" << error;
+        return false;
+    };
+    if (!b.ok) return fail(b.error);
+    const QString head =
+        QStringLiteral("insert into hareket_tampon (kartno, cihaz, tarih, saat, GCDurum) values ");
+    for (int start = 0; start < lines.size(); start += BatchSize) {
+        const int end = std::min<int>(start + BatchSize, lines.size());
+        QString sql = head;
+        QVariantList binds;
+        binds.reserve((end - start) * 5);
+        for (int i = start; i < end; ++i) {
+            if (i > start) sql += QLatin1Char(',');
+            sql += QLatin1String("(?, ?, ?, ?, ?)");
+            const Line& l = lines[i];
+            binds << l.kartno << l.cihaz << l.tarih << l.saat << l.gcdurum;
+        }
+        const SqlResult ins = m_db.exec(sql, binds);
+        if (!ins.ok) return fail(ins.error);
+    }
+    const SqlResult c = m_db.commit();
+    if (!c.ok) return fail(c.error);
+    r.read = int(lines.size());
+    if (!QFile::remove(settings.path)) {
+        r.fileError = QStringLiteral(
+                          "%1 dosyasının kayıtları aktarıldı ama dosya silinemedi; tekrar aktarılmaması için "
+                          "dosyayı siliniz.")
+                          .arg(shown);
+        qCWarning(lcOffline).noquote() << "cannot delete" << settings.path << "after staging it";
+        return false;
+    }
+    r.fileDeleted = true;
+    return true;
+}
+
+OfflineImport::Person OfflineImport::person(const QString& kartno) {
+    Person p;
+    for (const char* column : {"kartno", "Digerkartno"}) {
+        const SqlResult q =
+            m_db.exec(QStringLiteral("select id, kartno, giristarihi, cikistarihi, grup_kod from "
+                                     "personel_kartlari where %1=?")
+                          .arg(QLatin1String(column)),
+                      {kartno});
+        if (!q.ok) throw DbError::fromResult(q, QStringLiteral("personel_kartlari"));
+        if (!q.rows.isEmpty()) {
+            const QSqlRecord& rec = q.rows.first();
+            p.found = true;
+            p.id = rec.value(0).toLongLong();
+            p.giris = rec.value(2).toDate();
+            p.cikis = rec.value(3).toDate();
+            return p;
+        }
+    }
+    return p;
+}
+
+OfflineImport::Device OfflineImport::device(int cihazno) {
+    Device d;
+    const SqlResult q = m_db.exec(
+        QStringLiteral("select cihazno, giris_cikis, kapi_grubu from cihazlar where cihazno=?"), {cihazno});
+    if (!q.ok) throw DbError::fromResult(q, QStringLiteral("cihazlar"));
+    if (!q.rows.isEmpty()) {
+        d.found = true;
+        d.giris_cikis = q.rows.first().value(1).toInt();
+        d.kapi_grubu = q.rows.first().value(2).toInt();
+    }
+    return d;
+}
+
+void OfflineImport::process(int format, Result& r) {
+    struct Staged {
+        qint64 id;
+        QString kartno;
+        int cihaz;
+        QDate tarih;
+        QTime saat;
+        int gcdurum;
+    };
+    QList<Staged> rows;
+    try {
+        // Rows that failed before are tried again with the new ones.
+        SqlResult u = m_db.exec(QStringLiteral("Update hareket_tampon set hata=\"0\""));
+        if (!u.ok) throw DbError::fromResult(u, QString());
+        const SqlResult s =
+            m_db.execEach(QStringLiteral("select id, kartno, cihaz, tarih, saat, GCDurum from hareket_tampon "
+                                         "order by tarih, saat, id"),
+                          {}, [&](const QSqlQuery& q) {
+                              rows.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt(),
+                                           q.value(3).toDate(), q.value(4).toTime(), q.value(5).toInt()});
+                          });
+        if (!s.ok) throw DbError::fromResult(s, QString());
+    } catch (const DbError& e) {
+        r.dbError = e.message();
+        return;
+    }
+
+    QHash<QString, Person> persons;
+    QHash<int, Device> devices;
+    QSet<int> reported;
+    const int total = int(rows.size());
+    if (m_progress) m_progress(0, total);
+    const QString insertHead =
+        QStringLiteral("insert into personel_giriscikis (id, personel_id, tarih, saat, giris_izin, cihaz, "
+                       "kapi, giris_cikis, "
+                       "girisplan_tip, girisplan_id, ellegiris, mesaj, gecis_tip )values");
+    const QString insertRow =
+        QStringLiteral("(\"\", ?, ?, ?, \"1\", ?, ?, ?, \"0\", \"0\", \"0\", \"1\", \"1\" )");
+
+    for (int start = 0; start < total; start += BatchSize) {
+        const int end = std::min(start + BatchSize, total);
+        QString insertSql;
+        QVariantList insertBinds;
+        QList<qint64> done;
+        QHash<int, QList<qint64>> failed;
+        try {
+            for (int i = start; i < end; ++i) {
+                const Staged& s = rows[i];
+                auto pit = persons.find(s.kartno);
+                if (pit == persons.end()) pit = persons.insert(s.kartno, person(s.kartno));
+                const Person& p = *pit;
+                const QDate day = s.tarih.isValid() ? s.tarih : emptyDate();
+                int hata = Imported;
+                if (!p.found)
+                    hata = TanimsizKart;
+                else if (p.giris.isValid() && day < p.giris)
+                    hata = GirisOncesi;
+                else if (p.cikis.isValid() && day > p.cikis)
+                    hata = CikisSonrasi;
+                if (hata != Imported) {
+                    failed[hata] << s.id;
+                    if (m_progress) m_progress(i + 1, total);
+                    continue;
+                }
+                auto dit = devices.find(s.cihaz);
+                if (dit == devices.end()) dit = devices.insert(s.cihaz, device(s.cihaz));
+                const Device& d = *dit;
+                const bool known = d.found && d.giris_cikis >= 1 && d.giris_cikis <= 3;
+                int direction;
+                if (d.found && (d.giris_cikis == 1 || d.giris_cikis == 2)) {
+                    direction = d.giris_cikis;
+                } else if (d.found && d.giris_cikis == 3) {
+                    direction = s.gcdurum;
+                } else {
+                    // No passage is lost for want of a device row: the line's own direction (entry for the
+                    // third format, which carries none) and no door group.
+                    direction = format == 3 ? 1 : s.gcdurum;
+                    if (!reported.contains(s.cihaz)) {
+                        reported.insert(s.cihaz);
+                        const QString why = d.found ? QStringLiteral("has giris_cikis %1").arg(d.giris_cikis)
+                                                    : QStringLiteral("is not in cihazlar");
+                        qCWarning(lcOffline).noquote()
+                            << "device" << s.cihaz << why
+                            << "- its offline passages take the recorded direction";
+                        r.warnings << QStringLiteral(
+                                          "Cihaz %1 tanımlı değil; geçişleri kayıttaki yönle aktarıldı.")
+                                          .arg(s.cihaz);
+                    }
+                }
+                insertSql += insertSql.isEmpty() ? insertHead : QStringLiteral(",");
+                insertSql += insertRow;
+                insertBinds << p.id << tarih_yaz(day) << saat_yaz(s.saat.isValid() ? s.saat : QTime(0, 0))
+                            << s.cihaz << (known ? d.kapi_grubu : 0) << direction;
+                done << s.id;
+                if (m_progress) m_progress(i + 1, total);
+            }
+            // The passages and their staging rows go together.
+            SqlResult t = m_db.begin();
+            if (!t.ok) throw DbError::fromResult(t, QString());
+            auto run = [&](const QString& sql, const QVariantList& binds) {
+                const SqlResult x = m_db.exec(sql, binds);
+                if (!x.ok) throw DbError::fromResult(x, sql);
+            };
+            if (!insertSql.isEmpty()) run(insertSql, insertBinds);
+            if (!done.isEmpty())
+                run(QStringLiteral("delete from hareket_tampon where id in ") + idList(done), {});
+            for (auto it = failed.begin(); it != failed.end(); ++it)
+                run(QStringLiteral("update hareket_tampon set hata=? where id in ") + idList(it.value()),
+                    {it.key()});
+            t = m_db.commit();
+            if (!t.ok) throw DbError::fromResult(t, QString());
+        } catch (const DbError& e) {
+            if (m_db.inTransaction()) m_db.rollback();
+            r.dbError = e.message();
+            qCWarning(lcOffline).noquote() << "offline import stopped:" << e.message();
+            return;
+        }
+        r.imported += int(done.size());
+    }
+}

@@ -2,7 +2,6 @@
 
 #include "core/Codes.h"
 
-#include <QRegularExpression>
 #include <cmath>
 
 QString tarih_yaz(const QDate& d) {
@@ -108,20 +107,26 @@ QString parca_al(const QString& text, const QString& d1, const QString& d2, int 
 
 int parca_sayisi(const QString& text, const QString& delimiter) { return int(pieces(text, {delimiter}).size()); }
 
+namespace {
+
+// The rightmost `width` digits, zero-padded on the left: exact for any number of digits.
+QString cardDigits(const QString& digits, int width) {
+    if (digits.size() > width) return digits.right(width);
+    return digits.rightJustified(width, QLatin1Char('0'));
+}
+
+} // namespace
+
 QString kartno_yaz(qint64 enrolment, int width) {
     if (enrolment < 0)
         return Codes::unknownCardText();
-    return sayi_yaz(width, 0, 1, true, double(enrolment));
+    return cardDigits(QString::number(enrolment), width);
 }
 
 QString kartno_yaz(const QString& enrolment, int width) {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
     const QString t = enrolment.trimmed();
-    if (!digits.match(t).hasMatch())
-        return Codes::unknownCardText();
-    bool ok = false;
-    const qint64 v = t.toLongLong(&ok);
-    if (!ok) // more digits than fit: keep the rightmost ones, as the padding would
-        return t.right(width).rightJustified(width, QLatin1Char('0'));
-    return kartno_yaz(v, width);
+    if (t.isEmpty()) return Codes::unknownCardText();
+    for (const QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return Codes::unknownCardText();
+    return cardDigits(t, width);
 }

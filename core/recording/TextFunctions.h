@@ -21,7 +21,8 @@ QString parca_al(const QString& text, const QString& delimiter, int index);
 QString parca_al(const QString& text, const QString& delimiter1, const QString& delimiter2, int index);
 int parca_sayisi(const QString& text, const QString& delimiter);
 
-// Card number text of a ZK enrolment number: KartNoUzunluk digits, zero-padded; "?????" for a negative number.
+// Card number text of a ZK enrolment number: its last KartNoUzunluk digits, zero-padded; "?????" for a
+// negative number. Exact integer and text arithmetic, never through a floating-point value.
 QString kartno_yaz(qint64 enrolment, int width);
-// Same for an enrolment number given as text: "?????" unless it is a non-negative integer.
+// Same for an enrolment number given as text, of any length: "?????" unless it is a non-negative integer.
 QString kartno_yaz(const QString& enrolment, int width);

@@ -75,12 +75,38 @@ private slots:
         QTest::newRow("not a number") << "12a" << "?????";
         QTest::newRow("empty") << "" << "?????";
         QTest::newRow("quote") << "1'" << "?????";
+        QTest::newRow("fraction") << "12.5" << "?????";
+        QTest::newRow("exponent") << "1e5" << "?????";
+        QTest::newRow("sign") << "+123" << "?????";
+        QTest::newRow("arabic-indic digits") << QString::fromUtf8("١٢٣") << "?????";
+        QTest::newRow("blanks around") << " 123 " << "00123";
+        QTest::newRow("zero") << "0" << "00000";
+        // Numbers a double cannot hold exactly keep their last digits exactly.
+        QTest::newRow("16 digits") << "1234567890123457" << "23457";
+        QTest::newRow("2^53 + 1") << "9007199254740993" << "40993";
+        QTest::newRow("18 digits") << "999999999999999999" << "99999";
+        QTest::newRow("19 digits, int64 max") << "9223372036854775807" << "75807";
+        QTest::newRow("20 digits, beyond int64") << "18446744073709551617" << "51617";
+        QTest::newRow("20 digits, leading zeros") << "00000000000000000042" << "00042";
+        QTest::newRow("-0") << "-0" << "?????";
     }
     void cardNumberText() {
         QFETCH(QString, enrolment);
         QFETCH(QString, expected);
         QCOMPARE(kartno_yaz(enrolment, 5), expected);
+        bool fits = false;
+        const qint64 n = enrolment.trimmed().toLongLong(&fits);
+        if (fits && n >= 0 && expected != QLatin1String("?????")) // the number form agrees
+            QCOMPARE(kartno_yaz(n, 5), expected);
         QCOMPARE(kartno_yaz(qint64(-1), 5), QStringLiteral("?????"));
+    }
+
+    // Other widths: KartNoUzunluk 10 keeps ten digits of a 20-digit number.
+    void cardNumberWidths() {
+        QCOMPARE(kartno_yaz(QStringLiteral("12345678901234567890"), 10), QStringLiteral("1234567890"));
+        QCOMPARE(kartno_yaz(QStringLiteral("9007199254740993"), 16), QStringLiteral("9007199254740993"));
+        QCOMPARE(kartno_yaz(qint64(9007199254740993LL), 16), QStringLiteral("9007199254740993"));
+        QCOMPARE(kartno_yaz(QStringLiteral("77"), 8), QStringLiteral("00000077"));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "core/recording/TextFunctions.h"
 
 #include <QLoggingCategory>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcEngine, "veltrana.engine")
 
@@ -40,6 +41,20 @@ struct GecisKontrol::Call {
     int doorGroup = -1;
     int antipassback = 0;
     EngineSql* sql = nullptr;
+    QDeadlineTimer deadline;
+    int failuresAtStart = 0;
+    // What is known so far, for recording a failed decision.
+    int personId = -1;
+    QString name;
+    int visitId = -1;
+    int visitorId = 0;
+    bool recorderReached = false;
+    // Rows written as granted: rewritten as refused if the door must stay shut after all.
+    struct Written {
+        QString table;
+        QVariant id;
+    };
+    QList<Written> granted;
 };
 
 GecisKontrol::GecisKontrol(Connection& db, const AccessSettings& settings, Mode mode, DeviceAnswer* answer)
@@ -70,7 +85,8 @@ EngineSql& GecisKontrol::sqlFor(int cihazno) {
     return panelSql(cihazno);
 }
 
-void GecisKontrol::gecis_kontrol(const QString& kartText, int cihazno, int verifyMethod, int direction) {
+void GecisKontrol::gecis_kontrol(const QString& kartText, int cihazno, int verifyMethod, int direction,
+                                 QDeadlineTimer deadline) {
     m_trace = DecisionTrace{};
     Call c;
     c.card = kartText;
@@ -81,6 +97,8 @@ void GecisKontrol::gecis_kontrol(const QString& kartText, int cihazno, int verif
     c.dateText = tarih_yaz(c.now.date());
     c.timeText = saat_yaz(c.now.time());
     c.sql = &sqlFor(cihazno);
+    c.deadline = deadline;
+    c.failuresAtStart = c.sql->failures();
 
     // Repeat filter: the same card at the same device again within the interval leaves no trace.
     // The whole new card text is compared with the remembered first 20 characters.
@@ -95,6 +113,22 @@ void GecisKontrol::gecis_kontrol(const QString& kartText, int cihazno, int verif
     m_lastCard = kartText.left(20);
     m_lastStamp = stamp;
 
+    if (m_mode == Mode::Panel) {
+        decide(c);
+        return;
+    }
+    try {
+        decide(c);
+    } catch (const SqlError&) {
+        recordFailure(c);
+        throw;
+    }
+}
+
+void GecisKontrol::decide(Call& c) {
+    const QString kartText = c.card;
+    const int cihazno = c.device;
+    const int direction = c.directionCode;
     if (kartText == Codes::unknownCardText()) {
         tanimsiz_kaydet(c, Codes::unknownPersonName(), Codes::UnknownCard);
         return;
@@ -131,6 +165,8 @@ void GecisKontrol::decidePerson(Call& c, const SqlResult& person) {
     const QString name = (person.value(0, QStringLiteral("adi")).toString() + QLatin1Char(' ') +
                           person.value(0, QStringLiteral("soyadi")).toString())
                              .left(40);
+    c.personId = personId;
+    c.name = name;
     const int group = person.value(0, QStringLiteral("grup_kod")).toInt();
     const QDate today = c.now.date();
     const QDate start = person.value(0, QStringLiteral("giristarihi")).toDate();
@@ -280,6 +316,7 @@ void GecisKontrol::decideVisitor(Call& c) {
         return;
     }
     const int visitId = card.value(0, QStringLiteral("ziyaretno")).toInt();
+    c.visitId = visitId;
     const SqlResult visit = c.sql->query(
         QStringLiteral(" select zk.kartno as kartno, zk.ziyaretci_id AS ziyaretci_id, zb.adisoyadi as adisoyadi  from "
                        "ziyaretci_kartlari as zk,  ziyaretci_bilgileri as zb where (zk.tarih_basla<=?) and "
@@ -294,6 +331,8 @@ void GecisKontrol::decideVisitor(Call& c) {
     }
     const int visitorId = visit.value(0, QStringLiteral("ziyaretci_id")).toInt();
     const QString name = visit.value(0, QStringLiteral("adisoyadi")).toString().left(30);
+    c.visitorId = visitorId;
+    c.name = name;
     const SqlResult door = c.sql->query(
         QStringLiteral(" select izin  from z_kapiyetkileri where  (ziyaret_id=?) and  (cihazno=?)and  (izin=\"1\") "
                        "and (basla<=?) and (bitis>=?)"),
@@ -314,8 +353,27 @@ void GecisKontrol::grantUnlessAntipassback(Call& c, int personId, const QString&
 
 // ---- recorders ----------------------------------------------------------------------------------
 
+bool GecisKontrol::mustRefuse(Call& c) {
+    if (!m_trace.failSecure && c.sql->failures() != c.failuresAtStart) {
+        m_trace.failSecure = true;
+        qCWarning(lcEngine).noquote() << "device" << c.device << "card" << c.card
+                                      << ": a statement of the decision failed, the door stays shut";
+    }
+    if (!m_trace.late && c.deadline.hasExpired()) {
+        m_trace.late = true;
+        qCWarning(lcEngine).noquote() << "device" << c.device << "card" << c.card
+                                      << ": decision not ready within its answer time, the door stays shut";
+    }
+    return m_trace.late || m_trace.failSecure;
+}
+
 void GecisKontrol::personel_kaydet(Call& c, int personId, const QString& name, int outcome, int planId,
                                    int planType, int permission) {
+    c.recorderReached = true;
+    if (mustRefuse(c)) {
+        outcome = Codes::Other;
+        permission = Codes::Refused;
+    }
     m_trace.outcome = outcome;
     m_trace.permission = permission;
     m_trace.planType = planType;
@@ -330,15 +388,25 @@ void GecisKontrol::personel_kaydet(Call& c, int personId, const QString& name, i
         if (r.ok) {
             m_trace.passageTable = QStringLiteral("personel_giriscikis");
             m_trace.passageId = r.lastInsertId;
+            if (permission == Codes::Allowed)
+                c.granted << Call::Written{m_trace.passageTable, r.lastInsertId};
         }
     }
+    if (permission == Codes::Allowed && mustRefuse(c)) {
+        outcome = Codes::Other;
+        permission = Codes::Refused;
+    }
     insertMovement(c, name, permission, outcome, c.verifyIndex);
-    boundLiveTable(c);
-    answer(c, permission, name);
+    finish(c, permission, outcome, name);
 }
 
 void GecisKontrol::ziyaretci_kaydet(Call& c, int visitId, int visitorId, const QString& name, int outcome,
                                     int permission) {
+    c.recorderReached = true;
+    if (mustRefuse(c)) {
+        outcome = Codes::Other;
+        permission = Codes::Refused;
+    }
     m_trace.outcome = outcome;
     m_trace.permission = permission;
     if (permission == Codes::Allowed || m_settings.izinsizlerikaydet) {
@@ -351,15 +419,22 @@ void GecisKontrol::ziyaretci_kaydet(Call& c, int visitId, int visitorId, const Q
         if (r.ok) {
             m_trace.passageTable = QStringLiteral("ziyaretci_giriscikis");
             m_trace.passageId = r.lastInsertId;
+            if (permission == Codes::Allowed)
+                c.granted << Call::Written{m_trace.passageTable, r.lastInsertId};
         }
     }
+    if (permission == Codes::Allowed && mustRefuse(c)) {
+        outcome = Codes::Other;
+        permission = Codes::Refused;
+    }
     insertMovement(c, name, permission, outcome, Codes::Card);
-    boundLiveTable(c);
     const bool suffix = m_mode == Mode::Console && m_settings.cihazmodel == 0;
-    answer(c, permission, suffix ? name + QStringLiteral("   (Ziyaretçi)") : name);
+    finish(c, permission, outcome, suffix ? name + QStringLiteral("   (Ziyaretçi)") : name);
 }
 
 void GecisKontrol::tanimsiz_kaydet(Call& c, const QString& name, int outcome) {
+    c.recorderReached = true;
+    if (mustRefuse(c)) outcome = Codes::Other;
     m_trace.outcome = outcome;
     m_trace.permission = Codes::Refused;
     m_trace.planId = -1;
@@ -369,8 +444,7 @@ void GecisKontrol::tanimsiz_kaydet(Call& c, const QString& name, int outcome) {
         {c.card, name, c.dateText, c.timeText, c.device, Codes::Refused, outcome});
     if (r.ok)
         m_trace.movementId = r.lastInsertId;
-    boundLiveTable(c);
-    answer(c, Codes::Refused, name);
+    finish(c, Codes::Refused, outcome, name);
 }
 
 void GecisKontrol::insertMovement(Call& c, const QString& name, int permission, int outcome, int verifyIndex) {
@@ -378,8 +452,60 @@ void GecisKontrol::insertMovement(Call& c, const QString& name, int permission, 
         QStringLiteral("insert into hareketler (id, kartno, isim, tarih, saat, kapi_id, cihaz, gecisdurum,  "
                        "durummesaj, giris_cikis, gecis_tip)  values (\"\" , ? , ?, ?, ?, ?, ?, ?, ?, ?, ? )"),
         {c.card, name, c.dateText, c.timeText, c.doorGroup, c.device, permission, outcome, c.direction, verifyIndex});
-    if (r.ok)
+    if (r.ok) {
         m_trace.movementId = r.lastInsertId;
+        if (permission == Codes::Allowed)
+            c.granted << Call::Written{QStringLiteral("hareketler"), r.lastInsertId};
+    }
+}
+
+void GecisKontrol::finish(Call& c, int permission, int outcome, const QString& name) {
+    boundLiveTable(c);
+    // The last moment: a failure of the movement insert or a deadline passed meanwhile still shuts the door.
+    if (mustRefuse(c) && permission == Codes::Allowed) {
+        permission = Codes::Refused;
+        outcome = Codes::Other;
+    }
+    if (permission == Codes::Refused) downgradeWritten(c);
+    m_trace.outcome = outcome;
+    m_trace.permission = permission;
+    answer(c, permission, name);
+}
+
+void GecisKontrol::downgradeWritten(Call& c) {
+    // Rows already written as granted become refused with outcome 30, so pass counts and antipassback see
+    // that the door stayed shut.
+    const QList<Call::Written> rows = std::exchange(c.granted, {});
+    for (const Call::Written& w : rows) {
+        const bool movement = w.table == QLatin1String("hareketler");
+        c.sql->command(movement
+                           ? QStringLiteral("update hareketler set gecisdurum=?, durummesaj=? where id=?")
+                           : QStringLiteral("update %1 set giris_izin=?, mesaj=? where id=?").arg(w.table),
+                       {int(Codes::Refused), int(Codes::Other), w.id});
+    }
+}
+
+void GecisKontrol::recordFailure(Call& c) {
+    mustRefuse(c);
+    try {
+        if (!c.recorderReached) {
+            // Nothing recorded yet: record what is known as refused; the recorder answers the device.
+            if (c.personId >= 0)
+                personel_kaydet(c, c.personId, c.name, Codes::Other, -1, Codes::Matrix, Codes::Refused);
+            else if (c.visitId >= 0)
+                ziyaretci_kaydet(c, c.visitId, c.visitorId, c.name, Codes::Other, Codes::Refused);
+            else
+                tanimsiz_kaydet(c, c.name, Codes::Other);
+        } else {
+            downgradeWritten(c);
+        }
+    } catch (const SqlError& e) {
+        qCWarning(lcEngine).noquote() << "device" << c.device << "card" << c.card
+                                      << ": the refused passage could not be recorded:" << e.message();
+    }
+    m_trace.outcome = Codes::Other;
+    m_trace.permission = Codes::Refused;
+    if (!m_trace.answered) answer(c, Codes::Refused, c.name);
 }
 
 void GecisKontrol::boundLiveTable(Call& c) {

@@ -3,6 +3,7 @@
 #include "core/settings/AccessSettings.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QVariant>
 #include <functional>
 #include <map>
@@ -23,6 +24,10 @@ struct DecisionTrace {
     QString passageTable; // "personel_giriscikis" / "ziyaretci_giriscikis" when a passage row was written
     QVariant passageId;
     QVariant movementId; // hareketler row
+    // The door stays shut when the decision came too late (its deadline passed before the answer) or a
+    // statement of it failed: permission 2, outcome 30 recorded where the database allows.
+    bool late = false;
+    bool failSecure = false;
     bool answered = false;
     int answerDevice = 0;
     int answerPermission = 0;
@@ -40,8 +45,12 @@ public:
     ~GecisKontrol();
 
     // Decides one passage attempt; records it and answers the device. In the console a failing statement
-    // raises SqlError; in the panel failures are logged to Log.ini and the decision goes on.
-    void gecis_kontrol(const QString& kartText, int cihazno, int verifyMethod, int direction);
+    // raises SqlError (after the passage is recorded as refused where possible and the device refused); in
+    // the panel failures are logged to Log.ini and the decision goes on. A door opens only when every
+    // statement succeeded and the answer goes out before the deadline (the event's arrival plus the answer
+    // time CevapSuresi); otherwise the device is refused and outcome 30 recorded.
+    void gecis_kontrol(const QString& kartText, int cihazno, int verifyMethod, int direction,
+                       QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
     void setClock(Clock clock) { m_clock = std::move(clock); }
     void setAnswer(DeviceAnswer* answer) { m_answer = answer; }
@@ -58,6 +67,7 @@ public:
 private:
     struct Call;
     EngineSql& sqlFor(int cihazno);
+    void decide(Call& c);
     void decidePerson(Call& c, const SqlResult& person);
     void decideVisitor(Call& c);
     bool antipassback_kontrol(Call& c, int personId);
@@ -71,6 +81,14 @@ private:
     void insertMovement(Call& c, const QString& name, int permission, int outcome, int verifyIndex);
     void boundLiveTable(Call& c);
     void answer(Call& c, int permission, const QString& name);
+    // True (and logged once) when the decision must refuse: late, or one of its statements failed.
+    bool mustRefuse(Call& c);
+    // Bounds the live table, refuses at the last moment if needed (rewriting what was written as granted)
+    // and answers the device.
+    void finish(Call& c, int permission, int outcome, const QString& name);
+    void downgradeWritten(Call& c);
+    // Console: a statement raised; records what it can as refused and refuses the device.
+    void recordFailure(Call& c);
 
     Connection& m_db;
     AccessSettings m_settings;

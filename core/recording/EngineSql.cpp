@@ -18,15 +18,19 @@ QString renderSql(const QString& sql, const QVariantList& binds) {
 
 SqlResult ConsoleSql::query(const QString& sql, const QVariantList& binds) {
     SqlResult r = m_db.exec(sql, binds);
-    if (!r.ok)
+    if (!r.ok) {
+        ++m_failures;
         throw SqlError(r.error, r.errorNumber, renderSql(sql, binds));
+    }
     return r;
 }
 
 int ConsoleSql::count(const QString& sql, const QVariantList& binds) {
     const SqlResult r = m_db.execCount(sql, binds);
-    if (!r.ok)
+    if (!r.ok) {
+        ++m_failures;
         throw SqlError(r.error, r.errorNumber, renderSql(sql, binds));
+    }
     return r.numRows;
 }
 
@@ -50,6 +54,8 @@ QString logSectionName(const QDateTime& t) {
            locale.toString(t.time(), timeFormat);
 }
 
+void sqlErrorLogFlush() {}
+
 void sql_hata_yaz(const QString& sqlText, int errorNumber) {
     IniFile log(programFile(QStringLiteral("Log.ini")));
     // One section per failure, named by the date and time in the regional format.
@@ -71,6 +77,7 @@ int PanelSql::sorgu_ac(const QString& sql, const QVariantList& binds, SqlResult*
     m_lastError = 0;
     SqlResult r = m_db.exec(sql, binds);
     if (!r.ok) {
+        ++m_failures;
         m_lastError = r.errorNumber;
         sql_hata_yaz(renderSql(sql, binds), r.errorNumber);
         if (out)
@@ -87,6 +94,7 @@ SqlResult PanelSql::komut_calistir(const QString& sql, const QVariantList& binds
     m_lastError = 0;
     SqlResult r = m_db.exec(sql, binds);
     if (!r.ok) {
+        ++m_failures;
         m_lastError = r.errorNumber;
         sql_hata_yaz(renderSql(sql, binds), r.errorNumber);
     }
@@ -103,6 +111,7 @@ int PanelSql::count(const QString& sql, const QVariantList& binds) {
     m_lastError = 0;
     const SqlResult r = m_db.execCount(sql, binds);
     if (!r.ok) {
+        ++m_failures;
         m_lastError = r.errorNumber;
         sql_hata_yaz(renderSql(sql, binds), r.errorNumber);
         return -1;

@@ -21,6 +21,11 @@ public:
     virtual int count(const QString& sql, const QVariantList& binds = {}) = 0;
     // A statement without rows; returns the result (the console raises on failure).
     virtual SqlResult command(const QString& sql, const QVariantList& binds = {}) = 0;
+    // Statements that failed so far, so a decision can tell whether one of its own did.
+    int failures() const { return m_failures; }
+
+protected:
+    int m_failures = 0;
 };
 
 // Console: the shared connection; a failing statement raises.
@@ -38,6 +43,8 @@ private:
 // The SQL error log of the panel: Log.ini in the program folder, one section per failure named by the
 // current date and time, keys Sql_Text and HataKodu.
 void sql_hata_yaz(const QString& sqlText, int errorNumber);
+// Waits until every entry handed to sql_hata_yaz is in the file (tests, shutdown).
+void sqlErrorLogFlush();
 // The section name of a failure at that moment: the regional short date and time with seconds.
 QString logSectionName(const QDateTime& t);
 

@@ -62,6 +62,8 @@ AccessSettings AccessSettings::load(const IniFile& ini) {
                                         "Sifreyle_Gecis2", "Parmakla_Gecis2", "Kartla_Gecis2", "Yuzle_Gecis2"};
     for (int i = 0; i < 8; ++i)
         s.verifyNumbers[i] = num(A, verifyKeys[i], s.verifyNumbers[i]);
+    s.CevapSuresi = num(A, "CevapSuresi", s.CevapSuresi);
+    if (s.CevapSuresi <= 0) s.CevapSuresi = AccessSettings().CevapSuresi;
     s.tetiksuresi = num(A, "tetiksuresi", s.tetiksuresi);
     s.izinlisesi = byte("izinlisesi", 0);
     s.izinsizsesi = byte("izinsizsesi", 2);

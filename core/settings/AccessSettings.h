@@ -31,6 +31,9 @@ struct AccessSettings {
     // Raw verify method numbers, in the order Sifreyle_Gecis, Parmakla_Gecis, Kartla_Gecis, Yuzle_Gecis and
     // the four "2" keys; the position modulo 4 is the verify index.
     std::array<int, 8> verifyNumbers{0, 1, 2, 3, 0, 1, 101, 3};
+    // Answer time of a decision in milliseconds, from the event's arrival: a decision not ready by then
+    // opens no door.
+    int CevapSuresi = 3000;
     int tetiksuresi = 30;
     quint8 izinlisesi = 0;
     quint8 izinsizsesi = 2;

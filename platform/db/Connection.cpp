@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -18,6 +19,16 @@ QVariant SqlResult::value(int row, const QString& column) const {
 
 bool SqlResult::hasColumn(const QString& column) const {
     return !rows.isEmpty() && rows.first().indexOf(column) >= 0;
+}
+
+Connection::Timeouts Connection::timeoutsFor(int answerMs) {
+    // The client counts whole seconds; a third of the answer time each, at least one second.
+    Timeouts t;
+    const int seconds = qMax(1, answerMs / 3000);
+    t.connectSeconds = seconds;
+    t.readSeconds = seconds;
+    t.writeSeconds = seconds;
+    return t;
 }
 
 Connection::Connection(QString name) : m_name(std::move(name)) {}
@@ -77,21 +88,33 @@ bool Connection::connectNow() {
     db.setUserName(m_params.user);
     db.setPassword(m_params.password);
     db.setDatabaseName(m_params.database);
-    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_READ_TIMEOUT=30;"
-                                        "MYSQL_OPT_WRITE_TIMEOUT=30"));
+    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;"
+                                        "MYSQL_OPT_WRITE_TIMEOUT=%3")
+                             .arg(qMax(1, m_timeouts.connectSeconds))
+                             .arg(qMax(1, m_timeouts.readSeconds))
+                             .arg(qMax(1, m_timeouts.writeSeconds)));
     if (!db.open()) {
         const QSqlError e = db.lastError();
         m_lastError = QStringLiteral("cannot connect to %1: %2")
                           .arg(m_params.describe(), e.databaseText().isEmpty() ? e.text() : e.databaseText());
+        startBackoff();
         return false;
     }
     if (!setUpSession()) {
         db.close();
+        startBackoff();
         return false;
     }
     m_lastError.clear();
+    m_backoffUntil.reset();
+    m_backoffMs = 0;
     ++m_sessions;
     return true;
+}
+
+void Connection::startBackoff() {
+    m_backoffMs = m_backoffMs <= 0 ? m_timeouts.backoffMs : qMin(m_backoffMs * 2, m_timeouts.backoffMaxMs);
+    m_backoffUntil = QDeadlineTimer(qMax(0, m_backoffMs));
 }
 
 bool Connection::setUpSession() {
@@ -136,6 +159,15 @@ SqlResult Connection::run(const QString& sql, const QVariantList& binds, bool fe
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!isOpen()) {
+            if (inBackoff()) {
+                // The server timed out or refused a moment ago: fail now instead of waiting for it again.
+                r.error = QStringLiteral("no connection to %1 (%2; next attempt in %3 ms)")
+                              .arg(m_params.describe(),
+                                   m_lastError.isEmpty() ? QStringLiteral("server away") : m_lastError)
+                              .arg(m_backoffUntil->remainingTime());
+                r.errorNumber = 2006;
+                break;
+            }
             if (!connectNow()) {
                 r.error = m_lastError;
                 r.errorNumber = 2006;
@@ -154,6 +186,8 @@ SqlResult Connection::run(const QString& sql, const QVariantList& binds, bool fe
             r.errorNumber = 0;
             break;
         }
+        QElapsedTimer took;
+        took.start();
         ok = q.exec(text);
         if (ok) {
             r.ok = true;
@@ -190,6 +224,16 @@ SqlResult Connection::run(const QString& sql, const QVariantList& binds, bool fe
             // The server rolled the transaction back with the link; retrying would run outside it.
             m_transactionFailed = true;
             close();
+            break;
+        }
+        if (isConnectionLost(r.errorNumber) &&
+            took.elapsed() >= qint64(qMin(m_timeouts.readSeconds, m_timeouts.writeSeconds)) * 1000 - 100) {
+            // The server did not answer within the timeout: it hangs. Retrying would wait as long again.
+            qCWarning(lcDb).noquote()
+                << "no answer from" << m_params.describe() << "within" << took.elapsed() << "ms:" << r.error;
+            m_lastError = r.error;
+            close();
+            startBackoff();
             break;
         }
         if (attempt == 0 && (isConnectionLost(r.errorNumber) || !database().isOpen())) {

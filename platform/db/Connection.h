@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -8,6 +9,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -45,10 +47,30 @@ class Connection {
 public:
     using Monitor = std::function<void(const QString& sql, const QString& error)>;
 
+    // How long the client waits for the server. A statement that times out is not retried and the
+    // connection is not reopened at once: after it, or after a failed reconnect, statements fail at once for
+    // the back-off (which doubles up to backoffMaxMs while the server stays away), so a hung or absent
+    // server costs about one timeout, not one per statement.
+    struct Timeouts {
+        int connectSeconds = 5;
+        int readSeconds = 30;
+        int writeSeconds = 30;
+        int backoffMs = 500;
+        int backoffMaxMs = 2000;
+    };
+    // Timeouts that let a statement fail within a decision's answer time (milliseconds).
+    static Timeouts timeoutsFor(int answerMs);
+
     explicit Connection(QString name = QStringLiteral("veltrana"));
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
+
+    // Takes effect at the next connect (open() or a reconnect).
+    void setTimeouts(const Timeouts& t) { m_timeouts = t; }
+    const Timeouts& timeouts() const { return m_timeouts; }
+    // True while statements fail at once because the server timed out or a reconnect failed.
+    bool inBackoff() const { return m_backoffUntil.has_value() && !m_backoffUntil->hasExpired(); }
 
     bool open(const ConnectionParams& params);
     void close();
@@ -104,6 +126,7 @@ private:
     SqlResult run(const QString& sql, const QVariantList& binds, bool fetchRows,
                   const RowSink* sink = nullptr);
     bool connectNow();
+    void startBackoff();
     SqlResult endTransaction(bool commitIt);
     bool setUpSession();
     static bool isConnectionLost(int errorNumber);
@@ -117,6 +140,9 @@ private:
     std::shared_ptr<const void> m_lifetime = std::make_shared<int>(0);
     int m_reconnects = 0;
     int m_sessions = 0;
+    Timeouts m_timeouts;
+    std::optional<QDeadlineTimer> m_backoffUntil;
+    int m_backoffMs = 0; // current back-off, grows while the server stays away
     int m_transactionDepth = 0;
     bool m_transactionFailed = false;
     bool m_rollbackOnly = false;

@@ -1,10 +1,14 @@
+#include "TcpProxy.h"
 #include "TestSupport.h"
 #include "core/decision/DeviceAnswer.h"
 #include "core/decision/GecisKontrol.h"
 #include "core/recording/EngineSql.h"
 #include "platform/ini/IniFile.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTest>
 
 namespace {
@@ -338,7 +342,8 @@ private slots:
         QCOMPARE(db->count("hareketler"), 6);
     }
 
-    // The console stops at the failing statement: what was written stays, no answer is sent.
+    // The console stops at the failing statement and raises; the door stays shut and what was written as
+    // granted is rewritten as refused with outcome 30.
     void consoleFailureRaises() {
         resetSite();
         QVERIFY(db->run("rename table hareketler to hareketler_away;"));
@@ -354,31 +359,46 @@ private slots:
         }
         QVERIFY(db->run("rename table hareketler_away to hareketler;"));
         QVERIFY(raised);
+        QVERIFY(engine.lastTrace().failSecure);
+        QCOMPARE(db->count("personel_giriscikis", "giris_izin=2 and mesaj=30"), 1);
         QCOMPARE(db->count("personel_giriscikis"), 1);
-        QVERIFY(answers.answers.isEmpty());
+        QCOMPARE(answers.answers.size(), 1);
+        QCOMPARE(answers.answers[0].permission, 2);
+
+        // A read that fails before any recorder: the passage is recorded as refused with what is known.
+        resetSite();
+        QVERIFY(db->run("rename table gun_detay to gun_detay_away;"));
+        answers.answers.clear();
+        engine.resetRepeatFilter();
+        QVERIFY_THROWS_EXCEPTION(SqlError, engine.gecis_kontrol(QStringLiteral("00001"), 1, 2, 0));
+        QVERIFY(db->run("rename table gun_detay_away to gun_detay;"));
+        QCOMPARE(db->count("personel_giriscikis"), 0);
+        QCOMPARE(db->count("hareketler", "gecisdurum=2 and durummesaj=30 and isim='AHMET YILMAZ'"), 1);
+        QCOMPARE(answers.answers.size(), 1);
+        QCOMPARE(answers.answers[0].permission, 2);
     }
 
-    // The panel logs failing statements to Log.ini and still decides and answers.
+    // The panel logs failing statements to Log.ini and goes on, but a decision during which any statement
+    // failed never opens the door: refused, outcome 30 where it can still be written.
     void panelFailureRules_data() {
         QTest::addColumn<QString>("away"); // table renamed away during the swipe
         QTest::addColumn<QString>("time");
         QTest::addColumn<QString>("fixture");
-        QTest::addColumn<int>("outcome");
-        QTest::addColumn<int>("permission");
-        QTest::newRow("matrix unreadable") << "kapi_yetkileri" << "09:30:00" << "" << 13 << 2;
-        QTest::newRow("window count fails") << "personel_giriscikis" << "14:00:00" << "" << 4 << 2;
+        QTest::addColumn<bool>("recorded"); // the hareketler row could be written
+        QTest::newRow("matrix unreadable") << "kapi_yetkileri" << "09:30:00" << "" << true;
+        QTest::newRow("window count fails") << "personel_giriscikis" << "14:00:00" << "" << true;
         QTest::newRow("special count fails") << "personel_giriscikis" << "09:30:00"
-            << "insert into ozel_izinler (id, personel_id, tarih, basla_saat, bitis_saat, cihaz, adet) values (40, 1, '2026-12-14', '09:00:00', '13:00:00', 2, 3);" << 4 << 2;
-        QTest::newRow("antipassback query fails") << "personel_giriscikis" << "09:30:00" << "" << 1 << 1;
-        QTest::newRow("device unreadable") << "cihazlar" << "09:30:00" << "" << 1 << 1;
-        QTest::newRow("person unreadable") << "personel_kartlari" << "09:30:00" << "" << 5 << 2;
+            << "insert into ozel_izinler (id, personel_id, tarih, basla_saat, bitis_saat, cihaz, adet) values (40, 1, '2026-12-14', '09:00:00', '13:00:00', 2, 3);" << true;
+        QTest::newRow("antipassback query fails") << "personel_giriscikis" << "09:30:00" << "" << true;
+        QTest::newRow("device unreadable") << "cihazlar" << "09:30:00" << "" << true;
+        QTest::newRow("person unreadable") << "personel_kartlari" << "09:30:00" << "" << true;
+        QTest::newRow("movement insert fails") << "hareketler" << "09:30:00" << "" << false;
     }
     void panelFailureRules() {
         QFETCH(QString, away);
         QFETCH(QString, time);
         QFETCH(QString, fixture);
-        QFETCH(int, outcome);
-        QFETCH(int, permission);
+        QFETCH(bool, recorded);
         resetSite(fixture);
         QFile::remove(home->file(QStringLiteral("Log.ini")));
         QVERIFY(db->run(QStringLiteral("rename table %1 to %1_away;").arg(away)));
@@ -387,22 +407,28 @@ private slots:
         engine.setClock([&] { return at(time); });
         engine.gecis_kontrol(QStringLiteral("00001"), 2, 2, 0);
         QVERIFY(db->run(QStringLiteral("rename table %1_away to %1;").arg(away)));
-        QCOMPARE(engine.lastTrace().outcome, outcome);
+        QVERIFY(engine.lastTrace().failSecure);
+        QVERIFY(!engine.lastTrace().late);
         QCOMPARE(answers.answers.size(), 1);
-        QCOMPARE(answers.answers[0].permission, permission);
+        QCOMPARE(answers.answers[0].permission, 2);
+        QCOMPARE(db->count("hareketler", "gecisdurum=2 and durummesaj=30"), recorded ? 1 : 0);
+        QCOMPARE(db->count("personel_giriscikis", "giris_izin=1"), 0);
+        if (recorded)
+            QCOMPARE(engine.lastTrace().outcome, 30);
+        sqlErrorLogFlush();
         IniFile log(home->file(QStringLiteral("Log.ini")));
         const QStringList sections = log.sections();
         QVERIFY(!sections.isEmpty());
-        QVERIFY(log.readString(sections.last(), QStringLiteral("Sql_Text")).contains(away));
-        QCOMPARE(log.readInteger(sections.last(), QStringLiteral("HataKodu"), 0), 1146); // table doesn't exist
+        QVERIFY(log.readString(sections.first(), QStringLiteral("Sql_Text")).contains(away));
+        QCOMPARE(log.readInteger(sections.first(), QStringLiteral("HataKodu"), 0), 1146); // table doesn't exist
     }
 
-    // A database user without the INSERT right: every insert fails, is logged, and the device is answered.
+    // A database user without the INSERT right: every insert fails and is logged, and the door stays shut.
     void panelWithoutInsertRight() {
         resetSite();
         QFile::remove(home->file(QStringLiteral("Log.ini")));
         QVERIFY(db->run(QStringLiteral("create or replace user 'noinsert'@'127.0.0.1' identified by 'pw';"
-                                       "grant select on `%1`.* to 'noinsert'@'127.0.0.1';").arg(db->name())));
+                                       "grant select, update on `%1`.* to 'noinsert'@'127.0.0.1';").arg(db->name())));
         ConnectionParams p = db->params();
         p.user = QStringLiteral("noinsert");
         p.password = QStringLiteral("pw");
@@ -413,15 +439,99 @@ private slots:
         engine.setClock([] { return at(QStringLiteral("09:30:00")); });
         engine.gecis_kontrol(QStringLiteral("00001"), 1, 2, 0);
         QCOMPARE(answers.answers.size(), 1);
-        QCOMPARE(answers.answers[0].permission, 1);
+        QCOMPARE(answers.answers[0].permission, 2);
+        QVERIFY(engine.lastTrace().failSecure);
         QCOMPARE(db->count("hareketler"), 0);
+        sqlErrorLogFlush();
         IniFile log(home->file(QStringLiteral("Log.ini")));
-        // Both inserts were attempted and logged (they may share one section within the same second).
         QVERIFY(!log.sections().isEmpty());
         QCOMPARE(log.readInteger(log.sections().last(), QStringLiteral("HataKodu"), 0), 1142);
         QCOMPARE(engine.panelSql(1).queryName(), QStringLiteral("CihazIslemTable1"));
         QCOMPARE(engine.panelSql(1).runnerName(), QStringLiteral("CihazIslemSCR1"));
         db->run("drop user 'noinsert'@'127.0.0.1';");
+    }
+
+    // A decision whose deadline passed before it started, or passes before the answer, opens no door.
+    void deadline_data() {
+        QTest::addColumn<int>("mode"); // 0 console, 1 panel
+        QTest::addColumn<bool>("expiresDuring");
+        QTest::addColumn<bool>("izinsizlerikaydet");
+        QTest::newRow("panel, late at the start") << 1 << false << false;
+        QTest::newRow("panel, late at the start, refused recorded") << 1 << false << true;
+        QTest::newRow("console, late at the start") << 0 << false << false;
+        QTest::newRow("console, expires before the answer") << 0 << true << false;
+    }
+    void deadline() {
+        QFETCH(int, mode);
+        QFETCH(bool, expiresDuring);
+        QFETCH(bool, izinsizlerikaydet);
+        resetSite();
+        AccessSettings s;
+        s.izinsizlerikaydet = izinsizlerikaydet;
+        RecordingAnswer answers;
+        GecisKontrol engine(*conn, s, mode ? GecisKontrol::Mode::Panel : GecisKontrol::Mode::Console, &answers);
+        engine.setClock([] { return at(QStringLiteral("09:30:00")); });
+        QDeadlineTimer deadline(expiresDuring ? 200 : 0);
+        if (expiresDuring) {
+            // The console bounds the live table after the inserts, just before answering: let time run out there.
+            engine.setLiveTableChanged([&] {
+                while (!deadline.hasExpired())
+                    QThread::msleep(5);
+            });
+        }
+        engine.gecis_kontrol(QStringLiteral("00001"), 1, 2, 0, deadline);
+        QVERIFY(engine.lastTrace().late);
+        QVERIFY(!engine.lastTrace().failSecure);
+        QCOMPARE(engine.lastTrace().outcome, 30);
+        QCOMPARE(answers.answers.size(), 1);
+        QCOMPARE(answers.answers[0].permission, 2);
+        QCOMPARE(answers.answers[0].name, QStringLiteral("AHMET YILMAZ"));
+        QCOMPARE(db->count("hareketler"), 1);
+        QCOMPARE(db->count("hareketler", "gecisdurum=2 and durummesaj=30"), 1);
+        QCOMPARE(db->count("personel_giriscikis", "giris_izin=1"), 0);
+        QCOMPARE(db->count("personel_giriscikis", "giris_izin=2 and mesaj=30"),
+                 (izinsizlerikaydet || expiresDuring) ? 1 : 0);
+
+        // In time: the same swipe opens.
+        engine.resetRepeatFilter();
+        engine.setLiveTableChanged({});
+        engine.gecis_kontrol(QStringLiteral("00001"), 1, 2, 0, QDeadlineTimer(60000));
+        QVERIFY(!engine.lastTrace().late);
+        QCOMPARE(answers.answers.last().permission, 1);
+    }
+
+    // A hung server (a stopped process): the decision's first statement fails within the read timeout, the
+    // others fail at once, and the door stays shut; when the server is back, decisions work again.
+    void hungServer() {
+        resetSite();
+        TcpProxy relay(db->params().host, quint16(db->params().port));
+        QVERIFY(relay.isReady());
+        ConnectionParams p = db->params();
+        p.port = relay.port();
+        Connection viaRelay(QStringLiteral("relay"));
+        Connection::Timeouts t = Connection::timeoutsFor(3000);
+        t.backoffMs = t.backoffMaxMs = 500;
+        viaRelay.setTimeouts(t);
+        QVERIFY2(viaRelay.open(p), qPrintable(viaRelay.lastError()));
+        RecordingAnswer answers;
+        GecisKontrol engine(viaRelay, AccessSettings(), GecisKontrol::Mode::Panel, &answers);
+        engine.setClock([] { return at(QStringLiteral("09:30:00")); });
+        relay.pause();
+        QElapsedTimer took;
+        took.start();
+        engine.gecis_kontrol(QStringLiteral("00001"), 1, 2, 0, QDeadlineTimer(3000));
+        // One read timeout (1 s), not the server's 30 s per statement; generous for a loaded machine.
+        QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY(engine.lastTrace().failSecure);
+        QCOMPARE(answers.answers.size(), 1);
+        QCOMPARE(answers.answers[0].permission, 2);
+        relay.resume();
+        QTRY_VERIFY_WITH_TIMEOUT(!viaRelay.inBackoff(), 5000);
+        engine.resetRepeatFilter();
+        engine.gecis_kontrol(QStringLiteral("00001"), 1, 2, 0, QDeadlineTimer(30000));
+        QVERIFY(!engine.lastTrace().failSecure);
+        QCOMPARE(answers.answers.last().permission, 1);
+        QCOMPARE(db->count("personel_giriscikis", "giris_izin=1"), 1);
     }
 
     // An older database without the face column refuses face passages with outcome 14, until an upgrade

@@ -96,6 +96,23 @@ private slots:
         QCOMPARE(s.port, 3306);
     }
 
+    // The answer time: milliseconds; garbage, zero or negative give the default.
+    void cevapSuresi_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("missing") << "" << 3000;
+        QTest::newRow("set") << "1500" << 1500;
+        QTest::newRow("garbage") << "3s" << 3000;
+        QTest::newRow("zero") << "0" << 3000;
+        QTest::newRow("negative") << "-10" << 3000;
+    }
+    void cevapSuresi() {
+        QFETCH(QString, value);
+        QFETCH(int, expected);
+        writeBytes(ini(), value.isEmpty() ? QByteArray("[ayarlar]\n") : "[Ayarlar]\nCevapSuresi=" + value.toUtf8() + "\n");
+        QCOMPARE(AccessSettings::load(IniFile(ini())).CevapSuresi, expected);
+    }
+
     void cikislar_data() {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QList<int>>("expected");

@@ -17,23 +17,43 @@ public:
 
     void cut() {
         m_server.close();
-        for (const QPointer<QTcpSocket>& s : std::as_const(m_sockets))
-            if (s) s->abort();
-        m_sockets.clear();
+        for (const Pair& p : std::as_const(m_pairs)) {
+            if (p.client) p.client->abort();
+            if (p.upstream) p.upstream->abort();
+        }
+        m_pairs.clear();
+    }
+
+    void setPaused(bool paused) {
+        m_paused = paused;
+        if (paused) return;
+        for (const Pair& p : std::as_const(m_pairs)) {
+            if (!p.client || !p.upstream) continue;
+            if (p.upstream->state() == QAbstractSocket::UnconnectedState)
+                p.upstream->connectToHost(m_host, m_port);
+            pass(p.client, p.upstream);
+            pass(p.upstream, p.client);
+        }
     }
 
 private:
+    struct Pair {
+        QPointer<QTcpSocket> client, upstream;
+    };
+
+    // Relays what `from` holds, unless paused (then it stays in the socket's buffer).
+    void pass(QTcpSocket* from, QTcpSocket* to) {
+        if (m_paused || to->state() != QAbstractSocket::ConnectedState) return;
+        to->write(from->readAll());
+    }
+
     void accept() {
         while (QTcpSocket* client = m_server.nextPendingConnection()) {
             auto* upstream = new QTcpSocket(this);
-            m_sockets << client << upstream;
-            connect(client, &QTcpSocket::readyRead, upstream, [client, upstream] {
-                if (upstream->state() == QAbstractSocket::ConnectedState) upstream->write(client->readAll());
-            });
-            connect(upstream, &QTcpSocket::connected, client,
-                    [client, upstream] { upstream->write(client->readAll()); });
-            connect(upstream, &QTcpSocket::readyRead, client,
-                    [client, upstream] { client->write(upstream->readAll()); });
+            m_pairs << Pair{client, upstream};
+            connect(client, &QTcpSocket::readyRead, upstream, [this, client, upstream] { pass(client, upstream); });
+            connect(upstream, &QTcpSocket::connected, client, [this, client, upstream] { pass(client, upstream); });
+            connect(upstream, &QTcpSocket::readyRead, client, [this, client, upstream] { pass(upstream, client); });
             const auto drop = [client, upstream] {
                 client->disconnectFromHost();
                 upstream->disconnectFromHost();
@@ -43,14 +63,16 @@ private:
             connect(client, &QTcpSocket::disconnected, this, drop);
             connect(upstream, &QTcpSocket::disconnected, this, drop);
             connect(upstream, &QTcpSocket::errorOccurred, this, drop);
-            upstream->connectToHost(m_host, m_port);
+            // A hung server accepts connections but never greets them.
+            if (!m_paused) upstream->connectToHost(m_host, m_port);
         }
     }
 
     QString m_host;
     quint16 m_port;
+    bool m_paused = false;
     QTcpServer m_server{this}; // moves to the relay's thread with its owner
-    QList<QPointer<QTcpSocket>> m_sockets;
+    QList<Pair> m_pairs;
 };
 
 TcpProxy::TcpProxy(const QString& targetHost, quint16 targetPort) {
@@ -84,4 +106,14 @@ bool TcpProxy::restore() {
     QMetaObject::invokeMethod(
         m_server, [this, &ok] { ok = m_server->listen(m_port); }, Qt::BlockingQueuedConnection);
     return ok;
+}
+
+void TcpProxy::pause() {
+    QMetaObject::invokeMethod(
+        m_server, [this] { m_server->setPaused(true); }, Qt::BlockingQueuedConnection);
+}
+
+void TcpProxy::resume() {
+    QMetaObject::invokeMethod(
+        m_server, [this] { m_server->setPaused(false); }, Qt::BlockingQueuedConnection);
 }

@@ -6,7 +6,7 @@
 class ProxyServer;
 
 // A loopback TCP relay in its own thread, standing between a program and a server so a test can take the
-// server away (connections cut, new ones refused) and bring it back on the same port.
+// server away (connections cut, new ones refused), make it hang, and bring it back on the same port.
 class TcpProxy {
 public:
     TcpProxy(const QString& targetHost, quint16 targetPort);
@@ -20,6 +20,10 @@ public:
     void cut();
     // Listens again on the same port.
     bool restore();
+    // A hung server (a stopped process): connections stay open and new ones are accepted, but nothing is
+    // passed either way until resume(), which delivers what was held back.
+    void pause();
+    void resume();
 
 private:
     QThread m_thread;

@@ -101,7 +101,8 @@ private slots:
         QCOMPARE(r.err.count('\n'), 1);
     }
 
-    // In console mode a failing statement ends the decision: status 1 after printing what was written.
+    // In console mode a failing statement ends the decision: status 1 after printing what was written; the
+    // door stays shut and the passage already written is marked refused with outcome 30.
     void consoleRaise() {
         QVERIFY(db->run("rename table hareketler to hareketler_x;"));
         const Run r = decide({QStringLiteral("--json"), QStringLiteral("--at"), QStringLiteral("2026-03-04 09:00:00"),
@@ -110,8 +111,11 @@ private slots:
         QCOMPARE(r.status, 1);
         const QJsonObject o = QJsonDocument::fromJson(r.out.trimmed()).object();
         QCOMPARE(o.value("passage").toObject().value("personel_id").toInt(), 7);
+        QCOMPARE(o.value("passage").toObject().value("giris_izin").toInt(), 2);
+        QCOMPARE(o.value("passage").toObject().value("mesaj").toInt(), 30);
         QVERIFY(o.value("movement").isNull());
-        QVERIFY(o.value("answer").isNull());
+        QCOMPARE(o.value("answer").toObject().value("permission").toInt(), 2);
+        QVERIFY(o.value("failSecure").toBool());
     }
 };
 

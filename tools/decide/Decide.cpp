@@ -102,6 +102,8 @@ QJsonObject decisionJson(Connection& db, const DecisionTrace& t) {
     }
     out.insert(QStringLiteral("passage"), passage);
     out.insert(QStringLiteral("movement"), row(db, QStringLiteral("hareketler"), t.movementId));
+    if (t.late) out.insert(QStringLiteral("late"), true);
+    if (t.failSecure) out.insert(QStringLiteral("failSecure"), true);
     return out;
 }
 

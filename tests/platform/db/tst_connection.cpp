@@ -1,7 +1,9 @@
+#include "TcpProxy.h"
 #include "TestSupport.h"
 #include "platform/db/SqlMonitor.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTest>
 
 // Values reach the server as escaped literals: whatever they hold, they stay values.
@@ -96,6 +98,48 @@ private slots:
         QVERIFY(!second->lastError().isEmpty());
         conn.reset();
         second.reset(); // after its connection: must not write into freed memory
+    }
+
+    // A hung server costs one timeout, not one per statement: after it statements fail at once until the
+    // back-off has passed; a reconnect to a server that never greets times out too; then all is well again.
+    void hungServerBacksOff() {
+        TcpProxy relay(db->params().host, quint16(db->params().port));
+        QVERIFY(relay.isReady());
+        ConnectionParams p = db->params();
+        p.port = relay.port();
+        Connection c(QStringLiteral("hung"));
+        Connection::Timeouts t = Connection::timeoutsFor(3000);
+        QCOMPARE(t.readSeconds, 1);
+        t.backoffMs = t.backoffMaxMs = 1500;
+        c.setTimeouts(t);
+        QVERIFY2(c.open(p), qPrintable(c.lastError()));
+        QVERIFY(c.exec(QStringLiteral("select 1")).ok);
+
+        relay.pause();
+        QElapsedTimer took;
+        took.start();
+        QVERIFY(!c.exec(QStringLiteral("select 2")).ok);
+        QVERIFY2(took.elapsed() < 8000, qPrintable(QString::number(took.elapsed()))); // not 30 s
+        QVERIFY(c.inBackoff());
+        const int sessions = c.sessions();
+        took.restart();
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(c.exec(QStringLiteral("select 3")).errorNumber, 2006);
+        QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed()))); // no waits at all
+        QTRY_VERIFY_WITH_TIMEOUT(!c.inBackoff(), 5000);
+        // The server accepts but never greets: the reconnect gives up after the connect timeout.
+        took.restart();
+        QVERIFY(!c.exec(QStringLiteral("select 4")).ok);
+        QVERIFY2(took.elapsed() < 8000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY(c.inBackoff());
+        QCOMPARE(c.sessions(), sessions);
+
+        relay.resume();
+        QTRY_VERIFY_WITH_TIMEOUT(!c.inBackoff(), 5000);
+        const SqlResult r = c.exec(QStringLiteral("select 5 as n"));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.value(0, QStringLiteral("n")).toInt(), 5);
+        QCOMPARE(c.sessions(), sessions + 1);
     }
 
     void limitTakesANumber() {

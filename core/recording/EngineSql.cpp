@@ -1,7 +1,7 @@
 #include "core/recording/EngineSql.h"
 
+#include "core/recording/SqlErrorLog.h"
 #include "core/settings/AccessSettings.h"
-#include "platform/ini/IniFile.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -54,19 +54,15 @@ QString logSectionName(const QDateTime& t) {
            locale.toString(t.time(), timeFormat);
 }
 
-void sqlErrorLogFlush() {}
+void sqlErrorLogFlush() {
+    SqlErrorLog::instance().flush();
+}
 
 void sql_hata_yaz(const QString& sqlText, int errorNumber) {
-    IniFile log(programFile(QStringLiteral("Log.ini")));
-    // One section per failure, named by the date and time in the regional format.
-    const QString section = logSectionName(QDateTime::currentDateTime());
-    // Keep the statement on one line so the INI stays readable by the old format.
-    QString text = sqlText;
-    text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (!log.writeString(section, QStringLiteral("Sql_Text"), text) ||
-        !log.writeInteger(section, QStringLiteral("HataKodu"), errorNumber))
-        qCWarning(lcEngineSql).noquote() << "cannot write the SQL error log:" << log.errorString();
-    qCWarning(lcEngineSql).noquote() << "SQL error" << errorNumber << ":" << text;
+    // Handed to the background writer: the decision does not wait for the file.
+    SqlErrorLog::instance().add(programFile(QStringLiteral("Log.ini")), QDateTime::currentDateTime(), sqlText,
+                                errorNumber);
+    qCWarning(lcEngineSql).noquote() << "SQL error" << errorNumber << ":" << sqlText;
 }
 
 PanelSql::PanelSql(Connection& db, int cihazno)

@@ -41,7 +41,7 @@ private:
 };
 
 // The SQL error log of the panel: Log.ini in the program folder, one section per failure named by the
-// current date and time, keys Sql_Text and HataKodu.
+// current date and time, keys Sql_Text and HataKodu. Appended by a background writer (SqlErrorLog).
 void sql_hata_yaz(const QString& sqlText, int errorNumber);
 // Waits until every entry handed to sql_hata_yaz is in the file (tests, shutdown).
 void sqlErrorLogFlush();

@@ -3,11 +3,14 @@
 #include "core/decision/DeviceAnswer.h"
 #include "core/decision/GecisKontrol.h"
 #include "core/recording/EngineSql.h"
+#include "core/recording/SqlErrorLog.h"
 #include "platform/ini/IniFile.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSet>
 #include <QThread>
 #include <QTest>
 
@@ -444,7 +447,8 @@ private slots:
         QCOMPARE(db->count("hareketler"), 0);
         sqlErrorLogFlush();
         IniFile log(home->file(QStringLiteral("Log.ini")));
-        QVERIFY(!log.sections().isEmpty());
+        // Both inserts were attempted and logged, each in its own section.
+        QCOMPARE(log.sections().size(), 2);
         QCOMPARE(log.readInteger(log.sections().last(), QStringLiteral("HataKodu"), 0), 1142);
         QCOMPARE(engine.panelSql(1).queryName(), QStringLiteral("CihazIslemTable1"));
         QCOMPARE(engine.panelSql(1).runnerName(), QStringLiteral("CihazIslemSCR1"));
@@ -570,6 +574,87 @@ private slots:
         engine.gecis_kontrol(QStringLiteral("00001"), 1, 3, 0);
         QVERIFY(db->run("alter table kapi_yetkileri add `yuzyetki` tinyint(4) default '1';"));
         QCOMPARE(engine.lastTrace().outcome, 14); // not a failed statement
+    }
+
+    // Log.ini is appended to, one section per failure even within one second; what was there stays.
+    void logAppendsUniqueSections() {
+        const QString path = home->file(QStringLiteral("Log.ini"));
+        QFile::remove(path);
+        const QByteArray old("; kept\r\n[eski]\r\nSql_Text=select 1\r\nHataKodu=1\r\n");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        SqlErrorLog& log = SqlErrorLog::instance();
+        const QDateTime t(QDate(2026, 12, 12), QTime(23, 55, 44));
+        log.add(path, t, QStringLiteral("insert into a\r\nvalues (1)"), 1146);
+        log.add(path, t, QStringLiteral("insert into b"), 1142);
+        log.add(path, t, QStringLiteral("insert into c"), 0);
+        log.add(path, t.addSecs(1), QStringLiteral("insert into d"), 2006);
+        log.flush();
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().startsWith(old));
+        IniFile ini(path);
+        const QStringList sections = ini.sections();
+        QCOMPARE(sections.size(), 5);
+        QCOMPARE(QSet<QString>(sections.begin(), sections.end()).size(), 5);
+        QCOMPARE(sections[2], sections[1] + QStringLiteral(" #2"));
+        QCOMPARE(sections[3], sections[1] + QStringLiteral(" #3"));
+        QCOMPARE(ini.readString(sections[1], QStringLiteral("Sql_Text")), QStringLiteral("insert into a  values (1)"));
+        QCOMPARE(ini.readInteger(sections[2], QStringLiteral("HataKodu"), -1), 1142);
+        QCOMPARE(ini.readInteger(sections[3], QStringLiteral("HataKodu"), -1), 0);
+        QCOMPARE(ini.readString(sections[4], QStringLiteral("Sql_Text")), QStringLiteral("insert into d"));
+    }
+
+    // The decision does not wait for the file: with the writer held, a failure is only queued; a full queue
+    // drops and counts instead of growing.
+    void logWriterOffTheDecisionPath() {
+        const QString path = home->file(QStringLiteral("Log.ini"));
+        QFile::remove(path);
+        SqlErrorLog& log = SqlErrorLog::instance();
+        const qint64 droppedBefore = log.dropped();
+        log.setCapacity(5);
+        log.setPaused(true);
+        for (int i = 0; i < 8; ++i)
+            sql_hata_yaz(QStringLiteral("select %1").arg(i), 1146);
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(log.dropped() - droppedBefore, 3);
+        log.setPaused(false);
+        log.flush();
+        log.setCapacity(SqlErrorLog::kDefaultCapacity);
+        QCOMPARE(IniFile(path).sections().size(), 5);
+    }
+
+    // At the size limit Log.ini becomes Log.1.ini and a new one starts: the last two files are kept.
+    void logRotates() {
+        const QString path = home->file(QStringLiteral("Log.ini"));
+        const QString previous = SqlErrorLog::previousFile(path);
+        QCOMPARE(previous, home->file(QStringLiteral("Log.1.ini")));
+        QFile::remove(path);
+        QFile::remove(previous);
+        SqlErrorLog& log = SqlErrorLog::instance();
+        log.setSizeLimit(400);
+        QDateTime t(QDate(2026, 12, 12), QTime(8, 0, 0));
+        for (int i = 0; i < 30; ++i) {
+            log.add(path, t, QStringLiteral("select %1 from some_table where x=1").arg(i, 3, 10, QLatin1Char('0')), 1146);
+            log.flush(); // one append each, as failures come one by one
+            t = t.addSecs(1);
+        }
+        log.setSizeLimit(SqlErrorLog::kDefaultSizeLimit);
+        QVERIFY(QFileInfo(path).size() <= 400);
+        QVERIFY(QFileInfo(previous).size() <= 400);
+        QVERIFY(QFileInfo(previous).size() > 0);
+        QCOMPARE(QDir(home->path()).entryList({QStringLiteral("Log*")}, QDir::Files).size(), 2);
+        const QStringList newest = IniFile(path).sections();
+        QVERIFY(IniFile(path).readString(newest.last(), QStringLiteral("Sql_Text")).startsWith(QStringLiteral("select 029")));
+        const QStringList older = IniFile(previous).sections();
+        // No failure between the two files is lost.
+        const int lastOld = IniFile(previous).readString(older.last(), QStringLiteral("Sql_Text")).mid(7, 3).toInt();
+        const int firstNew = IniFile(path).readString(newest.first(), QStringLiteral("Sql_Text")).mid(7, 3).toInt();
+        QCOMPARE(firstNew, lastOld + 1);
+        QFile::remove(previous);
     }
 
     // Log.ini sections carry the date and the time with the seconds once.

@@ -1,12 +1,28 @@
 #!/usr/bin/env bash
 # Runs the system on its embedded default: a private MariaDB with the sample site.
-#   ./run.sh            the sample site's scripted card swipes decided by the engine, then the recorded rows
-#   ./run.sh console    the operators' console on the sample database (needs a display)
-#   ./run.sh panel      emulated terminals and the panel serving them (needs a display, or offscreen)
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")" && pwd)
 cd "$ROOT"
-MODE="${1:-demo}"
+usage() {
+  cat <<'USAGE'
+usage: ./run.sh [swipes|console|panel|--help]
+  ./run.sh            the sample site's card swipes decided by the access engine, then the live movement list
+  ./run.sh console    the operators' console on the sample database (user root, password veltrana);
+                      needs a display: on a machine without one, run  xvfb-run -a ./run.sh console
+  ./run.sh panel      emulated ZK terminals and the panel serving them (a display, or QT_QPA_PLATFORM=offscreen)
+Everything runs against a private MariaDB server started for the run and stopped at its end.
+USAGE
+}
+MODE="${1:-swipes}"
+case "$MODE" in
+-h | --help) usage; exit 0 ;;
+swipes | console | panel) ;;
+*) usage >&2; exit 2 ;;
+esac
+if [ "$MODE" != swipes ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+  echo "./run.sh $MODE needs a display. On a machine without one run:  xvfb-run -a ./run.sh $MODE" >&2
+  exit 2
+fi
 scripts/install-deps
 scripts/build >/dev/null
 STATE=$(mktemp -d /tmp/veltrana-demo.XXXXXX)
@@ -22,15 +38,34 @@ BIN="$ROOT/build/bin"
 SQL=(mariadb --no-defaults --protocol=tcp -h "$VELTRANA_TEST_DB_HOST" -P "$VELTRANA_TEST_DB_PORT" -u root -p"$VELTRANA_TEST_DB_PASSWORD" access)
 
 case "$MODE" in
-demo)
-  echo "Sample site on $DEMO_DATE; each swipe is decided as the console would (ZK family)."
+swipes)
+  echo "The sample site on $(date -d "$DEMO_DATE" '+%A %d.%m.%Y'): each card swipe decided by the access"
+  echo "engine as the console decides it, with what the door does and the reason it records."
   echo
-  grep -v '^#' scripts/demo-swipes.txt | while read -r card dev verify state time; do
+  SWIPES=$(grep -v '^#' scripts/demo-swipes.txt)
+  RESULTS=$(echo "$SWIPES" | while IFS='|' read -r swipe _; do
+    read -r card dev verify state time <<<"$swipe"
     echo "$card $dev $verify $state $DEMO_DATE $time"
-  done | "$BIN/decide" -
+  done | "$BIN/decide" -)
+  paste -d '\n' <(echo "$SWIPES") <(echo "$RESULTS") | while IFS= read -r swipe && IFS= read -r result; do
+    time=$(awk '{print $5}' <<<"$swipe")
+    what=${swipe#*| }
+    if [[ $result == *"repeat of the last swipe"* ]]; then
+      verdict="ignored           (nothing recorded, no answer)"
+    else
+      [[ $result =~ outcome\ [0-9]+\ \"([^\"]*)\" ]] && reason=${BASH_REMATCH[1]} || reason="?"
+      if [[ $result == *": open,"* ]]; then door="door opens"; else door="refused"; fi
+      verdict=$(printf '%-17s %s' "$door" "$reason")
+    fi
+    printf '%s  %s\n          -> %s\n' "$time" "$what" "$verdict"
+  done
   echo
-  echo "Live movements (hareketler):"
-  "${SQL[@]}" -t -e "select id, kartno, isim, saat, cihaz, gecisdurum as izin, durummesaj as sonuc, giris_cikis as yon from hareketler order by id"
+  echo "What the console's live movement monitor now lists:"
+  "${SQL[@]}" -t -e "select h.saat as Saat, h.kartno as 'Kart No', h.isim as 'Ad Soyad',
+      coalesce(c.cihazadi, h.cihaz) as Cihaz,
+      case h.giris_cikis when 1 then 'Giriş' when 2 then 'Çıkış' else '' end as 'Gir/Çık',
+      case h.gecisdurum when 1 then 'İzin verildi' else 'İzin verilmedi' end as 'İzin'
+    from hareketler h left join cihazlar c on c.cihazno = h.cihaz order by h.id"
   ;;
 console)
   "$BIN/console"
@@ -40,9 +75,5 @@ panel)
   PIDS+=($!)
   sleep 1
   "$BIN/panel" Demo
-  ;;
-*)
-  echo "usage: ./run.sh [console|panel]" >&2
-  exit 2
   ;;
 esac

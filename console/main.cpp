@@ -13,12 +13,45 @@
 
 #include <QApplication>
 #include <QLoggingCategory>
+#include <cstdio>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcConsole, "veltrana.console")
 
+namespace {
+const char* const Usage =
+    "usage: console [Qt options such as -platform NAME]\n"
+    "The operators' workstation of Veltrana Access Control. It reads access.ini in its program folder\n"
+    "(the executable's folder, or $VELTRANA_HOME). Without a display run it under Xvfb:\n"
+    "  xvfb-run -a console\n";
+
+bool hasDisplay() {
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+           qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+}
+} // namespace
+
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--help" || a == "-h" || a == "-?") {
+            fputs(Usage, stdout);
+            return 0;
+        }
+    }
+    // Qt would abort without a window system; say what to do instead.
+    if (!hasDisplay()) {
+        fputs("console: no display (DISPLAY is not set).\n", stderr);
+        fputs(Usage, stderr);
+        return 2;
+    }
     QApplication app(argc, argv);
+    // Qt has taken its own options out of argv; the console has none of its own.
+    if (argc > 1) {
+        fprintf(stderr, "console: unknown argument: %s\n", argv[1]);
+        fputs(Usage, stderr);
+        return 2;
+    }
     const QString title = QStringLiteral("Veltrana Access Control");
     QApplication::setApplicationName(QStringLiteral("console"));
     QApplication::setApplicationVersion(SplashForm::fileVersion());
@@ -36,7 +69,6 @@ int main(int argc, char** argv) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     splash->show();
     QApplication::processEvents();
-    QApplication::setApplicationDisplayName(title);
 
     std::unique_ptr<AnaForm> ana;
     try {

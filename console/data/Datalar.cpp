@@ -251,6 +251,8 @@ void TDatalar::createFirstUser() {
     usertable.setValue(QStringLiteral("kullanici"), params.user);
     usertable.setValue(QStringLiteral("sifre"), hash);
     usertable.setValue(QStringLiteral("programyetkisi"), 1);
+    // Full rights: otherwise nobody could open a window, give rights or repair it from the program.
+    usertable.setValue(QStringLiteral("yetki"), 1);
     for (const char* list : {"sirketyetki", "departmanyetki", "bolumyetki", "grupyetki"})
         usertable.setValue(QLatin1String(list), QString(QLatin1String("")));
     usertable.post();

@@ -24,6 +24,7 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScreen>
 #include <QSplitter>
 #include <QSystemTrayIcon>
@@ -37,6 +38,29 @@
 Q_LOGGING_CATEGORY(lcShell, "veltrana.console.shell")
 
 namespace {
+// The central picture, scaled to fit its panel whole and centred, whatever the window's size.
+class ScaledPicture : public QWidget {
+public:
+    explicit ScaledPicture(QPixmap pixmap) : m_pixmap(std::move(pixmap)) {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        setMinimumSize(1, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (m_pixmap.isNull()) return;
+        const QSize size = m_pixmap.size().scaled(this->size(), Qt::KeepAspectRatio);
+        QRect target(QPoint(), size);
+        target.moveCenter(rect().center());
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(target, m_pixmap);
+    }
+
+private:
+    QPixmap m_pixmap;
+};
+
 const QString BuiltInCaption = QStringLiteral("Veltrana Vodira Derezud Sistemi");
 const QString TrayHint = QStringLiteral("Veltrana Vodira Derezud Sistemi");
 const QString QuitQuestion = QStringLiteral("Programdan çıkmak istediğinize emin misiniz? ");
@@ -267,12 +291,9 @@ void AnaForm::buildCentre() {
     m_picturePanel->setFixedHeight(275);
     auto* pictureLayout = new QGridLayout(m_picturePanel);
     pictureLayout->setContentsMargins(0, 0, 0, 0);
-    auto* pictureLabel = new QLabel;
+    auto* pictureLabel = new ScaledPicture(QPixmap(QStringLiteral(":/shell/central.png")));
     pictureLabel->setObjectName(QStringLiteral("OrtaResim"));
-    pictureLabel->setPixmap(QPixmap(QStringLiteral(":/shell/central.png")));
-    pictureLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    pictureLabel->setMinimumWidth(1);
-    pictureLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    pictureLabel->setAccessibleName(QStringLiteral("Veltrana Access Control"));
     pictureLayout->addWidget(pictureLabel, 0, 0);
     m_tazelebox = new QCheckBox(QStringLiteral("Tabloyu Güncelle"));
     m_tazelebox->setObjectName(QStringLiteral("tazelebox"));
@@ -293,7 +314,8 @@ void AnaForm::buildCentre() {
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 8);
     m_grid->verticalHeader()->hide();
-    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // The name and the reason take the room; the short columns keep to their contents.
+    m_grid->setTextElideMode(Qt::ElideRight);
     m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_grid->addAction(m_actions.value(QStringLiteral("deneme11")));
     QPalette pal = m_grid->palette();
@@ -456,13 +478,18 @@ void AnaForm::setData(const ShellData& data) {
             new MovementGridModel(m_data.harekettable, m_data.kapigruptable, m_data.cihaztable, this);
         m_grid->setModel(model);
         model->source()->bindSelection(m_grid->selectionModel());
-        // The columns fill the width together: the short ones take what their texts need, the names the rest.
+        // The short columns take what their texts need; the name and the reason keep room for a whole name
+        // and the longest reason (elided beyond, the whole text in the tooltip), the reason taking any width
+        // left over. A narrow window scrolls sideways instead of squeezing names to a few letters.
         QHeaderView* header = m_grid->horizontalHeader();
         for (int c = 0; c < MovementGridModel::ColumnCount; ++c)
             header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-        for (int c : {MovementGridModel::Isim, MovementGridModel::Kapi, MovementGridModel::Cihaz,
-                      MovementGridModel::Aciklama})
-            header->setSectionResizeMode(c, QHeaderView::Stretch);
+        const QFontMetrics fm = m_grid->fontMetrics();
+        header->setSectionResizeMode(MovementGridModel::Isim, QHeaderView::Interactive);
+        header->resizeSection(MovementGridModel::Isim, fm.horizontalAdvance(QStringLiteral("MMMMMMMMMMMMMMMMMM")));
+        header->setSectionResizeMode(MovementGridModel::Aciklama, QHeaderView::Interactive);
+        header->resizeSection(MovementGridModel::Aciklama, MovementGridModel::reasonWidth(fm));
+        header->setStretchLastSection(true);
         m_gridModel = model;
     }
     if (m_data.usertable) {
@@ -641,8 +668,12 @@ void AnaForm::closeEvent(QCloseEvent* event) {
         return;
     }
     // The close box hides the window to the tray; the program keeps serving devices and the live list.
+    // Without a notification area a hidden window could not be reached again: minimise it instead.
     event->ignore();
-    hide();
+    if (m_tray && m_tray->isVisible())
+        hide();
+    else
+        showMinimized();
 }
 
 void AnaForm::firstShow() {

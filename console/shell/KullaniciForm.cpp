@@ -43,7 +43,8 @@ KullaniciForm::KullaniciForm(const Sources& sources, QWidget* parent)
     buildUi();
 
     Dataset* users = m_src.usertable;
-    // Posting a user row from any source writes the four lists as the window shows them.
+    // A post the window makes writes the four lists as the window shows them; posts from elsewhere (the
+    // first user at connection, the login's hash upgrade) are left as they are.
     m_handlerIds << users->addHandler(Dataset::Event::BeforePost, [this](Dataset& ds) { beforePost(ds); });
     m_handlerIds << users->addHandler(Dataset::Event::AfterPost, [this](Dataset& ds) { afterPost(ds); });
     m_handlerIds << users->addHandler(Dataset::Event::AfterCancel, [this](Dataset&) {
@@ -299,6 +300,7 @@ void KullaniciForm::applyEnabling() {
 }
 
 void KullaniciForm::beforePost(Dataset& ds) {
+    if (!isVisible()) return;
     for (int i = 0; i < ListCount; ++i)
         ds.setValue(QString::fromLatin1(ListColumns[i]), m_buffers[i]);
     if (!m_password->text().isEmpty()) {
@@ -309,6 +311,7 @@ void KullaniciForm::beforePost(Dataset& ds) {
 }
 
 void KullaniciForm::afterPost(Dataset&) {
+    if (!isVisible()) return;
     m_editMark = false;
     m_password->clear();
 }

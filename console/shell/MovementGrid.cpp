@@ -6,6 +6,7 @@
 #include "platform/ui/DatasetModel.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QTime>
 
@@ -43,7 +44,17 @@ MovementGridModel::MovementGridModel(Dataset* harekettable, Dataset* kapigruptab
     const int cihaz = m.addColumn(QStringLiteral("cihaz"), QStringLiteral("Cihaz"));
     if (cihaztable) m.setLookup(cihaz, cihaztable, QStringLiteral("cihazno"), QStringLiteral("cihazadi"));
     const int gc = m.addColumn(QStringLiteral("giris_cikis"), QStringLiteral("Gir/Çık"));
-    m.setValueMap(gc, {{1, QStringLiteral("Giriş")}, {2, QStringLiteral("Çıkış")}});
+    // A passage without a direction shows nothing rather than its raw code.
+    m.setFormatter(gc, [](const QVariant& v) {
+        switch (v.toInt()) {
+        case 1:
+            return QStringLiteral("Giriş");
+        case 2:
+            return QStringLiteral("Çıkış");
+        default:
+            return QString();
+        }
+    });
     const int onay = m.addColumn(QStringLiteral("gecis_tip"), QStringLiteral("Onay Şekli"));
     m.setValueMap(onay, {{1, QStringLiteral("Parmak İzi")},
                          {2, QStringLiteral("Kart")},
@@ -52,6 +63,13 @@ MovementGridModel::MovementGridModel(Dataset* harekettable, Dataset* kapigruptab
     const int aciklama = m.addColumn(QStringLiteral("durummesaj"), QStringLiteral("Açıklama"));
     m.setFormatter(aciklama, [](const QVariant& v) { return Codes::outcomeText(v.toInt()); });
     setSourceModel(m_source);
+}
+
+int MovementGridModel::reasonWidth(const QFontMetrics& fm) {
+    int widest = 0;
+    for (int code = 1; code <= 30; ++code) // every outcome code has a number in this range
+        widest = std::max(widest, fm.horizontalAdvance(Codes::outcomeText(code)));
+    return widest + 16 /* picture */ + 12;
 }
 
 QVariant MovementGridModel::field(int row, const char* name) const {
@@ -80,6 +98,17 @@ QVariant MovementGridModel::data(const QModelIndex& index, int role) const {
             if (code == 30 || Codes::outcomeText(code).isEmpty()) return {};
             return picture("izinsiz");
         }
+        default:
+            return {};
+        }
+    case Qt::ToolTipRole:
+        // The whole text of a column that may be elided.
+        switch (index.column()) {
+        case Isim:
+        case Kapi:
+        case Cihaz:
+        case Aciklama:
+            return QIdentityProxyModel::data(index, Qt::DisplayRole);
         default:
             return {};
         }

@@ -3,6 +3,7 @@
 #include <QIdentityProxyModel>
 
 class Dataset;
+class QFontMetrics;
 class DatasetModel;
 
 // The live movement grid's columns over harekettable: texts through the dataset model, and on top the
@@ -30,6 +31,8 @@ public:
                       QObject* parent = nullptr);
 
     DatasetModel* source() const { return m_source; }
+    // Width that shows the longest outcome text with its picture.
+    static int reasonWidth(const QFontMetrics& fm);
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <cstdio>
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -96,6 +97,10 @@ int main(int argc, char** argv) {
     // Standard input: one command per line. At its end the emulator keeps running (it may be
     // driven through the control port, or started in the background).
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    // Started in the background of an interactive shell, reading the terminal would stop the emulator
+    // (SIGTTIN); it then takes its commands from the control port only.
+    ::signal(SIGTTIN, SIG_IGN);
+    if (::isatty(STDIN_FILENO) && ::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) input.setEnabled(false);
     QByteArray pending;
     QObject::connect(&input, &QSocketNotifier::activated, &sim, [&] {
         char buffer[4096];

@@ -356,7 +356,7 @@ private slots:
         QCOMPARE(rowsOf(*c.db, QStringLiteral(
                                    "select kullanici, programyetkisi, yetki, sirketyetki, departmanyetki, "
                                    "bolumyetki, grupyetki from users")),
-                 QStringList{c.settings.user + QStringLiteral("|1|0||||")});
+                 QStringList{c.settings.user + QStringLiteral("|1|1||||")});
         const QString hash = c.db->scalar(QStringLiteral("select sifre from users")).toString();
         QVERIFY2(hash.startsWith(QLatin1String("$argon2id$")), qPrintable(hash));
         QVERIFY(verifiesAs(hash, c.settings.password));

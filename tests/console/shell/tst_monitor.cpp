@@ -169,6 +169,15 @@ private slots:
             QCOMPARE(fg.isValid() ? fg.value<QColor>() : QColor(), colour);
             QCOMPARE(model.index(0, c).data(Qt::FontRole).value<QFont>().bold(), bold);
         }
+        // Columns that may be elided carry their whole text as a tooltip.
+        QCOMPARE(model.index(0, MovementGridModel::Isim).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("Tanımsız Personel"));
+        QCOMPARE(model.index(0, MovementGridModel::Aciklama).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("Tanımsız Personel"));
+        // A passage without a direction shows no raw code.
+        QVERIFY(m_db->run(QStringLiteral("update hareketler set giris_cikis = 0;")));
+        m_table->refresh();
+        QCOMPARE(text(MovementGridModel::GirCik), QString());
     }
 
     void photoSlots() {

@@ -201,6 +201,12 @@ private slots:
         QVERIFY(ana.loggedIn());
         QVERIFY(ana.login().drivesDevices);
         QCOMPARE(f.family->started, 1);
+        // Full rights, and the users window (created, never shown) left its lists alone.
+        QCOMPARE(ana.login().rights[Rights::FullRights], 1);
+        QCOMPARE(m_db->scalar(QStringLiteral("select concat_ws('|', yetki, sirketyetki, departmanyetki, "
+                                             "bolumyetki, grupyetki) from users"))
+                     .toString(),
+                 QStringLiteral("1||||"));
     }
 
     void rights_data() {
@@ -499,6 +505,14 @@ private slots:
         }
         QVERIFY(ana.trayIcon());
         QCOMPARE(ana.trayIcon()->toolTip(), QStringLiteral("Veltrana Vodira Derezud Sistemi"));
+        // No notification area here: the close box minimises, the window stays within reach.
+        ana.close();
+        QVERIFY(ana.isVisible());
+        QVERIFY(ana.isMinimized());
+        ana.findChild<QAction*>(QStringLiteral("Goster"))->trigger();
+        QVERIFY(!ana.isMinimized());
+        // With one, it hides the window to the tray.
+        ana.trayIcon()->show();
         ana.close();
         QVERIFY(!ana.isVisible());
         QVERIFY(!ana.hasEnded());
@@ -632,6 +646,37 @@ private slots:
         QVERIFY(dlg.records().isEmpty());
         QCOMPARE(m_db->count(QStringLiteral("hareketler")), 0);
         QCOMPARE(grid->model()->rowCount(), 0);
+    }
+
+    void commandLine_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("display");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << true << 0 << "usage: console";
+        QTest::newRow("-h without a display") << QStringList{QStringLiteral("-h")} << false << 0 << "usage: console";
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")} << true << 2 << "--bogus";
+        QTest::newRow("no display") << QStringList{} << false << 2 << "xvfb-run";
+    }
+    void commandLine() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, display);
+        QFETCH(int, exitCode);
+        QFETCH(QString, says);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QLatin1String(v));
+        if (display) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("VELTRANA_HOME"), QDir::tempPath());
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(binDir() + QStringLiteral("/console"), args);
+        QVERIFY(p.waitForFinished(15000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), exitCode);
+        const QString out = QString::fromUtf8(p.readAll());
+        QVERIFY2(out.contains(says), qPrintable(out));
     }
 
     void secondStartBringsTheFirstToFront() {

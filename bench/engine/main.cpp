@@ -227,6 +227,12 @@ int main(int argc, char** argv) {
     parser.addOptions({host, port, user, password, database, schema, quick, seed, decisions, every, passages,
                        warmup, keep});
     parser.process(app);
+    // It drops and creates a database: only on the private server, never on whatever listens on 3306.
+    if (qEnvironmentVariableIsEmpty("VELTRANA_TEST_DB_PORT") && !(parser.isSet(host) && parser.isSet(port))) {
+        err() << "bench_engine: start a private server first: eval \"$(scripts/db-start /tmp/db-bench)\" "
+                 "(or name one with --host and --port)\n";
+        return 2;
+    }
 
     auto number = [&](const QCommandLineOption& o, qint64 fallback, qint64 min) -> qint64 {
         if (!parser.isSet(o) && o.defaultValues().isEmpty()) return fallback;

@@ -84,12 +84,41 @@ private slots:
         QTest::newRow("verify out of range") << QStringList{"00007", "1", "300", "0"};
         QTest::newRow("bad --at") << QStringList{"--at", "yesterday", "00007", "1", "2", "0"};
         QTest::newRow("unknown option") << QStringList{"--fast", "00007", "1", "2", "0"};
+        QTest::newRow("unknown short option") << QStringList{"-x", "00007", "1", "2", "0"};
     }
     void badArguments() {
         QFETCH(QStringList, args);
         const Run r = decide(args);
         QCOMPARE(r.status, 2);
         QVERIFY(r.err.startsWith("decide: "));
+    }
+
+    void help_data() {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("long") << "--help";
+        QTest::newRow("short") << "-h";
+    }
+    void help() {
+        QFETCH(QString, option);
+        const Run r = decide({option, QStringLiteral("00007"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("0")});
+        QCOMPARE(r.status, 0);
+        QVERIFY(r.out.startsWith("usage: decide"));
+        QVERIFY(r.err.isEmpty());
+        QCOMPARE(db->count("hareketler", "kartno='-h'"), 0);
+    }
+
+    // bench_engine drops and creates a database: without the private server's address it refuses.
+    void benchEngineNeedsThePrivateServer() {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& key : env.keys())
+            if (key.startsWith(QLatin1String("VELTRANA_TEST_DB_")))
+                env.remove(key);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(BENCH_ENGINE), {QStringLiteral("--quick")});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 2);
+        QVERIFY(p.readAllStandardError().contains("private server"));
     }
 
     void unreachableDatabase() {

@@ -12,12 +12,20 @@
 
 namespace {
 
+const char* kUsage =
+    "usage: decide [--panel] [--json] [--at \"YYYY-MM-DD HH:MM:SS\"] CARD DEVICE VERIFY STATE\n"
+    "       decide [--panel] [--json] -   (swipes from standard input: CARD DEVICE VERIFY STATE "
+    "[YYYY-MM-DD HH:MM:SS])\n"
+    "Decides each swipe with the access decision engine against the database of access.ini (in the\n"
+    "program folder or VELTRANA_HOME), records it as a running program would and prints the decision.\n"
+    "  --panel   decide as the panel does (failures logged to Log.ini; default: as the console)\n"
+    "  --json    one JSON object per decision: answer, passage row and movement row as stored\n"
+    "  --at      the decision's date and time instead of the clock\n"
+    "  -h, --help  this text\n";
+
 int usage(const QString& error) {
     QTextStream err(stderr);
-    err << "decide: " << error << "\n"
-        << "usage: decide [--panel] [--json] [--at \"YYYY-MM-DD HH:MM:SS\"] CARD DEVICE VERIFY STATE\n"
-        << "       decide [--panel] [--json] -   (swipes from standard input: CARD DEVICE VERIFY STATE "
-           "[YYYY-MM-DD HH:MM:SS])\n";
+    err << "decide: " << error << "\n" << kUsage;
     return 2;
 }
 
@@ -31,7 +39,10 @@ int main(int argc, char** argv) {
     QStringList words;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (a == QLatin1String("--panel"))
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            QTextStream(stdout) << kUsage;
+            return 0;
+        } else if (a == QLatin1String("--panel"))
             panel = true;
         else if (a == QLatin1String("--json"))
             json = true;
@@ -43,7 +54,7 @@ int main(int argc, char** argv) {
                 return usage(QStringLiteral("bad --at value \"%1\" (expected YYYY-MM-DD HH:MM:SS)").arg(args[i]));
         } else if (a == QLatin1String("-"))
             fromStdin = true;
-        else if (a.startsWith(QLatin1String("--")))
+        else if (a.startsWith(QLatin1Char('-')) && a.size() > 1)
             return usage(QStringLiteral("unknown option %1").arg(a));
         else
             words << a;

@@ -1,0 +1,533 @@
+#include "console/reports/Report.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+
+#include <QCollator>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryFile>
+#include <QTextDocument>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+#ifdef VELTRANA_HAVE_XLSXWRITER
+#include <xlsxwriter.h>
+#endif
+
+Q_LOGGING_CATEGORY(lcReport, "veltrana.reports")
+
+QString ReportStatement::text() const {
+    QString out;
+    QString error;
+    if (!Connection::inlineBinds(sql, binds, &out, &error)) return sql;
+    return out;
+}
+
+int Report::columnOf(const QString& field) const {
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].field.compare(field, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+void Report::setVisible(const QString& field, bool on) {
+    const int c = columnOf(field);
+    if (c >= 0) m_columns[c].visible = on;
+}
+
+void Report::run(Connection& db) {
+    // Lookups first: small code tables, one statement each, shared by columns naming the same one.
+    QHash<QString, QHash<QString, QString>> byStatement;
+    m_lookups.clear();
+    for (const ReportColumn& c : m_columns) {
+        if (!c.lookupSql.isEmpty() && !byStatement.contains(c.lookupSql)) {
+            const SqlResult r = db.exec(c.lookupSql);
+            if (!r.ok) throw DbError::fromResult(r, c.lookupSql);
+            QHash<QString, QString> map;
+            for (const QSqlRecord& rec : r.rows)
+                map.insert(rec.value(0).toString(), rec.value(1).toString());
+            byStatement.insert(c.lookupSql, map);
+        }
+        m_lookups << byStatement.value(c.lookupSql);
+    }
+
+    QStringList fields;
+    QList<QVariantList> rows;
+    const SqlResult r = db.execEach(statement.sql, statement.binds, [&](const QSqlQuery& q) {
+        const QSqlRecord rec = q.record();
+        if (fields.isEmpty())
+            for (int i = 0; i < rec.count(); ++i)
+                fields << rec.fieldName(i);
+        QVariantList row;
+        row.reserve(rec.count());
+        for (int i = 0; i < rec.count(); ++i)
+            row << q.value(i);
+        rows << row;
+    });
+    if (!r.ok) throw DbError::fromResult(r, statement.text());
+    if (fields.isEmpty())
+        for (int i = 0; i < r.columns.count(); ++i)
+            fields << r.columns.fieldName(i);
+    setRows(fields, rows);
+}
+
+void Report::takeRowsFrom(const Report& other) {
+    m_fieldOfColumn = other.m_fieldOfColumn;
+    m_rows = other.m_rows;
+    m_lookups = other.m_lookups;
+    arrange();
+}
+
+void Report::setRows(const QStringList& fields, const QList<QVariantList>& rows) {
+    m_fieldOfColumn.clear();
+    for (const ReportColumn& c : m_columns) {
+        int f = -1;
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields[i].compare(c.field, Qt::CaseInsensitive) == 0) {
+                f = i;
+                break;
+            }
+        m_fieldOfColumn << f;
+    }
+    while (m_lookups.size() < m_columns.size())
+        m_lookups << QHash<QString, QString>();
+    m_rows = rows;
+    arrange();
+}
+
+QVariant Report::value(int row, int column) const {
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_fieldOfColumn.size()) return {};
+    const int f = m_fieldOfColumn[column];
+    return f < 0 ? QVariant() : m_rows[row].value(f);
+}
+
+QString Report::text(int row, int column) const {
+    if (column < 0 || column >= m_columns.size()) return {};
+    return textOf(column, value(row, column));
+}
+
+QString Report::textOf(int column, const QVariant& v) const {
+    if (v.isNull() || !v.isValid()) return {};
+    const ReportColumn& c = m_columns[column];
+    for (const auto& [key, text] : c.valueMap)
+        if (key.toString() == v.toString()) return text;
+    if (!c.lookupSql.isEmpty()) return m_lookups.value(column).value(v.toString());
+    switch (c.type) {
+    case ReportColumn::Type::Date: {
+        const QDate d = v.toDate();
+        return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    }
+    case ReportColumn::Type::Time: {
+        const QTime t = v.toTime();
+        return t.isValid() ? t.toString(QStringLiteral("HH:mm")) : QString();
+    }
+    default:
+        return v.toString();
+    }
+}
+
+QList<int> Report::groupColumns() const {
+    QList<int> out;
+    for (const QString& f : m_groupFields) {
+        const int c = columnOf(f);
+        if (c >= 0) out << c;
+    }
+    return out;
+}
+
+QList<int> Report::shownColumns() const {
+    const QList<int> grouped = groupColumns();
+    QList<int> out;
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].visible && !grouped.contains(i)) out << i;
+    return out;
+}
+
+int Report::totalColumn() const {
+    const QList<int> shown = shownColumns();
+    const int c = columnOf(m_countField);
+    if (shown.contains(c)) return c;
+    return shown.isEmpty() ? -1 : shown.last();
+}
+
+QString Report::totalText(qint64 total) {
+    return QStringLiteral("Toplam: %1").arg(total);
+}
+
+qint64 Report::sumRows(int first, int count) const {
+    if (m_count == Count::Rows) return count;
+    const int c = columnOf(m_countField);
+    qint64 sum = 0;
+    for (int r = first; r < first + count; ++r)
+        sum += value(r, c).toLongLong();
+    return sum;
+}
+
+void Report::arrange() {
+    const QList<int> grouped = groupColumns();
+    if (!grouped.isEmpty() && !m_rows.isEmpty()) {
+        // Groups are ordered by their values as shown (dates and numbers by value); rows keep the
+        // statement's order inside their group.
+        QCollator collator(QLocale(QLocale::Turkish, QLocale::Turkey));
+        collator.setNumericMode(true);
+        struct Key {
+            QVariant v;
+            QString t;
+        };
+        QList<QList<Key>> keys(m_rows.size());
+        for (int r = 0; r < m_rows.size(); ++r)
+            for (int c : grouped)
+                keys[r] << Key{value(r, c), text(r, c)};
+        QList<int> order(m_rows.size());
+        for (int i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            for (int g = 0; g < grouped.size(); ++g) {
+                const ReportColumn& col = m_columns[grouped[g]];
+                const Key& x = keys[a][g];
+                const Key& y = keys[b][g];
+                int cmp;
+                if (col.type == ReportColumn::Type::Date || col.type == ReportColumn::Type::Time ||
+                    (col.type == ReportColumn::Type::Number && col.valueMap.isEmpty() &&
+                     col.lookupSql.isEmpty()))
+                    cmp = QVariant::compare(x.v, y.v) == QPartialOrdering::Less      ? -1
+                          : QVariant::compare(x.v, y.v) == QPartialOrdering::Greater ? 1
+                                                                                     : 0;
+                else
+                    cmp = collator.compare(x.t, y.t);
+                if (cmp != 0) return cmp < 0;
+            }
+            return false;
+        });
+        QList<QVariantList> sorted;
+        sorted.reserve(m_rows.size());
+        for (int i : order)
+            sorted << m_rows[i];
+        m_rows = sorted;
+    }
+    m_groups = buildGroups(0, 0, int(m_rows.size()));
+    m_total = sumRows(0, int(m_rows.size()));
+}
+
+QList<Report::Group> Report::buildGroups(int level, int first, int count) const {
+    const QList<int> grouped = groupColumns();
+    QList<Group> out;
+    if (level >= grouped.size()) return out;
+    const int c = grouped[level];
+    int r = first;
+    while (r < first + count) {
+        Group g;
+        g.column = c;
+        g.text = text(r, c);
+        g.first = r;
+        while (r < first + count && text(r, c) == g.text)
+            ++r;
+        g.count = r - g.first;
+        g.total = sumRows(g.first, g.count);
+        g.children = buildGroups(level + 1, g.first, g.count);
+        out << g;
+    }
+    return out;
+}
+
+// Writers ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+QString esc(const QString& s) {
+    return s.toHtmlEscaped();
+}
+
+// A file written under a temporary name beside the target and renamed over it at the end, so a failure
+// leaves no half-written file.
+class SideFile {
+public:
+    explicit SideFile(const QString& path) : m_path(path) {
+        QTemporaryFile t(QFileInfo(path).absolutePath() + QStringLiteral("/.") + QFileInfo(path).fileName() +
+                         QStringLiteral(".XXXXXX"));
+        t.setAutoRemove(false);
+        if (t.open()) {
+            m_temp = t.fileName();
+            t.close();
+        } else {
+            m_error = t.errorString();
+        }
+    }
+    ~SideFile() {
+        if (!m_done && !m_temp.isEmpty()) QFile::remove(m_temp);
+    }
+    bool ok() const { return !m_temp.isEmpty(); }
+    QString temp() const { return m_temp; }
+    QString error() const { return m_error; }
+    bool commit() {
+        if (std::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_path).constData()) != 0) {
+            m_error = QString::fromLocal8Bit(strerror(errno));
+            return false;
+        }
+        m_done = true;
+        return true;
+    }
+
+private:
+    QString m_path;
+    QString m_temp;
+    QString m_error;
+    bool m_done = false;
+};
+
+QString cannotWrite(const QString& path, const QString& why) {
+    return QStringLiteral("%1 dosyası yazılamadı: %2").arg(QDir::toNativeSeparators(path), why);
+}
+
+} // namespace
+
+QString Report::html() const {
+    const QList<int> shown = shownColumns();
+    const int totalCol = totalColumn();
+    const int span = std::max<int>(1, int(shown.size()));
+    QString h;
+    h.reserve(256 + m_rows.size() * shown.size() * 24);
+    h += QStringLiteral("<html><head><meta charset=\"utf-8\"><title>%1</title></head><body>").arg(esc(title));
+    h += QStringLiteral("<h3>%1</h3>").arg(esc(title));
+    if (!caption.isEmpty() && caption != title) h += QStringLiteral("<p>%1</p>").arg(esc(caption));
+    h += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\">"
+                        "<thead><tr>");
+    for (int c : shown)
+        h += QStringLiteral("<th bgcolor=\"#d9e2ef\">%1</th>").arg(esc(m_columns[c].caption));
+    h += QStringLiteral("</tr></thead><tbody>");
+
+    auto rowsOf = [&](int first, int count) {
+        for (int r = first; r < first + count; ++r) {
+            h += QStringLiteral("<tr>");
+            for (int c : shown)
+                h += QStringLiteral("<td>%1</td>").arg(esc(text(r, c)));
+            h += QStringLiteral("</tr>");
+        }
+    };
+    std::function<void(const QList<Group>&, int)> emitGroups = [&](const QList<Group>& groups, int depth) {
+        for (const Group& g : groups) {
+            h += QStringLiteral(
+                     "<tr><td colspan=\"%1\" bgcolor=\"#eef2f7\">%2<b>%3: %4</b> &nbsp; %5</td></tr>")
+                     .arg(span)
+                     .arg(QString(depth * 4, QChar(0xA0)), esc(m_columns[g.column].caption), esc(g.text),
+                          esc(totalText(g.total)));
+            if (g.children.isEmpty())
+                rowsOf(g.first, g.count);
+            else
+                emitGroups(g.children, depth + 1);
+        }
+    };
+    if (m_groups.isEmpty())
+        rowsOf(0, int(m_rows.size()));
+    else
+        emitGroups(m_groups, 0);
+
+    h += QStringLiteral("<tr>");
+    const int at = shown.indexOf(totalCol);
+    for (int i = 0; i < shown.size(); ++i) {
+        QString cell;
+        if (i == at) cell = at == 0 ? totalText(m_total) : QString::number(m_total);
+        if (i == at - 1) cell = QStringLiteral("Toplam:");
+        h += QStringLiteral("<td><b>%1</b></td>").arg(esc(cell));
+    }
+    h += QStringLiteral("</tr></tbody></table></body></html>");
+    return h;
+}
+
+bool Report::writeHtml(const QString& path, QString* error) const {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(html().toUtf8()) < 0 || !f.commit()) {
+        if (error) *error = cannotWrite(path, f.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool Report::writePdf(const QString& path, QString* error) const {
+    SideFile side(path);
+    if (!side.ok()) {
+        if (error) *error = cannotWrite(path, side.error());
+        return false;
+    }
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFileName(side.temp());
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setDocName(title);
+        QTextDocument doc;
+        doc.setHtml(html());
+        doc.print(&printer);
+    }
+    if (QFileInfo(side.temp()).size() == 0 || !side.commit()) {
+        if (error) *error = cannotWrite(path, side.error().isEmpty() ? QStringLiteral("PDF") : side.error());
+        return false;
+    }
+    return true;
+}
+
+QByteArray Report::csv() const {
+    QList<int> cols = groupColumns();
+    cols += shownColumns();
+    auto field = [](const QString& s) {
+        if (s.contains(QLatin1Char(';')) || s.contains(QLatin1Char('"')) || s.contains(QLatin1Char('\n')) ||
+            s.contains(QLatin1Char('\r'))) {
+            QString q = s;
+            q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            return QLatin1Char('"') + q + QLatin1Char('"');
+        }
+        return s;
+    };
+    QString out;
+    out.reserve(64 + m_rows.size() * cols.size() * 12);
+    out += QChar(0xFEFF);
+    QStringList line;
+    for (int c : cols)
+        line << field(m_columns[c].caption);
+    out += line.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+    for (int r = 0; r < m_rows.size(); ++r) {
+        line.clear();
+        for (int c : cols)
+            line << field(text(r, c));
+        out += line.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+    }
+    line.clear();
+    const int at = int(cols.indexOf(totalColumn()));
+    for (int i = 0; i < cols.size(); ++i) {
+        QString cell;
+        if (i == at) cell = at == 0 ? totalText(m_total) : QString::number(m_total);
+        if (i == at - 1) cell = QStringLiteral("Toplam:");
+        line << cell;
+    }
+    if (cols.isEmpty()) line << totalText(m_total);
+    out += line.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+    return out.toUtf8();
+}
+
+bool Report::writeCsv(const QString& path, QString* error) const {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(csv()) < 0 || !f.commit()) {
+        if (error) *error = cannotWrite(path, f.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool Report::writeXlsx(const QString& path, QString* error) const {
+#ifdef VELTRANA_HAVE_XLSXWRITER
+    SideFile side(path);
+    if (!side.ok()) {
+        if (error) *error = cannotWrite(path, side.error());
+        return false;
+    }
+    const QByteArray name = QFile::encodeName(side.temp());
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    const QByteArray tmpdir = QFile::encodeName(QFileInfo(path).absolutePath());
+    options.tmpdir = const_cast<char*>(tmpdir.constData());
+    lxw_workbook* wb = workbook_new_opt(name.constData(), &options);
+    if (!wb) {
+        if (error) *error = cannotWrite(path, QStringLiteral("xlsx"));
+        return false;
+    }
+    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+    lxw_format* bold = workbook_add_format(wb);
+    format_set_bold(bold);
+    lxw_format* head = workbook_add_format(wb);
+    format_set_bold(head);
+    format_set_bg_color(head, 0xD9E2EF);
+    format_set_border(head, LXW_BORDER_THIN);
+    lxw_format* group = workbook_add_format(wb);
+    format_set_bold(group);
+    format_set_bg_color(group, 0xEEF2F7);
+    lxw_format* dateFmt = workbook_add_format(wb);
+    format_set_num_format(dateFmt, "dd.mm.yyyy");
+    lxw_format* timeFmt = workbook_add_format(wb);
+    format_set_num_format(timeFmt, "hh:mm");
+
+    const QList<int> shown = shownColumns();
+    for (int i = 0; i < shown.size(); ++i)
+        worksheet_set_column(ws, lxw_col_t(i), lxw_col_t(i),
+                             m_columns[shown[i]].type == ReportColumn::Type::Text ? 22 : 12, nullptr);
+    lxw_row_t row = 0;
+    worksheet_write_string(ws, row++, 0, title.toUtf8().constData(), bold);
+    if (!caption.isEmpty() && caption != title)
+        worksheet_write_string(ws, row++, 0, caption.toUtf8().constData(), nullptr);
+    ++row;
+    for (int i = 0; i < shown.size(); ++i)
+        worksheet_write_string(ws, row, lxw_col_t(i), m_columns[shown[i]].caption.toUtf8().constData(), head);
+    ++row;
+
+    auto writeRows = [&](int first, int count) {
+        for (int r = first; r < first + count; ++r, ++row) {
+            for (int i = 0; i < shown.size(); ++i) {
+                const int c = shown[i];
+                const ReportColumn& col = m_columns[c];
+                const QVariant v = value(r, c);
+                if (v.isNull() || !v.isValid()) continue;
+                const bool plain = col.valueMap.isEmpty() && col.lookupSql.isEmpty();
+                if (plain && col.type == ReportColumn::Type::Date && v.toDate().isValid()) {
+                    const QDate d = v.toDate();
+                    lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
+                    worksheet_write_datetime(ws, row, lxw_col_t(i), &dt, dateFmt);
+                } else if (plain && col.type == ReportColumn::Type::Time && v.toTime().isValid()) {
+                    const QTime t = v.toTime();
+                    worksheet_write_number(ws, row, lxw_col_t(i), (t.hour() * 60 + t.minute()) / 1440.0,
+                                           timeFmt);
+                } else if (plain && col.type == ReportColumn::Type::Number) {
+                    worksheet_write_number(ws, row, lxw_col_t(i), v.toDouble(), nullptr);
+                } else {
+                    worksheet_write_string(ws, row, lxw_col_t(i), text(r, c).toUtf8().constData(), nullptr);
+                }
+            }
+        }
+    };
+    std::function<void(const QList<Group>&, int)> writeGroups = [&](const QList<Group>& groups, int depth) {
+        for (const Group& g : groups) {
+            const QString label = QString(depth * 4, QLatin1Char(' ')) + m_columns[g.column].caption +
+                                  QStringLiteral(": ") + g.text + QStringLiteral("   ") + totalText(g.total);
+            worksheet_write_string(ws, row++, 0, label.toUtf8().constData(), group);
+            if (g.children.isEmpty())
+                writeRows(g.first, g.count);
+            else
+                writeGroups(g.children, depth + 1);
+        }
+    };
+    if (m_groups.isEmpty())
+        writeRows(0, int(m_rows.size()));
+    else
+        writeGroups(m_groups, 0);
+    const int at = int(shown.indexOf(totalColumn()));
+    if (at > 0) {
+        worksheet_write_string(ws, row, lxw_col_t(at - 1), "Toplam:", bold);
+        worksheet_write_number(ws, row, lxw_col_t(at), double(m_total), bold);
+    } else {
+        worksheet_write_string(ws, row, 0, totalText(m_total).toUtf8().constData(), bold);
+    }
+    const lxw_error e = workbook_close(wb);
+    if (e != LXW_NO_ERROR) {
+        if (error) *error = cannotWrite(path, QString::fromLatin1(lxw_strerror(e)));
+        return false;
+    }
+    if (!side.commit()) {
+        if (error) *error = cannotWrite(path, side.error());
+        return false;
+    }
+    return true;
+#else
+    if (error) *error = cannotWrite(path, QStringLiteral("bu program Excel desteği olmadan derlendi"));
+    return false;
+#endif
+}

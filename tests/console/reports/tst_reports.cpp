@@ -1,0 +1,682 @@
+// The passage reports: statements of every kind with their fragments, grouping and totals on a small site,
+// the exports read back, the personnel picker's rules and the report window.
+#include "ReportFixture.h"
+#include "TestSupport.h"
+#include "console/reports/CheckCombo.h"
+#include "console/reports/PassageReports.h"
+#include "console/reports/PersonelSecimForm.h"
+#include "console/reports/RaporForm.h"
+#include "console/reports/ReportModel.h"
+#include "platform/db/Dataset.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <memory>
+
+Q_DECLARE_METATYPE(PassageFilters)
+
+namespace {
+
+// The statements of the 13 kinds as the system has always written them; %s marks a value or fragment.
+const char* const Templates[13] = {
+    "select p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, p.sirket_kod, p.departman_kod, "
+    "p.bolum_kod, p.unvani, g.tarih, g.saat, g.giris_cikis, g.cihaz, g.kapi, g.giris_izin,  g.gecis_tip, "
+    "g.gunplan_id, g.girisplan_tip, g.girisplan_id from personel_giriscikis as g, personel_kartlari as p "
+    "where (p.id=g.personel_id) and (g.tarih between \"%s\" and \"%s\")    %s %s %s %s %s %s  ORDER BY "
+    "g.personel_id, g.tarih, g.saat ",
+    "select  count(g.id) as miktar, p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, p.sirket_kod, "
+    "p.departman_kod, p.bolum_kod, p.unvani, g.tarih, g.saat, g.giris_cikis, g.cihaz, g.kapi, g.giris_izin, "
+    "g.gecis_tip from personel_giriscikis as g, personel_kartlari as p where (p.id=g.personel_id) and "
+    "(g.tarih between \"%s\" and \"%s\")  %s %s %s %s %s %s  group by g.tarih, p.id,  g.kapi  ORDER BY "
+    "g.personel_id, g.tarih , g.saat ",
+    "select count(g.id) as miktar, p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, p.sirket_kod, "
+    "p.departman_kod, p.bolum_kod, p.unvani, g.tarih, g.saat, g.giris_cikis, g.cihaz, g.kapi, g.giris_izin, "
+    "g.gecis_tip from personel_giriscikis as g, personel_kartlari as p where (p.id=g.personel_id) and "
+    "(g.tarih between \"%s\" and \"%s\")  %s  %s %s %s %s %s group by g.tarih, p.id  ORDER BY g.personel_id, "
+    "g.tarih , g.saat ",
+    "select count(g.id) as miktar, p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, p.sirket_kod, "
+    "p.departman_kod, p.bolum_kod, p.unvani,  g.giris_cikis, g.cihaz, g.kapi, g.giris_izin, g.gecis_tip from "
+    "personel_giriscikis as g, personel_kartlari as p where (p.id=g.personel_id) and (g.tarih between \"%s\" "
+    "and \"%s\")  %s  %s %s %s %s %s  group by p.id  ORDER BY g.personel_id, g.tarih , g.saat ",
+    "select p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, p.sirket_kod, p.departman_kod, "
+    "p.bolum_kod, p.unvani, g.tarih, g.saat, g.giris_cikis, g.cihaz, g.kapi, g.giris_izin,  g.gecis_tip, "
+    "g.gunplan_id, g.girisplan_tip, g.girisplan_id from personel_giriscikis as g, personel_kartlari as p "
+    "where (p.id=g.personel_id) and (g.tarih between \"%s\" and \"%s\")    %s %s %s %s %s %s  ORDER BY "
+    "g.personel_id, g.tarih, g.saat ",
+    "select  g.kapi, p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, count(g.id) as miktar, "
+    "p.sirket_kod, p.departman_kod, p.bolum_kod, g.tarih, g.giris_cikis, g.cihaz,  g.giris_izin, g.gecis_tip "
+    "from personel_giriscikis as g, personel_kartlari as p where (p.id=g.personel_id) and (g.tarih between "
+    "\"%s\" and \"%s\")  %s %s %s %s %s %s  group by g.kapi, g.tarih, p.id  ORDER BY g.kapi, g.tarih , "
+    "g.personel_id ",
+    "select  g.kapi, p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, count(g.id) as miktar, "
+    "p.sirket_kod, p.departman_kod, p.bolum_kod, g.giris_cikis, g.cihaz,  g.giris_izin, g.gecis_tip from "
+    "personel_giriscikis as g, personel_kartlari as p where (p.id=g.personel_id) and (g.tarih between \"%s\" "
+    "and \"%s\")  %s %s %s %s %s %s group by g.kapi,  p.id ORDER BY g.kapi, g.personel_id ",
+    "select g.kapi, count(g.id) as miktar, p.sirket_kod, p.departman_kod, p.bolum_kod, p.unvani,  "
+    "g.giris_cikis, g.cihaz,  g.giris_izin, g.gecis_tip from personel_giriscikis as g, personel_kartlari as "
+    "p where (p.id=g.personel_id) and (g.tarih between \"%s\" and \"%s\")  %s %s %s %s %s %s  group by "
+    "g.kapi %s  ORDER BY g.personel_id, g.tarih , g.saat ",
+    "select p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, p.sirket_kod, p.departman_kod, "
+    "p.bolum_kod, p.unvani, g.tarih, g.saat, g.giris_cikis, g.cihaz, g.kapi, g.giris_izin, g.gecis_tip from "
+    "personel_giriscikis as g, personel_kartlari as p where (p.id=g.personel_id) and (g.tarih between \"%s\" "
+    "and \"%s\")    %s %s %s %s %s %s  ORDER BY g.tarih, g.saat, g.personel_id ",
+    "select  g.kapi, p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, count(g.id) as miktar, "
+    "p.sirket_kod, p.departman_kod, p.bolum_kod, g.tarih, g.giris_cikis, g.cihaz,  g.giris_izin, g.gecis_tip "
+    "from personel_giriscikis as g, personel_kartlari as p where (p.id=g.personel_id) and (g.tarih between "
+    "\"%s\" and \"%s\")  %s %s %s %s %s %s  group by g.tarih,  p.id, g.kapi   ORDER BY g.tarih, "
+    "g.personel_id, g.kapi  ",
+    "select  g.tarih, g.kapi, p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, count(g.id) as miktar, "
+    "p.sirket_kod, p.departman_kod, p.bolum_kod, g.giris_cikis, g.cihaz,  g.giris_izin, g.gecis_tip from "
+    "personel_giriscikis as g, personel_kartlari as p where (p.id=g.personel_id) and (g.tarih between \"%s\" "
+    "and \"%s\")  %s %s %s %s %s %s group by g.tarih,  p.id ORDER BY g.tarih, g.personel_id ",
+    "select count(g.id) as miktar, g.tarih, p.sirket_kod, p.departman_kod, p.bolum_kod, p.unvani,  "
+    "g.giris_cikis, g.cihaz, g.kapi, g.giris_izin, g.gecis_tip from personel_giriscikis as g, "
+    "personel_kartlari as p where (p.id=g.personel_id) and (g.tarih between \"%s\" and \"%s\")  %s %s %s %s "
+    "%s %s   group by g.tarih %s  ORDER BY g.personel_id, g.kapi , g.saat ",
+    "select p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, p.sirket_kod, p.departman_kod, "
+    "p.bolum_kod, p.unvani from personel_kartlari as p %s  ORDER BY p.kartno  ",
+};
+
+// The template with its dates and fragments written in.
+QString expected(int kind, const QStringList& values) {
+    QString t = QString::fromUtf8(Templates[kind]);
+    QString out;
+    int from = 0, i = 0;
+    for (;;) {
+        const int at = int(t.indexOf(QLatin1String("%s"), from));
+        if (at < 0) break;
+        out += t.mid(from, at - from) + values.value(i++);
+        from = at + 2;
+    }
+    return out + t.mid(from);
+}
+
+PassageFilters month(int kind) {
+    PassageFilters f;
+    f.kind = kind;
+    f.from = QDate(2026, 11, 1);
+    f.to = QDate(2026, 11, 5);
+    return f;
+}
+
+QStringList topGroups(const Report& r) {
+    QStringList out;
+    for (const Report::Group& g : r.groups())
+        out << QStringLiteral("%1=%2").arg(g.text).arg(g.total);
+    return out;
+}
+
+QString unzipEntry(const QString& file, const QString& entry) {
+    QProcess p;
+    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, entry});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPages(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray b = f.readAll();
+    if (!b.startsWith("%PDF")) return -1;
+    int n = 0;
+    auto it = QRegularExpression(QStringLiteral("/Type\\s*/Page(?!s)")).globalMatch(QString::fromLatin1(b));
+    while (it.hasNext()) {
+        it.next();
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+class TstReports : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TestDatabase> m_db;
+
+    Report runKind(const PassageFilters& f, const PassageLabels& labels = {}) {
+        Report r = PassageReports::build(f, labels);
+        r.run(m_db->admin());
+        return r;
+    }
+
+private slots:
+    void initTestCase() {
+        m_db = std::make_unique<TestDatabase>(QStringLiteral("rep"));
+        QVERIFY2(m_db->isReady(), qPrintable(m_db->error()));
+        QVERIFY(m_db->run(reportFixtureSql()));
+    }
+    void cleanupTestCase() { m_db.reset(); }
+
+    void statements_data() {
+        QTest::addColumn<PassageFilters>("filters");
+        QTest::addColumn<QStringList>("values");
+        const QString from = QStringLiteral("2026-11-1"), to = QStringLiteral("2026-11-5");
+        // Every kind at its defaults: all personnel, no restriction, no filter.
+        for (int kind = 0; kind < 12; ++kind)
+            QTest::addRow("kind %d, defaults", kind) << month(kind) << QStringList{from, to};
+        QTest::addRow("kind 12, all") << month(12) << QStringList{QString()};
+
+        PassageFilters f = month(0);
+        f.verify = QStringLiteral("010");
+        QTest::addRow("card only") << f
+                                   << QStringList{
+                                          from, to, {}, QStringLiteral(" and ( g.gecis_tip in (\"2\"))")};
+        const QList<QPair<QString, QString>> verify = {{"110", "\"1\",\"2\""},
+                                                       {"101", "\"1\",\"0\""},
+                                                       {"011", "\"2\",\"0\""},
+                                                       {"100", "\"1\""},
+                                                       {"001", "\"0\""}};
+        for (const auto& [v, codes] : verify) {
+            f.verify = v;
+            QTest::addRow("verify %s", qPrintable(v))
+                << f << QStringList{from, to, {}, QStringLiteral(" and ( g.gecis_tip in (%1))").arg(codes)};
+        }
+        f.verify = QStringLiteral("000");
+        QTest::addRow("verify 000 is no filter") << f << QStringList{from, to};
+
+        f = month(8);
+        f.permission = 2;
+        f.direction = 1;
+        f.doors = {1, 2};
+        f.devices = {3};
+        f.allPersons = false;
+        f.persons = {3, 7, 12};
+        QTest::addRow("every fragment, fill order I T Y K C P")
+            << f
+            << QStringList{from,
+                           to,
+                           QStringLiteral(" and (g.giris_izin=\"2\")"),
+                           {},
+                           QStringLiteral(" and (g.giris_cikis=\"1\")"),
+                           QStringLiteral(" and (kapi in (\"1\",\"2\")) "),
+                           QStringLiteral(" and (cihaz in (\"3\")) "),
+                           QStringLiteral(" and (p.id in (\"3\",\"7\",\"12\")) ")};
+
+        f = month(3);
+        f.restriction = QStringLiteral(" (sirket_kod in (\"1\",\"4\")) ");
+        QTest::addRow("all personnel under a restriction")
+            << f << QStringList{from, to, {}, {},
+                                {},   {}, {}, QStringLiteral(" and ( (sirket_kod in (\"1\",\"4\")) ) ")};
+        f.allPersons = false;
+        f.persons = {};
+        QTest::addRow("nobody chosen, restricted")
+            << f
+            << QStringList{from,
+                           to,
+                           {},
+                           {},
+                           {},
+                           {},
+                           {},
+                           QStringLiteral(" and (p.id in (\"\")) ") + QStringLiteral(" and ( (sirket_kod in "
+                                                                                     "(\"1\",\"4\")) ) ")};
+
+        f = month(7);
+        f.grouping = 2;
+        QTest::addRow("kind 7 by department")
+            << f << QStringList{from, to, {}, {}, {}, {}, {}, {}, QStringLiteral(", p.departman_kod ")};
+        f = month(11);
+        f.grouping = 1;
+        QTest::addRow("kind 11 by company")
+            << f << QStringList{from, to, {}, {}, {}, {}, {}, {}, QStringLiteral(", p.sirket_kod ")};
+        f = month(3);
+        f.grouping = 3;
+        QTest::addRow("kind 3 has no place for the grouping") << f << QStringList{from, to};
+
+        f = PassageFilters();
+        f.kind = 12;
+        f.allPersons = false;
+        f.persons = {4, 9};
+        QTest::addRow("kind 12 with two people, no dates")
+            << f << QStringList{QStringLiteral(" where (p.id in (\"4\",\"9\")) ")};
+    }
+    void statements() {
+        QFETCH(PassageFilters, filters);
+        QFETCH(QStringList, values);
+        QCOMPARE(PassageReports::statement(filters).text(), expected(filters.kind, values));
+    }
+
+    // Every statement runs on the server as it is built, whatever the filters.
+    void everyKindRuns() {
+        for (int kind = 0; kind < PassageReports::KindCount; ++kind) {
+            for (int variant = 0; variant < 2; ++variant) {
+                PassageFilters f = month(kind);
+                if (variant == 1) {
+                    f.permission = 1;
+                    f.direction = 2;
+                    f.verify = QStringLiteral("101");
+                    f.doors = {1};
+                    f.devices = {1, 2};
+                    f.allPersons = false;
+                    f.persons = {1, 2};
+                    f.grouping = 2;
+                    f.restriction = QStringLiteral(" (sirket_kod in (\"1\")) ");
+                }
+                try {
+                    runKind(f);
+                } catch (const DbError& e) {
+                    QFAIL(qPrintable(
+                        QStringLiteral("kind %1 variant %2: %3").arg(kind).arg(variant).arg(e.message())));
+                }
+            }
+        }
+    }
+
+    void groupsAndTotals_data() {
+        QTest::addColumn<PassageFilters>("filters");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<QStringList>("groups");
+        QTest::addRow("kind 0 by person")
+            << month(0) << 6 << qint64(6) << QStringList{"AHMET YILMAZ=3", "AYŞE DEMİR=2", "CAN ÖZ=1"};
+        QTest::addRow("kind 3 sums per person") << month(3) << 3 << qint64(6) << QStringList{};
+        QTest::addRow("kind 4 by door") << month(4) << 6 << qint64(6) << QStringList{"Ana Giriş=4", "Depo=2"};
+        QTest::addRow("kind 8 by date")
+            << month(8) << 6 << qint64(6) << QStringList{"02.11.2026=4", "03.11.2026=2"};
+        PassageFilters f = month(7);
+        f.grouping = 1;
+        QTest::addRow("kind 7 by company: door and company rows")
+            << f << 4 << qint64(6) << QStringList{"Alfa=4", "Beta=2"};
+        f = month(0);
+        f.permission = 2;
+        QTest::addRow("refused only") << f << 1 << qint64(1) << QStringList{"AYŞE DEMİR=1"};
+        f = month(8);
+        f.devices = {3};
+        QTest::addRow("one device") << f << 2 << qint64(2) << QStringList{"02.11.2026=1", "03.11.2026=1"};
+        f = month(0);
+        f.verify = QStringLiteral("001");
+        QTest::addRow("password only") << f << 1 << qint64(1) << QStringList{"CAN ÖZ=1"};
+        f = month(3);
+        f.restriction = QStringLiteral(" (sirket_kod in (\"2\")) ");
+        QTest::addRow("restricted to company 2") << f << 1 << qint64(2) << QStringList{};
+        f.allPersons = false;
+        f.persons = {1, 2};
+        QTest::addRow("restriction bounds a hand-made choice") << f << 1 << qint64(2) << QStringList{};
+        f = month(12);
+        QTest::addRow("personnel list counts people") << f << 5 << qint64(5) << QStringList{};
+        f.from = QDate();
+        f.to = QDate();
+        f.allPersons = false;
+        f.persons = {2, 4};
+        QTest::addRow("personnel list of two") << f << 2 << qint64(2) << QStringList{};
+        f = month(0);
+        f.from = QDate(2025, 1, 1);
+        f.to = QDate(2025, 1, 31);
+        QTest::addRow("nothing found") << f << 0 << qint64(0) << QStringList{};
+    }
+    void groupsAndTotals() {
+        QFETCH(PassageFilters, filters);
+        QFETCH(int, rows);
+        QFETCH(qint64, total);
+        QFETCH(QStringList, groups);
+        const Report r = runKind(filters);
+        QCOMPARE(r.rowCount(), rows);
+        QCOMPARE(r.total(), total);
+        QCOMPARE(topGroups(r), groups);
+    }
+
+    void columnsByKind() {
+        // Kind 1 without direction or permission filters hides both; with them it shows both.
+        PassageFilters f = month(1);
+        Report r = PassageReports::build(f, {});
+        QStringList shown;
+        for (int c : r.shownColumns())
+            shown << r.columns()[c].field;
+        QCOMPARE(shown, (QStringList{"sirket_kod", "departman_kod", "bolum_kod", "tarih", "kapi", "miktar"}));
+        f.direction = 1;
+        f.permission = 2;
+        r = PassageReports::build(f, {});
+        QVERIFY(r.shownColumns().contains(r.columnOf("giris_cikis")));
+        QVERIFY(r.shownColumns().contains(r.columnOf("giris_izin")));
+        QCOMPARE(r.groupFields(), (QStringList{"adisoyadi", "kartno"}));
+        // A company grouping is the outer level and hides its column; show flags hide theirs.
+        f.grouping = 1;
+        PassageLabels labels;
+        labels.bolumGoster = false;
+        labels.unvanGoster = true;
+        labels.unvan = QStringLiteral("Görev");
+        r = PassageReports::build(f, labels);
+        QCOMPARE(r.groupFields(), (QStringList{"sirket_kod", "adisoyadi", "kartno"}));
+        QVERIFY(!r.shownColumns().contains(r.columnOf("sirket_kod")));
+        QVERIFY(!r.shownColumns().contains(r.columnOf("bolum_kod")));
+        QCOMPARE(r.columns()[r.columnOf("unvani")].caption, QStringLiteral("Görev"));
+        QCOMPARE(
+            PassageReports::caption(month(3)),
+            QStringLiteral("01.11.2026 Pazar ile 05.11.2026 Perşembe tarihleri arasındaki Personel Bazında "
+                           "Toplam Geçiş Raporu"));
+    }
+
+    void gridModel() {
+        PassageFilters f = month(0);
+        f.grouping = 1;
+        const Report r = runKind(f);
+        ReportModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setReport(r);
+        // Companies, then people inside, then the footer.
+        QCOMPARE(model.rowCount(), 3);
+        const QModelIndex alfa = model.index(0, 0);
+        QVERIFY(model.isGroupRow(alfa));
+        QCOMPARE(model.data(alfa).toString(), QStringLiteral("Şirket: Alfa   Toplam: 4"));
+        QCOMPARE(model.data(model.index(0, 0, alfa)).toString(),
+                 QStringLiteral("Adı Soyadı: AHMET YILMAZ   Toplam: 3"));
+        const QModelIndex footer = model.index(2, 0);
+        QVERIFY(model.isFooterRow(footer));
+        const int at = int(r.shownColumns().indexOf(r.totalColumn()));
+        QCOMPARE(model.headerData(at, Qt::Horizontal).toString(), QStringLiteral("Onay Tipi"));
+        QCOMPARE(model.data(model.index(2, at)).toString(), QStringLiteral("6"));
+        QCOMPARE(model.data(model.index(2, at - 1)).toString(), QStringLiteral("Toplam:"));
+        model.clear();
+    }
+
+    void exportsReadBack() {
+        const Report r = runKind(month(0));
+        QTemporaryDir dir;
+        QString error;
+
+        QVERIFY2(r.writeCsv(dir.filePath("r.csv"), &error), qPrintable(error));
+        QFile csv(dir.filePath("r.csv"));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QByteArray bytes = csv.readAll();
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        const QStringList lines =
+            QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 8);
+        QCOMPARE(lines[0],
+                 QStringLiteral("Adı Soyadı;Kart No;Şirket;Departman;Bölüm;Tarih;Saat;Cihaz;Gir/Çık;Kapı;"
+                                "İzin Durumu;Onay Tipi"));
+        QCOMPARE(lines[1],
+                 QStringLiteral("AHMET YILMAZ;00101;Alfa;Üretim;Montaj;02.11.2026;08:00;Turnike 1;Giriş;"
+                                "Ana Giriş;İzin verildi;Kart"));
+        QCOMPARE(lines[5],
+                 QStringLiteral("AYŞE DEMİR;00102;Beta;Ar-Ge;Montaj;02.11.2026;09:00;Depo Kapısı;Giriş;"
+                                "Depo;İzin verilmedi;Kart"));
+        QCOMPARE(lines[7], QStringLiteral(";;;;;;;;;;Toplam:;6"));
+
+        QVERIFY2(r.writeXlsx(dir.filePath("r.xlsx"), &error), qPrintable(error));
+        const QString sheet = unzipEntry(dir.filePath("r.xlsx"), QStringLiteral("xl/worksheets/sheet1.xml"));
+        QVERIFY(sheet.contains(QStringLiteral("Adı Soyadı: AHMET YILMAZ")));
+        QVERIFY(sheet.contains(QStringLiteral("Depo Kapısı")));
+        QVERIFY(sheet.contains(QStringLiteral("Toplam:")));
+        // 02.11.2026 as an Excel date serial, 08:00 as a day fraction.
+        const qint64 serial = QDate(1899, 12, 30).daysTo(QDate(2026, 11, 2));
+        QVERIFY2(sheet.contains(QStringLiteral("<v>%1</v>").arg(serial)), qPrintable(sheet.left(2000)));
+        QVERIFY(sheet.contains(QStringLiteral("<v>0.33333")));
+
+        QVERIFY2(r.writePdf(dir.filePath("r.pdf"), &error), qPrintable(error));
+        QCOMPARE(pdfPages(dir.filePath("r.pdf")), 1);
+        // Many rows go over several A4 pages.
+        Report big = PassageReports::build(month(8), {});
+        QList<QVariantList> rows;
+        for (int i = 0; i < 300; ++i)
+            rows << QVariantList{QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')),
+                                 QStringLiteral("KİŞİ %1").arg(i),
+                                 QDate(2026, 11, 1 + i % 5),
+                                 QTime(8, i % 60),
+                                 1,
+                                 1,
+                                 1,
+                                 1,
+                                 2};
+        big.setRows({"kartno", "adisoyadi", "tarih", "saat", "cihaz", "giris_cikis", "kapi", "giris_izin",
+                     "gecis_tip"},
+                    rows);
+        QVERIFY(big.writePdf(dir.filePath("big.pdf"), &error));
+        QVERIFY(pdfPages(dir.filePath("big.pdf")) > 3);
+
+        QVERIFY(r.writeHtml(dir.filePath("r.html"), &error));
+        QVERIFY(r.html().contains(QStringLiteral("<b>Adı Soyadı: CAN ÖZ</b>")));
+    }
+
+    void unwritablePathLeavesNothing() {
+        const Report r = runKind(month(0));
+        QTemporaryDir dir;
+        QString error;
+        // A folder stands where the file should go: every writer fails and leaves no file behind.
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken")));
+        for (auto writer : {&Report::writeCsv, &Report::writeXlsx, &Report::writePdf, &Report::writeHtml}) {
+            error.clear();
+            QVERIFY(!(r.*writer)(dir.filePath("taken"), &error));
+            QVERIFY(error.contains(QStringLiteral("yazılamadı")));
+            QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                     QStringList{"taken"});
+        }
+        QVERIFY(!r.writeCsv(dir.filePath("missing/r.csv"), &error));
+    }
+
+    // The picker ------------------------------------------------------------------------------------------
+
+    void pickerFilters_data() {
+        QTest::addColumn<QString>("fromCard");
+        QTest::addColumn<QString>("toCard");
+        QTest::addColumn<QList<int>>("companies"); // items checked in the company box
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("list");
+        QTest::addRow("nothing chosen: everybody in card order")
+            << QString() << QString() << QList<int>{} << QString() << "(\"1\",\"2\",\"3\",\"4\",\"5\")";
+        QTest::addRow("from card only: no card condition")
+            << "1000" << QString() << QList<int>{} << QString() << "(\"1\",\"2\",\"3\",\"4\",\"5\")";
+        QTest::addRow("reversed range: nobody") << "2000"
+                                                << "1000" << QList<int>{} << QString() << "(\"\")";
+        QTest::addRow("range compares as text") << "100"
+                                                << "200" << QList<int>{} << QString() << "(\"4\",\"5\")";
+        QTest::addRow("companies 1 and 3")
+            << QString() << QString() << QList<int>{0, 2} << QString() << "(\"1\",\"3\",\"4\",\"5\")";
+        QTest::addRow("search overrides the companies") << QString() << QString() << QList<int>{1} << "a"
+                                                        << "(\"1\",\"2\",\"5\")";
+        QTest::addRow("search ignores case") << QString() << QString() << QList<int>{} << "DEN"
+                                             << "(\"4\")";
+    }
+    void pickerFilters() {
+        QFETCH(QString, fromCard);
+        QFETCH(QString, toCard);
+        QFETCH(QList<int>, companies);
+        QFETCH(QString, search);
+        QFETCH(QString, list);
+        Dataset personel(m_db->admin()), sirket(m_db->admin()), departman(m_db->admin()),
+            bolum(m_db->admin());
+        personel.setSql(QStringLiteral("select * from personel_kartlari order by kartno"));
+        sirket.setSql(QStringLiteral("select * from kodlar_sirket"));
+        departman.setSql(QStringLiteral("select * from kodlar_departman"));
+        bolum.setSql(QStringLiteral("select * from kodlar_bolum"));
+        for (Dataset* d : {&personel, &sirket, &departman, &bolum})
+            d->open();
+        PersonelSecimContext c{&personel, &sirket, &departman, &bolum};
+        PersonelSecimForm picker(c);
+        QCOMPARE(picker.sirketbox()->itemCount(), 3);
+        QCOMPARE(picker.sirketbox()->text(), QStringLiteral("Farketmez"));
+        picker.kartindan()->setEditText(fromCard);
+        picker.kartina()->setEditText(toCard);
+        for (int i : companies)
+            picker.sirketbox()->setChecked(i, true);
+        if (!search.isEmpty()) picker.arama()->setText(search);
+        picker.BuildList();
+        QCOMPARE(picker.SelectedList, list);
+    }
+
+    void pickerHandSelectionAndDoubleClick() {
+        Dataset personel(m_db->admin()), sirket(m_db->admin());
+        personel.setSql(QStringLiteral("select * from personel_kartlari order by kartno"));
+        sirket.setSql(QStringLiteral("select * from kodlar_sirket"));
+        personel.open();
+        sirket.open();
+        PersonelSecimContext c;
+        c.personel = &personel;
+        c.sirket = &sirket;
+        c.sirketLabel = QStringLiteral("Şirket adı çok uzun bir etiket");
+        PersonelSecimForm picker(c);
+        QCOMPARE(picker.findChild<QLabel*>("sirket_label")->text(),
+                 QStringLiteral("    Şirket adı çok uzun "));
+        QTableView* grid = picker.grid();
+        // Two rows picked by hand: exactly those ids.
+        grid->selectionModel()->select(grid->model()->index(1, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        grid->selectionModel()->select(grid->model()->index(3, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        picker.BuildList();
+        QCOMPARE(picker.SelectedList, QStringLiteral("(\"2\",\"4\")"));
+        // A double-click narrows to the focused person; a second one undoes it.
+        grid->clearSelection();
+        picker.search(QString());
+        grid->setCurrentIndex(grid->model()->index(2, 0));
+        picker.narrowToFocused();
+        QCOMPARE(picker.kartindan()->currentText(), QStringLiteral("00103"));
+        QCOMPARE(picker.visibleCount(), 1);
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        picker.narrowToFocused();
+        QCOMPARE(picker.kartindan()->currentText(), QString());
+        QCOMPARE(picker.visibleCount(), 5);
+        // Closing empties the boxes; the codes come back at the next showing.
+        picker.sirketbox()->setChecked(0, true);
+        picker.reject();
+        QCOMPARE(picker.sirketbox()->itemCount(), 0);
+        picker.show();
+        QCOMPARE(picker.sirketbox()->itemCount(), 3);
+        QCOMPARE(picker.sirketbox()->text(), QStringLiteral("Farketmez"));
+        picker.hide();
+    }
+
+    // The window ------------------------------------------------------------------------------------------
+
+    void window() {
+        Dataset personel(m_db->admin()), cihaz(m_db->admin()), kapi(m_db->admin());
+        personel.setSql(QStringLiteral("select * from personel_kartlari order by kartno"));
+        cihaz.setSql(QStringLiteral("select * from cihazlar order by cihazno"));
+        kapi.setSql(QStringLiteral("select * from kapi_gruplari"));
+        for (Dataset* d : {&personel, &cihaz, &kapi})
+            d->open();
+        TestHome home(m_db->params());
+        IniFile ini(home.file(QStringLiteral("access.ini")));
+        RaporContext c;
+        c.db = &m_db->admin();
+        c.picker.personel = &personel;
+        c.cihaz = &cihaz;
+        c.kapigrup = &kapi;
+        c.ini = &ini;
+        QString restriction;
+        c.restriction = [&] { return restriction; };
+        PassageLabels changed;
+        c.labelsChanged = [&](const PassageLabels& l) { changed = l; };
+        RaporForm form(c);
+        form.setKind(0);
+        form.show();
+        ScriptedDialogs d;
+
+        auto click = [&](const char* name) {
+            form.findChild<QPushButton*>(QString::fromLatin1(name))->click();
+        };
+        click("raporcikar_buton");
+        QCOMPARE(d.messages(), QStringList{"Personel Seçimi Yapılmamış..."});
+        QCOMPARE(d.last().caption, QStringLiteral("UYARI"));
+        form.findChild<QCheckBox*>("tumpersonel")->setChecked(true);
+        QVERIFY(!form.findChild<QPushButton*>("personelsec_buton")->isEnabled());
+        click("raporcikar_buton");
+        QCOMPARE(d.messages().last(), QStringLiteral("Tarih Seçimi Yapılmamış..."));
+        auto* from = form.findChild<QDateEdit*>("tarihinden");
+        auto* to = form.findChild<QDateEdit*>("tarihine");
+        from->setDate(QDate(2026, 11, 5));
+        to->setDate(QDate(2026, 11, 1));
+        d.clear();
+        click("raporcikar_buton");
+        QVERIFY(d.records().isEmpty()); // reversed: no report, no message
+        QCOMPARE(form.model()->rowCount(), 0);
+        from->setDate(QDate(2026, 11, 1));
+        to->setDate(QDate(2026, 11, 30));
+        // Only the Depo door group.
+        auto* doors = form.findChild<CheckCombo*>("kapisecbox");
+        QCOMPARE(doors->text(), QStringLiteral("Tümü"));
+        doors->setChecked(1, true);
+        QCOMPARE(doors->text(), QStringLiteral("\"2\""));
+        click("raporcikar_buton");
+        QCOMPARE(form.report().rowCount(), 3);
+        QCOMPARE(
+            form.findChild<QLabel*>("rapor_baslik")->text(),
+            QStringLiteral("01.11.2026 Pazar ile 30.11.2026 Pazartesi tarihleri arasındaki Personel Bazlı "
+                           "Ayrıntılı Geçiş Raporu"));
+        // Grouping by company regroups the grid at once.
+        form.findChild<QRadioButton*>("rapor_grup_1")->click();
+        QCOMPARE(form.report().groupFields().first(), QStringLiteral("sirket_kod"));
+        QCOMPARE(form.model()->data(form.model()->index(0, 0)).toString(),
+                 QStringLiteral("Şirket: Alfa   Toplam: 2"));
+        // A show box hides its column and stores its flag.
+        form.findChild<QCheckBox*>("departmangoster")->setChecked(false);
+        QCOMPARE(ini.readString("ayarlar", "departmangoster"), QStringLiteral("0"));
+        QVERIFY(!changed.departmanGoster);
+        QVERIFY(!form.report().shownColumns().contains(form.report().columnOf("departman_kod")));
+
+        // Exports: cancelled dialog writes nothing; a name writes the file.
+        QTemporaryDir dir;
+        d.clear();
+        click("csvbuton");
+        QCOMPARE(d.last().kind, ScriptedDialogs::Kind::SaveFile);
+        d.answerFile(dir.filePath("r.xlsx"));
+        click("excelbuton");
+        QVERIFY(QFile::exists(dir.filePath("r.xlsx")));
+        d.answerFile(dir.filePath("r.pdf"));
+        click("pdfbuton");
+        QCOMPARE(pdfPages(dir.filePath("r.pdf")), 1);
+        d.answerFile(dir.filePath("nope/r.csv"));
+        click("csvbuton");
+        QVERIFY(d.messages().last().contains(QStringLiteral("yazılamadı")));
+        // Preview: the print preview window over the report.
+        d.answerDialog([](QDialog* dlg) { return dlg->objectName() == QLatin1String("onizleme") ? 1 : 0; });
+        click("onizleme_buton");
+        QCOMPARE(d.last().dialogName, QStringLiteral("onizleme"));
+
+        // A report that finds nothing: empty grid, zero total, nothing to export.
+        from->setDate(QDate(2025, 1, 1));
+        to->setDate(QDate(2025, 1, 31));
+        click("raporcikar_buton");
+        QCOMPARE(form.report().rowCount(), 0);
+        QCOMPARE(form.report().total(), 0);
+        d.clear();
+        click("excelbuton");
+        QCOMPARE(d.messages(), QStringList{"Aktarılacak kayıt yok."});
+
+        // The user's restriction applies to "Tüm Personel".
+        from->setDate(QDate(2026, 11, 1));
+        to->setDate(QDate(2026, 11, 30));
+        doors->setChecked(1, false);
+        restriction = QStringLiteral(" (sirket_kod in (\"2\")) ");
+        form.setKind(3);
+        click("raporcikar_buton");
+        QCOMPARE(form.report().total(), 2);
+
+        // The picker's choice, taken when it closes with OK.
+        form.findChild<QCheckBox*>("tumpersonel")->setChecked(false);
+        restriction.clear();
+        d.answerDialog([](QDialog* dlg) {
+            auto* p = qobject_cast<PersonelSecimForm*>(dlg);
+            if (!p) return 0;
+            p->arama()->setText(QStringLiteral("AHMET"));
+            p->BuildList();
+            return 1;
+        });
+        click("personelsec_buton");
+        QCOMPARE(form.selection(), QStringLiteral("(\"1\")"));
+        click("raporcikar_buton");
+        QCOMPARE(form.report().total(), 3);
+        form.reject();
+        QVERIFY(form.selection().isEmpty());
+        QVERIFY(!form.findChild<QCheckBox*>("tumpersonel")->isChecked());
+    }
+};
+
+QTEST_MAIN(TstReports)
+#include "tst_reports.moc"

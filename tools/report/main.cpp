@@ -1,0 +1,210 @@
+// report: the passage reports without the window, for scheduled runs and scripts. Same statements, grouping,
+// totals and files as the console's report window.
+#include "console/reports/PassageReports.h"
+#include "console/shell/Rights.h"
+#include "core/settings/AccessSettings.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const char* const Help =
+    "Kullanım: report --kind N --from YYYY-MM-DD --to YYYY-MM-DD [seçenekler] (--csv|--xlsx|--pdf|--html) "
+    "DOSYA\n"
+    "\n"
+    "Personel geçiş raporlarını konsolun rapor penceresiyle aynı sorgu, gruplama ve toplamlarla üretir.\n"
+    "Bağlantı ayarları program klasöründeki (VELTRANA_HOME) access.ini dosyasından okunur.\n"
+    "\n"
+    "  --kind N              rapor türü 0-12 (0 Personel Bazlı Ayrıntılı ... 11 Tarih bazında Toplam,\n"
+    "                        12 Personel Listesi; 12 tarih istemez)\n"
+    "  --from, --to TARİH    tarih aralığı, YYYY-MM-DD (her ikisi de dahil)\n"
+    "  --persons ID,ID...    yalnız bu personel (personel_kartlari.id); yoksa tüm personel\n"
+    "  --doors ID,...        yalnız bu kapı grupları (kapi_gruplari.id)\n"
+    "  --devices NO,...      yalnız bu cihazlar (cihazno)\n"
+    "  --permission 0|1|2    0 farketmez, 1 izin verilenler, 2 izin verilmeyenler\n"
+    "  --direction 0|1|2     0 farketmez, 1 girişler, 2 çıkışlar\n"
+    "  --verify 111          geçiş onay tipi: Parmak izi, Kart, Şifre (1 seçili, 0 değil)\n"
+    "  --group 0|1|2|3       0 gruplama yok, 1 şirket, 2 departman, 3 bölüm\n"
+    "  --user KULLANICI      o kullanıcının personel kısıtlaması uygulanır (raporlar yetkisi gerekir)\n"
+    "  --csv DOSYA           CSV (UTF-8, BOM, \";\" ayraçlı): başlık, satırlar, \"Toplam:\" satırı\n"
+    "  --xlsx DOSYA          Excel çalışma kitabı (.xlsx)\n"
+    "  --pdf DOSYA           A4 PDF\n"
+    "  --html DOSYA          HTML\n"
+    "  DOSYA olarak - standart çıktıya yazar.\n"
+    "\n"
+    "Çıkış durumu: 0 yazıldı, 1 rapor boş (dosya yazılmadı), 2 hatalı seçenek ya da sunucuya\n"
+    "bağlanılamadı, 3 dosya yazılamadı.\n"
+    "\n"
+    "Örnek: report --kind 3 --from 2026-11-01 --to 2026-11-30 --csv kasim.csv\n";
+
+int fail(const QString& text, int code = 2) {
+    QTextStream(stderr) << "report: " << text << "\n";
+    return code;
+}
+
+bool parseIds(const QString& text, QList<qint64>* out) {
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint64 v = part.trimmed().toLongLong(&ok);
+        if (!ok || v < 0) return false;
+        out->append(v);
+    }
+    return !out->isEmpty();
+}
+
+bool parseChoice(const QString& text, int max, int* out) {
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok || v < 0 || v > max) return false;
+    *out = v;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+
+    PassageFilters f;
+    bool haveKind = false;
+    QString from, to, user, format, file;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString a = args[i];
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            QTextStream(stdout) << QString::fromUtf8(Help);
+            return 0;
+        }
+        static const QStringList valued = {"--kind",    "--from",       "--to",        "--persons", "--doors",
+                                           "--devices", "--permission", "--direction", "--verify",  "--group",
+                                           "--user",    "--csv",        "--xlsx",      "--pdf",     "--html"};
+        if (!valued.contains(a)) return fail(QStringLiteral("bilinmeyen seçenek %1 (--help)").arg(a));
+        if (i + 1 >= args.size()) return fail(QStringLiteral("%1 bir değer ister").arg(a));
+        const QString v = args[++i];
+        if (a == QLatin1String("--kind")) {
+            if (!parseChoice(v, PassageReports::KindCount - 1, &f.kind))
+                return fail(QStringLiteral("--kind 0 ile 12 arasında olmalı: %1").arg(v));
+            haveKind = true;
+        } else if (a == QLatin1String("--from")) {
+            from = v;
+        } else if (a == QLatin1String("--to")) {
+            to = v;
+        } else if (a == QLatin1String("--persons")) {
+            f.allPersons = false;
+            if (!parseIds(v, &f.persons))
+                return fail(QStringLiteral("--persons sayı listesi ister: %1").arg(v));
+        } else if (a == QLatin1String("--doors")) {
+            if (!parseIds(v, &f.doors)) return fail(QStringLiteral("--doors sayı listesi ister: %1").arg(v));
+        } else if (a == QLatin1String("--devices")) {
+            if (!parseIds(v, &f.devices))
+                return fail(QStringLiteral("--devices sayı listesi ister: %1").arg(v));
+        } else if (a == QLatin1String("--permission")) {
+            if (!parseChoice(v, 2, &f.permission)) return fail(QStringLiteral("--permission 0, 1 ya da 2"));
+        } else if (a == QLatin1String("--direction")) {
+            if (!parseChoice(v, 2, &f.direction)) return fail(QStringLiteral("--direction 0, 1 ya da 2"));
+        } else if (a == QLatin1String("--verify")) {
+            if (!QRegularExpression(QStringLiteral("^[01]{3}$")).match(v).hasMatch())
+                return fail(QStringLiteral("--verify üç haneli 0/1 metni ister (ör. 110): %1").arg(v));
+            f.verify = v;
+        } else if (a == QLatin1String("--group")) {
+            if (!parseChoice(v, 3, &f.grouping)) return fail(QStringLiteral("--group 0, 1, 2 ya da 3"));
+        } else if (a == QLatin1String("--user")) {
+            user = v;
+        } else {
+            if (!format.isEmpty()) return fail(QStringLiteral("yalnız bir çıktı dosyası verilebilir"));
+            format = a.mid(2);
+            file = v;
+        }
+    }
+    if (!haveKind) return fail(QStringLiteral("--kind gerekli (--help)"));
+    if (format.isEmpty()) return fail(QStringLiteral("--csv, --xlsx, --pdf ya da --html gerekli"));
+    auto date = [](const QString& text, QDate* out) {
+        *out = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+        return out->isValid();
+    };
+    if (f.kind != PassageReports::PersonnelList || !from.isEmpty() || !to.isEmpty()) {
+        if (from.isEmpty() || to.isEmpty())
+            if (f.kind != PassageReports::PersonnelList)
+                return fail(QStringLiteral("--from ve --to gerekli"));
+        if (!from.isEmpty() && !date(from, &f.from))
+            return fail(QStringLiteral("--from YYYY-MM-DD olmalı: %1").arg(from));
+        if (!to.isEmpty() && !date(to, &f.to))
+            return fail(QStringLiteral("--to YYYY-MM-DD olmalı: %1").arg(to));
+        if (f.from.isValid() && f.to.isValid() && f.to < f.from)
+            return fail(QStringLiteral("bitiş tarihi (%1) başlangıç tarihinden (%2) önce").arg(to, from));
+    }
+
+    // The PDF needs fonts and a paint device: a windowless GUI application.
+    std::unique_ptr<QCoreApplication> app;
+    if (format == QLatin1String("pdf")) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+
+    const AccessSettings settings = AccessSettings::loadDefault();
+    Connection db(QStringLiteral("report"));
+    if (!db.open(settings.connection())) return fail(db.lastError());
+
+    try {
+        if (!user.isEmpty()) {
+            const SqlResult u = db.exec(QStringLiteral("select * from users where kullanici=?"), {user});
+            if (!u.ok) throw DbError::fromResult(u, QStringLiteral("users"));
+            if (u.rows.isEmpty()) return fail(QStringLiteral("kullanıcı bulunamadı: %1").arg(user));
+            const LoginRecord login = LoginRecord::fromUserRow(u.rows.first());
+            if (!login.allows(Rights::Raporlar))
+                return fail(QStringLiteral("%1: %2").arg(user, Rights::noRightsText()));
+            f.restriction = login.personelFilter;
+        }
+        PassageLabels labels;
+        labels.sirket = settings.sirket.left(20);
+        labels.departman = settings.departman.left(20);
+        labels.bolum = settings.bolum.left(20);
+        labels.unvan = settings.unvan.left(20);
+        labels.sirketGoster = AccessSettings::toByte(settings.sirketgoster, 1) != 0;
+        labels.departmanGoster = AccessSettings::toByte(settings.departmangoster, 1) != 0;
+        labels.bolumGoster = AccessSettings::toByte(settings.bolumgoster, 1) != 0;
+        labels.unvanGoster = AccessSettings::toByte(settings.unvangoster, 0) != 0;
+
+        Report report = PassageReports::build(f, labels);
+        report.run(db);
+        if (report.rowCount() == 0) return fail(QStringLiteral("raporda kayıt yok; dosya yazılmadı"), 1);
+
+        const bool toStdout = file == QLatin1String("-");
+        QTemporaryDir tmp;
+        const QString target = toStdout ? tmp.filePath(QStringLiteral("out")) : file;
+        QString error;
+        bool ok = false;
+        if (format == QLatin1String("csv"))
+            ok = report.writeCsv(target, &error);
+        else if (format == QLatin1String("xlsx"))
+            ok = report.writeXlsx(target, &error);
+        else if (format == QLatin1String("pdf"))
+            ok = report.writePdf(target, &error);
+        else
+            ok = report.writeHtml(target, &error);
+        if (!ok) return fail(error, 3);
+        if (toStdout) {
+            QFile in(target);
+            QFile out;
+            if (!in.open(QIODevice::ReadOnly) || !out.open(stdout, QIODevice::WriteOnly) ||
+                out.write(in.readAll()) < 0)
+                return fail(QStringLiteral("standart çıktıya yazılamadı"), 3);
+        }
+    } catch (const DbError& e) {
+        return fail(e.message());
+    }
+    return 0;
+}

@@ -10,6 +10,9 @@
 #ifdef VELTRANA_HAVE_CONSOLE_DATA
 #include "console/shell/DatalarBinding.h"
 #endif
+#ifdef VELTRANA_HAVE_REPORTS
+#include "console/reports/ReportWindows.h"
+#endif
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -75,7 +78,11 @@ int main(int argc, char** argv) {
         ana = std::make_unique<AnaForm>();
 #ifdef VELTRANA_HAVE_CONSOLE_DATA
         // The main window frees the module when the start-up fails or the program ends.
-        ana->setData(bindDatalar(new TDatalar(ana->settings())));
+        auto* datalar = new TDatalar(ana->settings());
+        ana->setData(bindDatalar(datalar));
+#ifdef VELTRANA_HAVE_REPORTS
+        registerReportWindows(*ana, *datalar);
+#endif
 #else
         qCWarning(lcConsole) << "built without the data module: the console cannot connect";
 #endif

@@ -78,16 +78,15 @@ int main(int argc, char** argv) {
         ana = std::make_unique<AnaForm>();
 #ifdef VELTRANA_HAVE_CONSOLE_DATA
         // The main window frees the module when the start-up fails or the program ends.
-        auto* datalar = new TDatalar(ana->settings());
-        ana->setData(bindDatalar(datalar));
-#ifdef VELTRANA_HAVE_REPORTS
-        registerReportWindows(*ana, *datalar);
-#endif
+        ana->setData(bindDatalar(new TDatalar(ana->settings())));
 #else
         qCWarning(lcConsole) << "built without the data module: the console cannot connect";
 #endif
         // The windows of the other console areas register their commands here as they are built.
         registerPdksCommands(*ana);
+#ifdef VELTRANA_HAVE_REPORTS
+        registerReportWindows(*ana);
+#endif
 
         // The device family of access.ini; families without a real implementation serve no device.
         PlaceholderFamily::registerMissing();

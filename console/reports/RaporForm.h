@@ -50,6 +50,8 @@ public:
     int kind() const { return m_kind; }
     // The configurable captions and show flags of the code columns.
     void setLabels(const PassageLabels& labels) { m_context.labels = labels; }
+    const PersonelSecimContext& pickerContext() const { return m_context.picker; }
+    void setPickerContext(const PersonelSecimContext& picker) { m_context.picker = picker; }
 
     // Handlers of the buttons.
     void raporcikar_butonClick();

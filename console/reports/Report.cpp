@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #ifdef VELTRANA_HAVE_XLSXWRITER
 #include <xlsxwriter.h>
@@ -63,23 +64,31 @@ void Report::run(Connection& db) {
         m_lookups << byStatement.value(c.lookupSql);
     }
 
+    // Only the fields a column shows are kept: a large result stays small in memory.
     QStringList fields;
+    QList<int> keep;
     QList<QVariantList> rows;
-    const SqlResult r = db.execEach(statement.sql, statement.binds, [&](const QSqlQuery& q) {
-        const QSqlRecord rec = q.record();
-        if (fields.isEmpty())
-            for (int i = 0; i < rec.count(); ++i)
-                fields << rec.fieldName(i);
-        QVariantList row;
-        row.reserve(rec.count());
+    auto pick = [&](const QSqlRecord& rec) {
         for (int i = 0; i < rec.count(); ++i)
+            if (columnOf(rec.fieldName(i)) >= 0) {
+                keep << i;
+                fields << rec.fieldName(i);
+            }
+    };
+    bool first = true;
+    const SqlResult r = db.execEach(statement.sql, statement.binds, [&](const QSqlQuery& q) {
+        if (first) {
+            pick(q.record());
+            first = false;
+        }
+        QVariantList row;
+        row.reserve(keep.size());
+        for (int i : keep)
             row << q.value(i);
         rows << row;
     });
     if (!r.ok) throw DbError::fromResult(r, statement.text());
-    if (fields.isEmpty())
-        for (int i = 0; i < r.columns.count(); ++i)
-            fields << r.columns.fieldName(i);
+    if (first) pick(r.columns);
     setRows(fields, rows);
 }
 
@@ -179,40 +188,56 @@ void Report::arrange() {
     const QList<int> grouped = groupColumns();
     if (!grouped.isEmpty() && !m_rows.isEmpty()) {
         // Groups are ordered by their values as shown (dates and numbers by value); rows keep the
-        // statement's order inside their group.
+        // statement's order inside their group. Each distinct shown value gets a rank once, so a large
+        // result sorts on integers.
         QCollator collator(QLocale(QLocale::Turkish, QLocale::Turkey));
         collator.setNumericMode(true);
-        struct Key {
-            QVariant v;
-            QString t;
-        };
-        QList<QList<Key>> keys(m_rows.size());
-        for (int r = 0; r < m_rows.size(); ++r)
-            for (int c : grouped)
-                keys[r] << Key{value(r, c), text(r, c)};
-        QList<int> order(m_rows.size());
-        for (int i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            for (int g = 0; g < grouped.size(); ++g) {
-                const ReportColumn& col = m_columns[grouped[g]];
-                const Key& x = keys[a][g];
-                const Key& y = keys[b][g];
-                int cmp;
-                if (col.type == ReportColumn::Type::Date || col.type == ReportColumn::Type::Time ||
-                    (col.type == ReportColumn::Type::Number && col.valueMap.isEmpty() &&
-                     col.lookupSql.isEmpty()))
-                    cmp = QVariant::compare(x.v, y.v) == QPartialOrdering::Less      ? -1
-                          : QVariant::compare(x.v, y.v) == QPartialOrdering::Greater ? 1
-                                                                                     : 0;
-                else
-                    cmp = collator.compare(x.t, y.t);
-                if (cmp != 0) return cmp < 0;
+        const int levels = int(grouped.size());
+        const int n = int(m_rows.size());
+        std::vector<int> ranks(size_t(n) * size_t(levels));
+        for (int g = 0; g < levels; ++g) {
+            const int c = grouped[g];
+            const ReportColumn& col = m_columns[c];
+            const bool byValue =
+                col.type == ReportColumn::Type::Date || col.type == ReportColumn::Type::Time ||
+                (col.type == ReportColumn::Type::Number && col.valueMap.isEmpty() && col.lookupSql.isEmpty());
+            QHash<QString, int> index;
+            QList<QPair<QString, QVariant>> distinct;
+            std::vector<int> slot(static_cast<size_t>(n));
+            for (int r = 0; r < n; ++r) {
+                const QString t = text(r, c);
+                auto it = index.constFind(t);
+                if (it == index.constEnd()) {
+                    it = index.insert(t, int(distinct.size()));
+                    distinct.append({t, value(r, c)});
+                }
+                slot[size_t(r)] = *it;
             }
-            return false;
+            std::vector<int> order(size_t(distinct.size()));
+            for (size_t i = 0; i < order.size(); ++i)
+                order[i] = int(i);
+            std::sort(order.begin(), order.end(), [&](int a, int b) {
+                if (byValue)
+                    return QVariant::compare(distinct[a].second, distinct[b].second) ==
+                           QPartialOrdering::Less;
+                return collator.compare(distinct[a].first, distinct[b].first) < 0;
+            });
+            std::vector<int> rankOf(order.size());
+            for (size_t i = 0; i < order.size(); ++i)
+                rankOf[size_t(order[i])] = int(i);
+            for (int r = 0; r < n; ++r)
+                ranks[size_t(r) * size_t(levels) + size_t(g)] = rankOf[size_t(slot[size_t(r)])];
+        }
+        std::vector<int> order(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            order[size_t(i)] = i;
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const int* x = &ranks[size_t(a) * size_t(levels)];
+            const int* y = &ranks[size_t(b) * size_t(levels)];
+            return std::lexicographical_compare(x, x + levels, y, y + levels);
         });
         QList<QVariantList> sorted;
-        sorted.reserve(m_rows.size());
+        sorted.reserve(n);
         for (int i : order)
             sorted << m_rows[i];
         m_rows = sorted;

@@ -1,5 +1,6 @@
 // The passage reports: statements of every kind with their fragments, grouping and totals on a small site,
 // the exports read back, the personnel picker's rules and the report window.
+#include "../shell/ShellFixture.h"
 #include "ReportFixture.h"
 #include "TestSupport.h"
 #include "console/reports/CheckCombo.h"
@@ -7,6 +8,7 @@
 #include "console/reports/PersonelSecimForm.h"
 #include "console/reports/RaporForm.h"
 #include "console/reports/ReportModel.h"
+#include "console/reports/ReportWindows.h"
 #include "platform/db/Dataset.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
@@ -675,6 +677,40 @@ private slots:
         form.reject();
         QVERIFY(form.selection().isEmpty());
         QVERIFY(!form.findChild<QCheckBox*>("tumpersonel")->isChecked());
+    }
+
+    // The main window's report commands open the window for their kind, with the operator's rights.
+    void mainWindowCommands() {
+        TestDatabase db(QStringLiteral("repw"));
+        QVERIFY2(db.isReady(), qPrintable(db.error()));
+        QVERIFY(db.run(reportFixtureSql()));
+        ShellFixture fx(db);
+        fx.addUser(QStringLiteral("rapor"), QStringLiteral("pw"),
+                   {{"yetki", 0}, {"raporlar", 1}, {"tumsirket", 0}, {"sirketyetki", "\"2\""}});
+        fx.autoLogin(QStringLiteral("rapor"), QStringLiteral("pw"));
+        fx.create();
+        registerReportWindows(*fx.ana);
+        ScriptedDialogs d;
+        fx.ana->firstShow();
+        QVERIFY(fx.ana->loggedIn());
+        int kind = -1;
+        qint64 total = -1;
+        d.answerDialog([&](QDialog* dlg) {
+            auto* form = qobject_cast<RaporForm*>(dlg);
+            if (!form) return 0;
+            kind = form->kind();
+            form->findChild<QCheckBox*>("tumpersonel")->setChecked(true);
+            form->findChild<QDateEdit*>("tarihinden")->setDate(QDate(2026, 11, 1));
+            form->findChild<QDateEdit*>("tarihine")->setDate(QDate(2026, 11, 30));
+            form->raporcikar_butonClick();
+            total = form->report().total();
+            return 0;
+        });
+        fx.ana->command(QStringLiteral("PersonelToplamItem"))->trigger();
+        QCOMPARE(d.last().dialogName, QStringLiteral("raporform"));
+        QCOMPARE(kind, 3);
+        // The operator sees only company 2.
+        QCOMPARE(total, qint64(2));
     }
 };
 

@@ -1,0 +1,160 @@
+#include "console/pdks/PersonelEsitle.h"
+
+#include "core/settings/AccessSettings.h"
+#include "platform/db/DbError.h"
+#include "platform/ini/IniFile.h"
+
+#include <QSet>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+const QString Section = QStringLiteral("personelesitle");
+
+// The server compares card numbers without regard to case and trailing blanks (the unique key does).
+QString cardKey(const QString& kartno) {
+    QString k = kartno;
+    while (!k.isEmpty() && k.back() == QLatin1Char(' '))
+        k.chop(1);
+    return k.toCaseFolded();
+}
+
+const char* const Columns[] = {"adi",           "soyadi",      "sirket_kod",  "bolum_kod",
+                               "departman_kod", "giristarihi", "cikistarihi", "personelresmi"};
+
+} // namespace
+
+PdksAyarlari PdksAyarlari::load(const IniFile& ini) {
+    PdksAyarlari a;
+    a.server = ini.readString(Section, QStringLiteral("server"), a.server);
+    a.user = ini.readString(Section, QStringLiteral("user"), a.user);
+    a.password = ini.readString(Section, QStringLiteral("password"), a.password);
+    a.database = ini.readString(Section, QStringLiteral("database"), a.database);
+    a.port = AccessSettings::toInt(ini.readString(Section, QStringLiteral("port")), 3306);
+    if (a.port <= 0 || a.port > 65535) a.port = 3306;
+    a.kartno = AccessSettings::toInt(ini.readString(Section, QStringLiteral("kartno")), 299);
+    return a;
+}
+
+ConnectionParams PdksAyarlari::params() const {
+    ConnectionParams p;
+    p.host = server;
+    p.port = port;
+    p.user = user;
+    p.password = password;
+    p.database = database;
+    return p;
+}
+
+QString PersonelEsitle::sourceColumn(int kaynak) {
+    switch (kaynak) {
+    case 0:
+        return QStringLiteral("kartno");
+    case 1:
+        return QStringLiteral("sicilno");
+    case 2:
+        return QStringLiteral("unvani");
+    default:
+        return QString();
+    }
+}
+
+PersonelEsitle::PersonelEsitle(Connection& local, Connection& pdks) : m_local(local), m_pdks(pdks) {}
+
+PersonelEsitle::Result PersonelEsitle::run(int kaynak) {
+    Result result;
+    const QString source = sourceColumn(kaynak);
+    if (source.isEmpty()) return result;
+
+    // The card numbers the system knows: all of them, whatever the operator's personnel scope.
+    QSet<QString> known;
+    SqlResult r = m_local.execEach(QStringLiteral("select kartno from personel_kartlari"), {},
+                                   [&](const QSqlQuery& q) { known.insert(cardKey(q.value(0).toString())); });
+    if (!r.ok) throw DbError::fromResult(r, QStringLiteral("select kartno from personel_kartlari"));
+
+    struct Row {
+        QVariantList values;
+        qint64 bytes = 0;
+    };
+    QList<Row> pending;
+    qint64 pendingBytes = 0;
+    const QString head =
+        QStringLiteral("insert into personel_kartlari (kartno, adi, soyadi, sirket_kod, bolum_kod, "
+                       "departman_kod, giristarihi, cikistarihi, personelresmi) values ");
+    const QString one = QStringLiteral("(?, ?, ?, ?, ?, ?, coalesce(?, default(giristarihi)), ?, ?)");
+    auto insert = [&](const QList<Row>& rows) {
+        QString sql = head;
+        QVariantList binds;
+        for (int i = 0; i < rows.size(); ++i) {
+            if (i) sql += QLatin1Char(',');
+            sql += one;
+            binds += rows[i].values;
+        }
+        return m_local.exec(sql, binds);
+    };
+    auto flush = [&] {
+        if (pending.isEmpty()) return;
+        SqlResult ins = insert(pending);
+        if (!ins.ok) {
+            // Find the row the server refuses; the ones before it are added, as a row-by-row copy would.
+            for (const Row& row : std::as_const(pending)) {
+                ins = insert({row});
+                if (!ins.ok) throw DbError::fromResult(ins, head);
+                ++result.inserted;
+            }
+        } else {
+            result.inserted += int(pending.size());
+        }
+        pending.clear();
+        pendingBytes = 0;
+    };
+
+    // The attendance rows, counted first for the progress bar, then read one at a time.
+    const SqlResult count = m_pdks.exec(QStringLiteral("select count(*) from personel_kartlari"));
+    if (!count.ok) throw DbError::fromResult(count, QStringLiteral("select count(*) from personel_kartlari"));
+    const int total = count.rows.isEmpty() ? 0 : count.rows.first().value(0).toInt();
+    if (m_progress) m_progress(0, total);
+    std::exception_ptr failure;
+    r = m_pdks.execEach(QStringLiteral("select * from personel_kartlari"), {}, [&](const QSqlQuery& q) {
+        if (failure) return;
+        ++result.source;
+        const QSqlRecord rec = q.record();
+        auto field = [&](const QString& name) {
+            const int i = rec.indexOf(name);
+            return i >= 0 ? q.value(i) : QVariant();
+        };
+        const QString kartno = field(source).toString();
+        const QString key = cardKey(kartno);
+        if (key.trimmed().isEmpty() || known.contains(key)) {
+            ++result.skipped;
+        } else {
+            known.insert(key);
+            Row row;
+            row.values << kartno;
+            for (const char* c : Columns) {
+                QVariant v = field(QString::fromLatin1(c));
+                // The photo goes over unchanged, as bytes.
+                if (qstrcmp(c, "personelresmi") == 0 && !v.isNull()) v = v.toByteArray();
+                row.bytes += v.typeId() == QMetaType::QByteArray ? v.toByteArray().size() * 2 : 32;
+                row.values << v;
+            }
+            if (!pending.isEmpty() &&
+                (pending.size() >= BatchRows || pendingBytes + row.bytes > BatchBytes)) {
+                try {
+                    flush();
+                } catch (...) {
+                    failure = std::current_exception();
+                    return;
+                }
+            }
+            pendingBytes += row.bytes;
+            pending << row;
+        }
+        if (m_progress) m_progress(result.source, std::max(total, result.source));
+    });
+    if (failure) std::rethrow_exception(failure);
+    if (!r.ok) throw DbError::fromResult(r, QStringLiteral("select * from personel_kartlari"));
+    flush();
+    return result;
+}

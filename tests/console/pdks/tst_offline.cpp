@@ -7,6 +7,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -16,6 +17,14 @@
 #include <QTest>
 
 namespace {
+
+// With VELTRANA_SCREENSHOT_DIR set, the window is also saved as a picture for the documentation.
+void screenshot(QWidget& w, const char* name) {
+    const QString dir = qEnvironmentVariable("VELTRANA_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QApplication::processEvents();
+    w.grab().save(dir + QLatin1Char('/') + QLatin1String(name));
+}
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -442,6 +451,8 @@ void TestOffline::window() {
     QCOMPARE(m->index(0, 0).data().toString(), QStringLiteral("0009999998"));
     QCOMPARE(m->index(0, 5).data().toString(), QStringLiteral("Tanımsız Kart"));
     QVERIFY(dialogs.records().isEmpty());
+    form.resize(720, 420);
+    screenshot(form, "offline-import.png");
 
     // "Tüm Hatalı Kayıtları Sil": No keeps them, Yes deletes them all.
     auto* sil = form.findChild<QPushButton*>(QStringLiteral("cxButton1"));

@@ -6,11 +6,20 @@
 #include "console/pdks/PersonelEsitle.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace {
+
+// With VELTRANA_SCREENSHOT_DIR set, the window is also saved as a picture for the documentation.
+void screenshot(QWidget& w, const char* name) {
+    const QString dir = qEnvironmentVariable("VELTRANA_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QApplication::processEvents();
+    w.grab().save(dir + QLatin1Char('/') + QLatin1String(name));
+}
 
 // The attendance program's own table: the columns this system reads and some of its own.
 const char* PdksSchema = R"(
@@ -89,6 +98,7 @@ void TestPdks::settingsWindow() {
     QVERIFY(form.kartnoCombo()->isEnabled());
     QVERIFY(form.pdks().isOpen());
     form.kartnoCombo()->setCurrentIndex(2);
+    screenshot(form, "pdks-settings.png");
     form.reject();
     QCOMPARE(read("kartno"), QStringLiteral("2"));
     QCOMPARE(read("database"), p.database);

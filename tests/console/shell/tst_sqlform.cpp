@@ -6,6 +6,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -18,6 +19,14 @@
 #include <QXmlStreamReader>
 
 namespace {
+
+// With VELTRANA_SCREENSHOT_DIR set, the window is also saved as a picture for the documentation.
+void screenshot(QWidget& w, const char* name) {
+    const QString dir = qEnvironmentVariable("VELTRANA_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QApplication::processEvents();
+    w.grab().save(dir + QLatin1Char('/') + QLatin1String(name));
+}
 
 QString readAll(const QString& path) {
     QFile f(path);
@@ -124,6 +133,8 @@ void TestSqlForm::runStatements() {
     QAbstractItemModel* m = form.SonucGrid()->model();
     QCOMPARE(headers(m), (QStringList{"Kod", "Açıklama", "uc", "dort"}));
     QCOMPARE(m->index(2, 1).data().toString(), QStringLiteral("Çağ"));
+    form.resize(900, 560);
+    screenshot(form, "sql-console.png");
 
     // A failing statement: the server's text, the previous result stays.
     const QString error = run(QStringLiteral("select * from yok_boyle_tablo"));

@@ -9,6 +9,7 @@
 
 #ifdef VELTRANA_HAVE_CONSOLE_DATA
 #include "console/shell/DatalarBinding.h"
+#include "console/visitors/VisitorWindows.h"
 #endif
 #ifdef VELTRANA_HAVE_REPORTS
 #include "console/reports/ReportWindows.h"
@@ -78,7 +79,9 @@ int main(int argc, char** argv) {
         ana = std::make_unique<AnaForm>();
 #ifdef VELTRANA_HAVE_CONSOLE_DATA
         // The main window frees the module when the start-up fails or the program ends.
-        ana->setData(bindDatalar(new TDatalar(ana->settings())));
+        auto* datalar = new TDatalar(ana->settings());
+        ana->setData(bindDatalar(datalar));
+        registerVisitorWindows(*ana, *datalar);
 #else
         qCWarning(lcConsole) << "built without the data module: the console cannot connect";
 #endif

@@ -1,0 +1,113 @@
+#include "console/visitors/KartForm.h"
+
+#include "console/visitors/VisitorUi.h"
+#include "console/visitors/ZiyaretIslem.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Dataset.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/DatasetModel.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+KartForm::KartForm(Connection& db, Dataset* kartlartable, QWidget* parent)
+    : QDialog(parent), m_db(db), m_kartlar(kartlartable) {
+    setObjectName(QStringLiteral("kartform"));
+    setWindowTitle(QStringLiteral("Ziyaretçilere Verilecek Kart Tanımları"));
+    m_model = new DatasetModel(kartlartable, this);
+    m_model->addColumn(QStringLiteral("id"), QStringLiteral("Kod"));
+    m_model->addColumn(QStringLiteral("kartno"), QStringLiteral("Kart No"));
+    const int durum = m_model->addColumn(QStringLiteral("durum"), QStringLiteral("Durumu"));
+    m_model->setValueMap(durum, {{0, QStringLiteral("Aktif")}, {1, QStringLiteral("Kullanımda")}});
+    // A card's state follows its visit number (written together on post), so it is not typed apart.
+    m_model->setColumnReadOnly(durum);
+    m_model->addColumn(QStringLiteral("ziyaretno"), QStringLiteral("Ziyaret No"));
+    m_grid = VisitorUi::grid(this, QStringLiteral("kartlargrid"), m_model, true);
+    m_model->bindSelection(m_grid->selectionModel());
+    // Bound = (1, visit), free = (0, 0): never one without the other.
+    m_beforePost = kartlartable->addHandler(Dataset::Event::BeforePost, [](Dataset& ds) {
+        const int visit = ds.value(QStringLiteral("ziyaretno")).toInt();
+        const int durum = visit > 0 ? 1 : 0;
+        if (visit < 0) ds.setValue(QStringLiteral("ziyaretno"), 0);
+        if (ds.value(QStringLiteral("durum")).toInt() != durum || ds.value(QStringLiteral("durum")).isNull())
+            ds.setValue(QStringLiteral("durum"), durum);
+        if (ds.value(QStringLiteral("ziyaretno")).isNull()) ds.setValue(QStringLiteral("ziyaretno"), 0);
+    });
+
+    auto* nav = new QHBoxLayout;
+    const std::pair<const char*, const char*> navButtons[] = {{"Insert", "Ekle"},   {"Delete", "Sil"},
+                                                              {"Edit", "Düzenle"},  {"Post", "Kaydet"},
+                                                              {"Cancel", "Vazgeç"}, {"Refresh", "Yenile"}};
+    for (const auto& [name, caption] : navButtons) {
+        QToolButton* b = VisitorUi::navButton(this, QString::fromLatin1(name), QString::fromUtf8(caption));
+        const QString what = QString::fromLatin1(name);
+        connect(b, &QToolButton::clicked, this, [this, what] { navigator(what); });
+        nav->addWidget(b);
+    }
+    nav->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_grid);
+    layout->addLayout(nav);
+    resize(460, 420);
+}
+
+KartForm::~KartForm() {
+    if (m_kartlar) m_kartlar->removeHandler(m_beforePost);
+}
+
+int KartForm::ac() {
+    if (!m_kartlar) return QDialog::Rejected;
+    try {
+        m_kartlar->setFiltered(false);
+        if (m_kartlar->isActive())
+            m_kartlar->refresh();
+        else
+            m_kartlar->open();
+    } catch (const DbError& e) {
+        dialogs().error(e.message(), this);
+        return QDialog::Rejected;
+    }
+    const int r = dialogs().exec(this);
+    if (m_kartlar && m_kartlar->isEditing()) m_kartlar->cancel();
+    return r;
+}
+
+void KartForm::ekle() {
+    if (!m_kartlar) return;
+    const QString sql = QStringLiteral("select id from kartlar order by id");
+    const SqlResult r = m_db.exec(sql);
+    if (!r.ok) throw DbError::fromResult(r, sql);
+    QList<qint64> ids;
+    ids.reserve(r.rows.size());
+    for (int i = 0; i < r.rows.size(); ++i)
+        ids << r.value(i, QStringLiteral("id")).toLongLong();
+    const qint64 code = ZiyaretIslem::enKucukBosKod(ids);
+    m_kartlar->append();
+    m_kartlar->setValue(QStringLiteral("id"), code);
+    m_kartlar->setValue(QStringLiteral("durum"), 0);
+    m_kartlar->setValue(QStringLiteral("ziyaretno"), 0);
+}
+
+void KartForm::navigator(const QString& what) {
+    if (!m_kartlar) return;
+    try {
+        if (what == QLatin1String("Insert"))
+            ekle();
+        else if (what == QLatin1String("Delete"))
+            m_kartlar->remove();
+        else if (what == QLatin1String("Edit"))
+            m_kartlar->edit();
+        else if (what == QLatin1String("Post"))
+            m_kartlar->post();
+        else if (what == QLatin1String("Cancel"))
+            m_kartlar->cancel();
+        else if (what == QLatin1String("Refresh"))
+            m_kartlar->refresh();
+    } catch (const DbError& e) {
+        dialogs().error(e.message(), this);
+    }
+}

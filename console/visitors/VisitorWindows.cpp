@@ -1,0 +1,68 @@
+#include "console/visitors/VisitorWindows.h"
+
+#include "console/data/Datalar.h"
+#include "console/shell/AnaForm.h"
+#include "console/visitors/KartForm.h"
+#include "console/visitors/KartSecForm.h"
+#include "console/visitors/ZGirisCikisForm.h"
+#include "console/visitors/ZiyaretAnaForm.h"
+#include "console/visitors/ZiyaretForm.h"
+#include "console/visitors/ZiyaretciSecForm.h"
+
+#include <QPointer>
+
+VisitorWindows::VisitorWindows(AnaForm& ana, TDatalar& d) : QObject(&ana) {
+    setObjectName(QStringLiteral("visitorwindows"));
+    VisitSources s;
+    s.db = &d.baglanti;
+    s.ziyarettable = &d.ziyarettable;
+    s.ziyaretcitable = &d.ziyaretcitable;
+    s.kartlartable = &d.kartlartable;
+    s.cihaztable = &d.cihaztable;
+    s.kapigruptable = &d.kapigruptable;
+    s.z_giriscikistable = &d.z_giriscikistable;
+    s.sirkettable = &d.sirkettable;
+    s.departmantable = &d.departmantable;
+    m_islem = std::make_unique<ZiyaretIslem>(s);
+    // The movement list fetches a visit's passages by key; until then the dataset holds none, so the
+    // connection does not read the whole passage table.
+    d.z_giriscikistable.setSql(
+        QStringLiteral("select * from ziyaretci_giriscikis where ziyaret_id=? order by tarih,saat"), {-1});
+
+    m_kartSec = new KartSecForm(s.kartlartable, &ana);
+    m_ziyaretciSec = new ZiyaretciSecForm(s.ziyaretcitable, &ana);
+    m_kart = new KartForm(*s.db, s.kartlartable, &ana);
+    QPointer<AnaForm> main(&ana);
+    m_ziyaret = new ZiyaretForm(
+        *m_islem, {m_kartSec, m_ziyaretciSec},
+        [main] { return main ? main->login().personelFilter : QString(); }, &ana);
+    m_girisCikis = new ZGirisCikisForm(s, &ana);
+    m_desk = new ZiyaretAnaForm(*m_islem, {m_ziyaret, m_kart, m_girisCikis, {}}, &ana);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_kartSec, m_ziyaretciSec, m_kart, m_ziyaret, m_girisCikis, m_desk})
+        w->setWindowFlag(Qt::Window);
+}
+
+VisitorWindows::~VisitorWindows() {
+    // The windows are the main window's children; they go before the logic they share.
+    delete m_desk;
+    delete m_ziyaret;
+    delete m_girisCikis;
+    delete m_kart;
+    delete m_kartSec;
+    delete m_ziyaretciSec;
+}
+
+void VisitorWindows::setRaporlar(std::function<void()> open) {
+    m_desk->setRaporlar(std::move(open));
+}
+
+VisitorWindows* registerVisitorWindows(AnaForm& ana, TDatalar& data) {
+    auto* w = new VisitorWindows(ana, data);
+    QPointer<VisitorWindows> guard(w);
+    QPointer<AnaForm> main(&ana);
+    ana.setCommandHandler(QStringLiteral("acZiyaretciTakip"), [guard, main] {
+        if (guard && main && main->hasData()) guard->desk()->ac();
+    });
+    return w;
+}

@@ -1,0 +1,609 @@
+#include "console/visitors/ZiyaretForm.h"
+
+#include "console/visitors/KartSecForm.h"
+#include "console/visitors/VisitorUi.h"
+#include "console/visitors/ZiyaretciSecForm.h"
+#include "platform/db/Dataset.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Binders.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+QString S(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+} // namespace
+
+KapiIzniModel::KapiIzniModel(ZiyaretIslem& islem, QObject* parent)
+    : QAbstractTableModel(parent), m_islem(islem) {}
+
+void KapiIzniModel::reload() {
+    beginResetModel();
+    endResetModel();
+}
+
+int KapiIzniModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_islem.kapilar.size());
+}
+
+int KapiIzniModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant KapiIzniModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_islem.kapilar.size()) return {};
+    const KapiIzni& k = m_islem.kapilar.at(index.row());
+    switch (index.column()) {
+    case CihazAdi:
+        if (role == Qt::DisplayRole) {
+            Dataset* devices = m_islem.sources().cihaztable;
+            const QString n =
+                devices ? devices->lookup(QStringLiteral("cihazno"), k.cihazno, QStringLiteral("cihazadi"))
+                              .toString()
+                        : QString();
+            return n.isEmpty() ? QString::number(k.cihazno) : n;
+        }
+        return {};
+    case Izin:
+        if (role == Qt::CheckStateRole) return k.izin == 1 ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Basla:
+    case Bitis: {
+        const QTime t = index.column() == Basla ? k.basla : k.bitis;
+        if (role == Qt::DisplayRole) return t.toString(QStringLiteral("HH:mm"));
+        if (role == Qt::EditRole) return t;
+        return {};
+    }
+    default:
+        return {};
+    }
+}
+
+bool KapiIzniModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || index.row() >= m_islem.kapilar.size()) return false;
+    KapiIzni& k = m_islem.kapilar[index.row()];
+    if (index.column() == Izin && role == Qt::CheckStateRole) {
+        k.izin = value.toInt() == Qt::Checked ? 1 : 0;
+    } else if ((index.column() == Basla || index.column() == Bitis) && role == Qt::EditRole) {
+        QTime t = value.toTime();
+        if (!t.isValid()) t = QTime::fromString(value.toString().left(5), QStringLiteral("HH:mm"));
+        if (!t.isValid()) return false;
+        t = QTime(t.hour(), t.minute());
+        (index.column() == Basla ? k.basla : k.bitis) = t;
+    } else {
+        return false;
+    }
+    emit dataChanged(index, index);
+    emit edited();
+    return true;
+}
+
+Qt::ItemFlags KapiIzniModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    if (index.column() == Izin) f |= Qt::ItemIsUserCheckable;
+    if (index.column() == Basla || index.column() == Bitis) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant KapiIzniModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    switch (section) {
+    case CihazAdi:
+        return S("Cihaz Adı");
+    case Izin:
+        return S("İzin ver");
+    case Basla:
+        return S("Başla");
+    case Bitis:
+        return S("Bitiş");
+    default:
+        return {};
+    }
+}
+
+ZiyaretForm::ZiyaretForm(ZiyaretIslem& islem, Pickers pickers, std::function<QString()> personelFiltre,
+                         QWidget* parent)
+    : QDialog(parent), m_islem(islem), m_pickers(pickers), m_personelFiltre(std::move(personelFiltre)),
+      m_ziyaret(islem.sources().ziyarettable) {
+    setObjectName(QStringLiteral("ziyaretform"));
+    setWindowTitle(S("Ziyaretçi Girişi"));
+    m_personel = std::make_unique<Query>(*islem.sources().db);
+    m_personel->setObjectName(QStringLiteral("ziyaretedilenler"));
+    buildUi();
+    connect(m_ziyaret, &Dataset::currentChanged, this, [this] { showRow(); });
+    connect(m_ziyaret, &Dataset::rowChanged, this, [this](int row) {
+        if (m_ziyaret && row == m_ziyaret->currentRow()) showRow();
+    });
+    connect(m_ziyaret, &Dataset::reset, this, [this] { showRow(); });
+}
+
+ZiyaretForm::~ZiyaretForm() = default;
+
+void ZiyaretForm::buildUi() {
+    Dataset* z = m_islem.sources().ziyarettable;
+    auto lineEdit = [this](const char* name, const QString& label) {
+        auto* e = new QLineEdit(this);
+        VisitorUi::name(e, QString::fromLatin1(name), label);
+        return e;
+    };
+
+    // Visitor.
+    auto* visitor = new QGroupBox(S("Ziyaretçi Bilgileri "), this);
+    visitor->setObjectName(QStringLiteral("ziyaretcigrup"));
+    auto* vf = new QFormLayout(visitor);
+    m_ad = lineEdit("adisoyadi", S("Adı Soyadı"));
+    m_ad->setMaxLength(50);
+    m_ziyaretciSec = new QToolButton(visitor);
+    m_ziyaretciSec->setText(QStringLiteral("..."));
+    VisitorUi::name(m_ziyaretciSec, QStringLiteral("ziyaretcisecbuton"), S("Ziyaretçi Seçimi"));
+    m_ziyaretciSec->setToolTip(S("Ziyaretçi Seçimi"));
+    auto* adRow = new QHBoxLayout;
+    adRow->addWidget(m_ad);
+    adRow->addWidget(m_ziyaretciSec);
+    vf->addRow(S("    Adı Soyadı"), adRow);
+    m_kimlik = lineEdit("kimlikno", S("Kimlik No"));
+    m_kimlik->setMaxLength(20);
+    vf->addRow(S("    Kimlik No"), m_kimlik);
+    m_firma = lineEdit("firma", S("Firma / Kurum"));
+    m_firma->setMaxLength(50);
+    vf->addRow(S("    Firma / Kurum"), m_firma);
+    m_telefon = lineEdit("telefon", S("Telefon No"));
+    m_telefon->setMaxLength(20);
+    vf->addRow(S("    Telefon No"), m_telefon);
+    m_cep = lineEdit("cep", S("Cep Tel. No"));
+    m_cep->setMaxLength(20);
+    vf->addRow(S("    Cep Tel. No"), m_cep);
+    m_notlar = new QPlainTextEdit(visitor);
+    VisitorUi::name(m_notlar, QStringLiteral("ziyaretcinotlari"), S("Ziyaretçi hakkında notlar"));
+    m_notlar->setFixedHeight(54);
+    vf->addRow(new QLabel(S("    Ziyaretçi hakkında notlar"), visitor));
+    vf->addRow(m_notlar);
+    for (QLineEdit* e : {m_ad, m_kimlik, m_firma, m_telefon, m_cep})
+        connect(e, &QLineEdit::textEdited, this, &ZiyaretForm::visitorEdited);
+    connect(m_notlar, &QPlainTextEdit::textChanged, this, &ZiyaretForm::visitorEdited);
+    connect(m_ziyaretciSec, &QToolButton::clicked, this, &ZiyaretForm::ziyaretciSec);
+
+    // Visit.
+    auto* visit = new QGroupBox(S("Ziyaret Bilgileri "), this);
+    visit->setObjectName(QStringLiteral("ziyaretgrup"));
+    auto* zf = new QFormLayout(visit);
+    m_ziyaretNo = lineEdit("ziyaretno", S("Ziyaret No"));
+    m_ziyaretNo->setReadOnly(true);
+    zf->addRow(S("    Ziyaret No"), m_ziyaretNo);
+    m_kartNo = lineEdit("kartno", S("Verilen Kart No"));
+    m_kartNo->setReadOnly(true);
+    m_kartSec = new QPushButton(S("Kart Seç"), visit);
+    VisitorUi::name(m_kartSec, QStringLiteral("kartsecbuton"), S("Kart Seç"));
+    auto* kartRow = new QHBoxLayout;
+    kartRow->addWidget(m_kartNo);
+    kartRow->addWidget(m_kartSec);
+    zf->addRow(S("    Verilen Kart No"), kartRow);
+    connect(m_kartSec, &QPushButton::clicked, this, &ZiyaretForm::kartSec);
+
+    auto dateBox = [this](const char* name, const QString& label) {
+        auto* d = new QDateEdit(this);
+        VisitorUi::name(d, QString::fromLatin1(name), label);
+        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        d->setCalendarPopup(true);
+        d->setMinimumDate(QDate(1900, 1, 1));
+        d->setSpecialValueText(QStringLiteral(" "));
+        connect(d, &QDateEdit::dateChanged, this, &ZiyaretForm::dateEdited);
+        return d;
+    };
+    auto timeBox = [this](const char* name, const QString& label) {
+        auto* t = new QTimeEdit(this);
+        VisitorUi::name(t, QString::fromLatin1(name), label);
+        t->setDisplayFormat(QStringLiteral("HH:mm"));
+        connect(t, &QTimeEdit::timeChanged, this, &ZiyaretForm::dateEdited);
+        return t;
+    };
+    m_baslaTarih = dateBox("baslatarih", S("Ziyaret Tarihi"));
+    m_baslaSaat = timeBox("baslasaat", S("Ziyaret Saati"));
+    auto* basla = new QHBoxLayout;
+    basla->addWidget(m_baslaTarih);
+    basla->addWidget(m_baslaSaat);
+    zf->addRow(S("    Ziyaret Tarih ve Saati"), basla);
+    m_bitisTarih = dateBox("bitistarih", S("Bitiş Tarihi"));
+    m_bitisSaat = timeBox("bitissaat", S("Bitiş Saati"));
+    auto* bitis = new QHBoxLayout;
+    bitis->addWidget(m_bitisTarih);
+    bitis->addWidget(m_bitisSaat);
+    zf->addRow(S("    Bitiş Tarih ve Saati"), bitis);
+    m_aciklama = new QPlainTextEdit(visit);
+    VisitorUi::name(m_aciklama, QStringLiteral("aciklama"), S("Açıklama"));
+    m_aciklama->setFixedHeight(54);
+    new PlainTextBinder(m_aciklama, z, QStringLiteral("aciklama"));
+    zf->addRow(S("    Açıklama"), m_aciklama);
+
+    auto* nav = new QHBoxLayout;
+    const std::pair<const char*, const char*> navButtons[] = {{"Delete", "Sil"},
+                                                              {"Edit", "Düzenle"},
+                                                              {"Post", "Kaydet"},
+                                                              {"Cancel", "Vazgeç"},
+                                                              {"Refresh", "Yenile"}};
+    for (const auto& [name, caption] : navButtons) {
+        QToolButton* b = VisitorUi::navButton(this, QString::fromLatin1(name), S(caption));
+        const QString what = QString::fromLatin1(name);
+        connect(b, &QToolButton::clicked, this, [this, what] { navigator(what); });
+        nav->addWidget(b);
+    }
+    nav->addStretch();
+    m_iade = new QCheckBox(S("  Kart İade Alındı"), visit);
+    VisitorUi::name(m_iade, QStringLiteral("kartiadebox"), S("Kart İade Alındı"));
+    m_iade->setAutoFillBackground(true);
+    connect(m_iade, &QCheckBox::clicked, this, &ZiyaretForm::iadeClicked);
+    nav->addWidget(m_iade);
+    zf->addRow(nav);
+
+    // Visited person.
+    auto* person = new QGroupBox(S("Ziyaret Edilen Personel"), this);
+    person->setObjectName(QStringLiteral("ziyaretedilengrup"));
+    auto* pf = new QFormLayout(person);
+    auto combo = [this](const char* name, const QString& label) {
+        auto* c = new QComboBox(this);
+        VisitorUi::name(c, QString::fromLatin1(name), label);
+        c->setMinimumContentsLength(18);
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        return c;
+    };
+    m_sirket = combo("sirketcombo", S("Firma / Kurum"));
+    m_departman = combo("departmancombo", S("Departman"));
+    m_personelAdi = combo("personeladicombo", S("Personel Adı"));
+    m_soyadi = combo("soyadicombo", S("Soyadı"));
+    pf->addRow(S("    Firma / Kurum"), m_sirket);
+    pf->addRow(S("    Departman"), m_departman);
+    pf->addRow(S("    Personel Adı"), m_personelAdi);
+    pf->addRow(S("    Soyadı"), m_soyadi);
+    connect(m_sirket, &QComboBox::activated, this, &ZiyaretForm::DoFilter);
+    connect(m_departman, &QComboBox::activated, this, &ZiyaretForm::DoFilter);
+    connect(m_personelAdi, &QComboBox::activated, this, [this] { personChosen(m_personelAdi); });
+    connect(m_soyadi, &QComboBox::activated, this, [this] { personChosen(m_soyadi); });
+
+    // Door permissions.
+    m_kapiModel = new KapiIzniModel(m_islem, this);
+    connect(m_kapiModel, &KapiIzniModel::edited, this, [this] { runGuarded([this] { m_islem.degisti(); }); });
+    m_kapiGrid = VisitorUi::grid(this, QStringLiteral("kapiizingrid"), m_kapiModel, true);
+    m_kapiGrid->setItemDelegateForColumn(
+        KapiIzniModel::Basla, new VisitorUi::DateTimeDelegate(VisitorUi::DateTimeDelegate::Time, this));
+    m_kapiGrid->setItemDelegateForColumn(
+        KapiIzniModel::Bitis, new VisitorUi::DateTimeDelegate(VisitorUi::DateTimeDelegate::Time, this));
+    m_kapiGrid->horizontalHeader()->setSectionResizeMode(KapiIzniModel::CihazAdi, QHeaderView::Stretch);
+    m_kapiGrid->horizontalHeader()->setStretchLastSection(false);
+    auto* doorButtons = new QHBoxLayout;
+    const std::pair<const char*, const char*> doorCaptions[] = {
+        {"tumubuton", "Tümü"}, {"hicbiributon", "Hiçbiri"}, {"digerleributon", "Diğerleri"}};
+    for (const auto& [name, caption] : doorCaptions) {
+        auto* b = new QPushButton(S(caption), this);
+        VisitorUi::name(b, QString::fromLatin1(name), S(caption));
+        const QString which = QString::fromLatin1(name);
+        connect(b, &QPushButton::clicked, this, [this, which] {
+            runGuarded([this, which] {
+                if (which == QLatin1String("tumubuton"))
+                    m_islem.tumu();
+                else if (which == QLatin1String("hicbiributon"))
+                    m_islem.hicbiri();
+                else
+                    m_islem.digerleri();
+            });
+            m_kapiModel->reload();
+        });
+        doorButtons->addWidget(b);
+    }
+    doorButtons->addStretch();
+
+    m_cikis = new QPushButton(S("Çıkış Yap"), this);
+    VisitorUi::name(m_cikis, QStringLiteral("cikisyapbuton"), S("Çıkış Yap"));
+    connect(m_cikis, &QPushButton::clicked, this, &ZiyaretForm::cikisYap);
+    m_tamam = new QPushButton(S("Tamam"), this);
+    VisitorUi::name(m_tamam, QStringLiteral("tamambuton"), S("Tamam"));
+    connect(m_tamam, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(visitor);
+    left->addWidget(visit);
+    auto* right = new QVBoxLayout;
+    right->addWidget(person);
+    auto* doorLabel = new QLabel(S("Ziyaretçinin geçebileceği kapılar"), this);
+    doorLabel->setObjectName(QStringLiteral("kapilabel"));
+    right->addWidget(doorLabel);
+    right->addWidget(m_kapiGrid, 1);
+    right->addLayout(doorButtons);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(m_cikis);
+    bottom->addWidget(m_tamam);
+    right->addLayout(bottom);
+    auto* main = new QHBoxLayout(this);
+    main->addLayout(left, 1);
+    main->addLayout(right, 1);
+    resize(900, 600);
+}
+
+int ZiyaretForm::ac() {
+    try {
+        hazirla();
+    } catch (const DbError& e) {
+        dialogs().error(e.message(), this);
+        kapat();
+        return QDialog::Rejected;
+    }
+    const int r = dialogs().exec(this);
+    kapat();
+    return r;
+}
+
+void ZiyaretForm::hazirla() {
+    Dataset& z = *m_ziyaret;
+    // The visit stays the current row whatever the desk's filter shows, also after it is posted.
+    z.setFiltered(false);
+    loadPersonnel();
+    if (m_islem.mode == ZiyaretIslem::YeniKayit)
+        m_islem.yenikayit();
+    else
+        m_islem.kayitduzenle();
+    m_kapiModel->reload();
+    showRow();
+    showState();
+    m_ad->setFocus();
+}
+
+void ZiyaretForm::kapat() {
+    if (!m_ziyaret) return;
+    try {
+        if (m_ziyaret->isEditing()) m_ziyaret->cancel();
+        if (m_ziyaret->isActive()) m_ziyaret->refresh();
+        if (Dataset* v = m_islem.sources().ziyaretcitable; v && v->isActive()) v->refresh();
+    } catch (const DbError& e) {
+        dialogs().error(e.message(), this);
+    }
+}
+
+void ZiyaretForm::runGuarded(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const ZiyaretReddi& r) {
+        dialogs().warning(QStringLiteral("UYARI"), r.text(), this);
+    } catch (const DbError& e) {
+        dialogs().error(e.message(), this);
+    }
+}
+
+void ZiyaretForm::showRow() {
+    if (!m_ziyaret || m_loading) return;
+    m_loading = true;
+    const Dataset& z = *m_ziyaret;
+    const ZiyaretciBilgi& b = m_islem.ziyaretci;
+    m_ad->setText(b.adisoyadi);
+    m_kimlik->setText(b.kimlikno);
+    m_firma->setText(b.firma);
+    m_telefon->setText(b.telefon);
+    m_cep->setText(b.cep);
+    if (m_notlar->toPlainText() != b.aciklama) m_notlar->setPlainText(b.aciklama);
+    const bool row = z.isActive() && z.currentRow() >= 0;
+    const QVariant id = row ? z.value(QStringLiteral("id")) : QVariant();
+    m_ziyaretNo->setText(id.isNull() || id.toInt() <= 0 ? QString() : id.toString());
+    m_kartNo->setText(row ? z.value(QStringLiteral("kartno")).toString() : QString());
+    const QDateTime basla = row ? z.value(QStringLiteral("tarih_basla")).toDateTime() : QDateTime();
+    m_baslaTarih->setDate(basla.isValid() ? basla.date() : m_baslaTarih->minimumDate());
+    m_baslaSaat->setTime(basla.isValid() ? basla.time() : QTime(0, 0));
+    const QDateTime bitis = row ? z.value(QStringLiteral("tarih_bitis")).toDateTime() : QDateTime();
+    m_bitisTarih->setDate(bitis.isValid() ? bitis.date() : m_bitisTarih->minimumDate());
+    m_bitisSaat->setTime(bitis.isValid() ? bitis.time() : QTime(0, 0));
+    const bool iade = row && z.value(QStringLiteral("kartiade")).toInt() == 1;
+    m_iade->setChecked(iade);
+    QPalette p = m_iade->palette();
+    p.setColor(QPalette::Window, iade ? Qt::white : QColor(0xff, 0x60, 0x60));
+    m_iade->setPalette(p);
+    const QVariant edilen = row ? z.value(QStringLiteral("ziyaret_edilen")) : QVariant();
+    for (QComboBox* c : {m_personelAdi, m_soyadi})
+        c->setCurrentIndex(edilen.isNull() ? -1 : c->findData(edilen.toInt()));
+    m_loading = false;
+}
+
+void ZiyaretForm::showState() {
+    m_kartSec->setEnabled(m_islem.kartSecEnabled);
+    m_cikis->setVisible(m_islem.cikisGorunur);
+    m_iade->setVisible(m_islem.iadeGorunur);
+}
+
+void ZiyaretForm::visitorEdited() {
+    if (m_loading) return;
+    ZiyaretciBilgi& b = m_islem.ziyaretci;
+    b.adisoyadi = m_ad->text();
+    b.kimlikno = m_kimlik->text();
+    b.firma = m_firma->text();
+    b.telefon = m_telefon->text();
+    b.cep = m_cep->text();
+    b.aciklama = m_notlar->toPlainText();
+    runGuarded([this] { m_islem.degisti(); });
+}
+
+void ZiyaretForm::dateEdited() {
+    if (m_loading || !m_ziyaret || m_ziyaret->currentRow() < 0) return;
+    auto stamp = [this](QDateEdit* d, QTimeEdit* t) {
+        if (d->date() == d->minimumDate() || !d->date().isValid())
+            return QVariant(QMetaType(QMetaType::QDateTime));
+        const QTime time(t->time().hour(), t->time().minute());
+        return QVariant(QDateTime(d->date(), time));
+    };
+    const QVariant basla = stamp(m_baslaTarih, m_baslaSaat);
+    const QVariant bitis = stamp(m_bitisTarih, m_bitisSaat);
+    runGuarded([&] {
+        Dataset& z = *m_ziyaret;
+        if (z.value(QStringLiteral("tarih_basla")) != basla) z.setValue(QStringLiteral("tarih_basla"), basla);
+        if (z.value(QStringLiteral("tarih_bitis")) != bitis) z.setValue(QStringLiteral("tarih_bitis"), bitis);
+    });
+}
+
+void ZiyaretForm::loadPersonnel() {
+    const QString filter = m_personelFiltre ? m_personelFiltre() : QString();
+    // Only the columns the lists need; the restriction is built from integers by the login.
+    QString sql = QStringLiteral("select id, adi, soyadi, sirket_kod, departman_kod from personel_kartlari");
+    if (!filter.trimmed().isEmpty()) sql += QStringLiteral(" where ") + filter;
+    sql += QStringLiteral(" order by adi, soyadi");
+    m_personel->setSql(sql);
+    m_personel->open();
+    auto fillCodes = [](QComboBox* c, Dataset* codes) {
+        const QVariant keep = c->currentData();
+        c->clear();
+        c->addItem(QString(), QVariant());
+        if (codes && codes->isActive())
+            for (int r = 0; r < codes->rowCount(); ++r)
+                c->addItem(codes->value(r, QStringLiteral("aciklama")).toString(),
+                           codes->value(r, QStringLiteral("id")));
+        c->setCurrentIndex(qMax(0, c->findData(keep)));
+    };
+    fillCodes(m_sirket, m_islem.sources().sirkettable);
+    fillCodes(m_departman, m_islem.sources().departmantable);
+    fillPersonCombos();
+}
+
+void ZiyaretForm::DoFilter() {
+    fillPersonCombos();
+    showRow();
+}
+
+void ZiyaretForm::fillPersonCombos() {
+    const QVariant sirket = m_sirket->currentData();
+    const QVariant departman = m_departman->currentData();
+    struct Person {
+        int id;
+        QString adi, soyadi;
+    };
+    QList<Person> people;
+    for (int r = 0; r < m_personel->rowCount(); ++r) {
+        if (!sirket.isNull() && m_personel->value(r, QStringLiteral("sirket_kod")).toInt() != sirket.toInt())
+            continue;
+        if (!departman.isNull() &&
+            m_personel->value(r, QStringLiteral("departman_kod")).toInt() != departman.toInt())
+            continue;
+        people.append({m_personel->value(r, QStringLiteral("id")).toInt(),
+                       m_personel->value(r, QStringLiteral("adi")).toString(),
+                       m_personel->value(r, QStringLiteral("soyadi")).toString()});
+    }
+    const bool was = m_loading;
+    m_loading = true;
+    m_personelAdi->clear();
+    for (const Person& p : std::as_const(people))
+        m_personelAdi->addItem(p.adi + QLatin1Char(' ') + p.soyadi, p.id);
+    std::stable_sort(people.begin(), people.end(), [](const Person& a, const Person& b) {
+        const int c = QString::localeAwareCompare(a.soyadi, b.soyadi);
+        return c != 0 ? c < 0 : QString::localeAwareCompare(a.adi, b.adi) < 0;
+    });
+    m_soyadi->clear();
+    for (const Person& p : std::as_const(people))
+        m_soyadi->addItem(p.soyadi + QLatin1Char(' ') + p.adi, p.id);
+    m_loading = was;
+}
+
+void ZiyaretForm::personChosen(QComboBox* from) {
+    if (m_loading || !m_ziyaret || m_ziyaret->currentRow() < 0) return;
+    const QVariant id = from->currentData();
+    runGuarded([&] { m_ziyaret->setValue(QStringLiteral("ziyaret_edilen"), id); });
+    showRow();
+}
+
+bool ZiyaretForm::kaydet() {
+    bool ok = false;
+    runGuarded([&] {
+        m_islem.kaydet();
+        ok = true;
+    });
+    m_kapiModel->reload();
+    showRow();
+    showState();
+    return ok;
+}
+
+void ZiyaretForm::cikisYap() {
+    runGuarded([this] { m_islem.cikisYap(); });
+    showRow();
+    showState();
+}
+
+void ZiyaretForm::kartSec() {
+    if (!m_pickers.kart || !m_ziyaret || m_ziyaret->currentRow() < 0) return;
+    const QString kart = m_pickers.kart->sec(m_islem.hatirlananKart);
+    runGuarded([&] { m_islem.kartSecildi(kart); });
+    showRow();
+}
+
+void ZiyaretForm::ziyaretciSec() {
+    if (!m_pickers.ziyaretci) return;
+    const int id = m_pickers.ziyaretci->sec();
+    if (id < 0) return;
+    runGuarded([&] { m_islem.ziyaretciYukle(id); });
+    showRow();
+}
+
+void ZiyaretForm::iadeClicked(bool checked) {
+    runGuarded([&] { m_islem.kartIade(checked); });
+    showRow();
+}
+
+void ZiyaretForm::sil() {
+    if (!m_ziyaret || m_ziyaret->currentRow() < 0) return;
+    if (!dialogs().ask(S("Uyarı"), S("Bu ziyaret bilgilerini silmek istediğinizden emin misiniz? "),
+                       Dialogs::Icon::Warning, this))
+        return;
+    bool done = false;
+    runGuarded([&] {
+        m_islem.ziyaretSil();
+        done = true;
+    });
+    // The window showed the deleted visit; it has nothing left to show.
+    if (done) accept();
+}
+
+void ZiyaretForm::navigator(const QString& what) {
+    if (!m_ziyaret) return;
+    if (what == QLatin1String("Post")) {
+        kaydet();
+    } else if (what == QLatin1String("Delete")) {
+        sil();
+    } else if (what == QLatin1String("Edit")) {
+        runGuarded([this] { m_islem.degisti(); });
+    } else if (what == QLatin1String("Cancel")) {
+        // Back to the visit as stored (a new visit starts over).
+        runGuarded([this] {
+            if (m_ziyaret->isEditing()) m_ziyaret->cancel();
+            if (m_islem.ziyaretno == ZiyaretIslem::YeniZiyaret)
+                m_islem.yenikayit();
+            else
+                m_islem.kayitduzenle();
+        });
+        m_kapiModel->reload();
+        showRow();
+        showState();
+    } else if (what == QLatin1String("Refresh")) {
+        // Re-reading posts pending edits; they take the whole save, not a bare post.
+        if (m_ziyaret->isEditing() && !kaydet()) return;
+        runGuarded([this] {
+            const QVariant id = m_ziyaret->value(QStringLiteral("id"));
+            m_ziyaret->refresh();
+            m_ziyaret->locate(QStringLiteral("id"), id);
+            m_islem.kayitduzenle();
+        });
+        m_kapiModel->reload();
+        showRow();
+        showState();
+    }
+}

@@ -1,0 +1,490 @@
+#include "console/visitors/ZiyaretIslem.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Dataset.h"
+#include "platform/db/DbError.h"
+
+#include <QLoggingCategory>
+#include <QVariantMap>
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcVisit, "veltrana.console.visitors")
+
+namespace {
+QString S(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+QString timeText(QTime t) {
+    return t.toString(QStringLiteral("HH:mm:00"));
+}
+
+// Runs the work in one transaction: committed when it returns, rolled back when it throws.
+template <class Work> void transaction(Connection& db, Work work) {
+    const SqlResult b = db.begin();
+    if (!b.ok) throw DbError::fromResult(b, QStringLiteral("START TRANSACTION"));
+    try {
+        work();
+    } catch (...) {
+        if (db.inTransaction()) db.rollback();
+        throw;
+    }
+    const SqlResult c = db.commit();
+    if (!c.ok) throw DbError::fromResult(c, QStringLiteral("COMMIT"));
+}
+
+// The current row as it stands, pending edits included.
+QVariantMap rowValues(const Dataset& ds) {
+    QVariantMap m;
+    for (const QString& f : ds.fieldNames())
+        m.insert(f, ds.value(f));
+    return m;
+}
+
+// After a rolled-back save the dataset may hold a posted row the server no longer has: read the rows again
+// and put the operator's edits back as a pending edit (or a pending new row), so nothing typed is lost.
+void restorePending(Dataset& ds, bool wasInsert, const QVariantMap& values) {
+    if (ds.isEditing()) return; // the failure came before the row was posted
+    try {
+        ds.refresh();
+        if (wasInsert) {
+            ds.append();
+        } else {
+            if (!ds.locate(QStringLiteral("id"), values.value(QStringLiteral("id")))) return;
+            ds.edit();
+        }
+        for (auto it = values.begin(); it != values.end(); ++it)
+            if (it.key() != QLatin1String("id") && ds.value(it.key()) != it.value())
+                ds.setValue(it.key(), it.value());
+    } catch (const std::exception& e) {
+        qCWarning(lcVisit) << "cannot restore the visit's edits:" << e.what();
+    }
+}
+} // namespace
+
+ZiyaretIslem::ZiyaretIslem(const VisitSources& sources) : m_src(sources) {}
+
+QDateTime ZiyaretIslem::now() const {
+    return m_clock ? m_clock() : QDateTime::currentDateTime();
+}
+
+void ZiyaretIslem::run(const QString& sql, const QVariantList& binds) {
+    const SqlResult r = m_src.db->exec(sql, binds);
+    if (!r.ok) throw DbError::fromResult(r, sql);
+}
+
+int ZiyaretIslem::cardVisit(const QString& kart) const {
+    const QString sql = QStringLiteral("select ziyaretno from kartlar where kartno=?");
+    const SqlResult r = m_src.db->exec(sql, {kart});
+    if (!r.ok) throw DbError::fromResult(r, sql);
+    return r.isEmpty() ? 0 : r.value(0, QStringLiteral("ziyaretno")).toInt();
+}
+
+void ZiyaretIslem::bindCard(const QString& kart, int visitId) {
+    run(S("update kartlar set durum=\"1\", ziyaretno=? where kartno=?"), {visitId, kart});
+}
+
+// Frees the card only while it still belongs to this visit: a card handed to another visit meanwhile stays.
+void ZiyaretIslem::freeCard(const QString& kart, int visitId) {
+    run(S("update kartlar set durum=\"0\", ziyaretno=\"0\" where kartno=? and ziyaretno=?"), {kart, visitId});
+}
+
+void ZiyaretIslem::kapilariOku(int ziyaretId, bool yeni) {
+    kapilar.clear();
+    SqlResult r;
+    if (yeni) {
+        r = m_src.db->exec(S("select cihazno, -5 as ziyaret_id, \"0\" as izin, \"00:00:00\" as basla, "
+                             "\"23:59:00\" as bitis from cihazlar where ziyarete_acik=\"1\""));
+    } else {
+        r = m_src.db->exec(S("select zk.cihazno as cihazno, zk.ziyaret_id as ziyaret_id, zk.izin as izin, "
+                             "zk.basla as basla, zk.bitis as bitis from z_kapiyetkileri as zk, cihazlar as c "
+                             "where ziyaret_id=?  group by zk.cihazno  "),
+                           {ziyaretId});
+    }
+    if (!r.ok) throw DbError::fromResult(r, QStringLiteral("door permissions"));
+    for (int i = 0; i < r.rows.size(); ++i) {
+        KapiIzni k;
+        k.cihazno = r.value(i, QStringLiteral("cihazno")).toInt();
+        k.izin = r.value(i, QStringLiteral("izin")).toInt();
+        k.basla = QTime::fromString(r.value(i, QStringLiteral("basla")).toString().left(8), Qt::ISODate);
+        k.bitis = QTime::fromString(r.value(i, QStringLiteral("bitis")).toString().left(8), Qt::ISODate);
+        if (!k.basla.isValid()) k.basla = QTime(0, 0);
+        if (!k.bitis.isValid()) k.bitis = QTime(23, 59);
+        kapilar << k;
+    }
+    std::stable_sort(kapilar.begin(), kapilar.end(),
+                     [](const KapiIzni& a, const KapiIzni& b) { return a.cihazno < b.cihazno; });
+}
+
+void ZiyaretIslem::yenikayit() {
+    Dataset& z = *m_src.ziyarettable;
+    mode = YeniKayit;
+    hatirlananKart.clear();
+    ziyaretci = {};
+    kartSecEnabled = true;
+    if (z.isEditing()) z.cancel();
+    kapilariOku(0, true);
+    z.append();
+    QDateTime start = now();
+    start.setTime(QTime(start.time().hour(), start.time().minute()));
+    z.setValue(QStringLiteral("tarih_basla"), start);
+    ziyaretno = YeniZiyaret;
+    cikisGorunur = false;
+    iadeGorunur = false;
+}
+
+void ZiyaretIslem::kayitduzenle() {
+    Dataset& z = *m_src.ziyarettable;
+    mode = KayitDuzenle;
+    hatirlananKart = z.value(QStringLiteral("kartno")).toString().left(20);
+    ziyaretci = {};
+    const SqlResult v = m_src.db->exec(QStringLiteral("select * from ziyaretci_bilgileri where id=?"),
+                                       {z.value(QStringLiteral("ziyaretci_id")).toInt()});
+    if (!v.ok) throw DbError::fromResult(v, QStringLiteral("select * from ziyaretci_bilgileri"));
+    if (!v.isEmpty()) {
+        ziyaretci.adisoyadi = v.value(0, QStringLiteral("adisoyadi")).toString();
+        ziyaretci.kimlikno = v.value(0, QStringLiteral("kimlikno")).toString();
+        ziyaretci.firma = v.value(0, QStringLiteral("firma")).toString();
+        ziyaretci.telefon = v.value(0, QStringLiteral("telefon")).toString();
+        ziyaretci.cep = v.value(0, QStringLiteral("cep")).toString();
+        ziyaretci.aciklama = v.value(0, QStringLiteral("aciklama")).toString();
+    }
+    ziyaretno = z.value(QStringLiteral("id")).toInt();
+    kapilariOku(ziyaretno, false);
+    if (z.value(QStringLiteral("cikis_durum")).toInt() != 0) {
+        kartSecEnabled = false;
+        cikisGorunur = false;
+        iadeGorunur = true;
+    } else {
+        // An open visit without a card may still get one; a card that has gone to another visit may not be
+        // changed from here, or saving would free the other visit's card.
+        kartSecEnabled = hatirlananKart.isEmpty() || cardVisit(hatirlananKart) == ziyaretno;
+        cikisGorunur = true;
+        iadeGorunur = false;
+    }
+}
+
+void ZiyaretIslem::degisti() {
+    Dataset& z = *m_src.ziyarettable;
+    if (z.isActive() && !z.isEditing() && z.currentRow() >= 0) z.edit();
+}
+
+void ZiyaretIslem::kartSecildi(const QString& kart) {
+    m_src.ziyarettable->setValue(QStringLiteral("kartno"), kart.isEmpty() ? hatirlananKart : kart.left(20));
+}
+
+bool ZiyaretIslem::ziyaretciYukle(int id) {
+    if (id < 0) return false;
+    const SqlResult v = m_src.db->exec(QStringLiteral("select * from ziyaretci_bilgileri where id=?"), {id});
+    if (!v.ok) throw DbError::fromResult(v, QStringLiteral("select * from ziyaretci_bilgileri"));
+    if (v.isEmpty()) return false;
+    ziyaretci.adisoyadi = v.value(0, QStringLiteral("adisoyadi")).toString();
+    ziyaretci.kimlikno = v.value(0, QStringLiteral("kimlikno")).toString();
+    ziyaretci.firma = v.value(0, QStringLiteral("firma")).toString();
+    ziyaretci.telefon = v.value(0, QStringLiteral("telefon")).toString();
+    ziyaretci.cep = v.value(0, QStringLiteral("cep")).toString();
+    ziyaretci.aciklama = v.value(0, QStringLiteral("aciklama")).toString();
+    degisti();
+    return true;
+}
+
+void ZiyaretIslem::tumu() {
+    for (KapiIzni& k : kapilar)
+        k.izin = 1;
+    degisti();
+}
+
+void ZiyaretIslem::hicbiri() {
+    for (KapiIzni& k : kapilar)
+        k.izin = 0;
+    degisti();
+}
+
+void ZiyaretIslem::digerleri() {
+    for (KapiIzni& k : kapilar)
+        k.izin = k.izin == 1 ? 0 : 1;
+    degisti();
+}
+
+void ZiyaretIslem::dogrula() const {
+    const Dataset& z = *m_src.ziyarettable;
+    const QDateTime basla = z.value(QStringLiteral("tarih_basla")).toDateTime();
+    const QDateTime bitis = z.value(QStringLiteral("tarih_bitis")).toDateTime();
+    if (!basla.isValid()) throw ZiyaretReddi(S("Ziyaret tarih ve saati girilmemiş."));
+    if (bitis.isValid() && bitis < basla)
+        throw ZiyaretReddi(S("Bitiş tarih ve saati ziyaret tarih ve saatinden önce olamaz."));
+    for (const KapiIzni& k : kapilar)
+        if (k.bitis < k.basla) {
+            const QVariant name = m_src.cihaztable
+                                      ? m_src.cihaztable->lookup(QStringLiteral("cihazno"), k.cihazno,
+                                                                 QStringLiteral("cihazadi"))
+                                      : QVariant();
+            const QString device = name.toString().isEmpty() ? QString::number(k.cihazno) : name.toString();
+            throw ZiyaretReddi(S("%1 için izin bitiş saati başlangıç saatinden önce olamaz.").arg(device));
+        }
+}
+
+// A card may go to a visit only while it is free or already this visit's.
+void ZiyaretIslem::kartKontrol(const QString& kart, int visitId) const {
+    const QString sql = QStringLiteral("select durum, ziyaretno from kartlar where kartno=? for update");
+    const SqlResult r = m_src.db->exec(sql, {kart});
+    if (!r.ok) throw DbError::fromResult(r, sql);
+    if (r.isEmpty()) throw ZiyaretReddi(S("%1 numaralı kart tanımlı değil.").arg(kart));
+    const int owner = r.value(0, QStringLiteral("ziyaretno")).toInt();
+    const int durum = r.value(0, QStringLiteral("durum")).toInt();
+    if ((durum != 0 || owner != 0) && !(visitId > 0 && owner == visitId))
+        throw ZiyaretReddi(S("%1 numaralı kart başka bir ziyarette kullanılıyor (Ziyaret No %2). Lütfen "
+                             "başka bir kart seçiniz.")
+                               .arg(kart)
+                               .arg(owner));
+}
+
+int ZiyaretIslem::ziyaretciyi_kaydet() {
+    const ZiyaretciBilgi& b = ziyaretci;
+    const QString find = S("select id from ziyaretci_bilgileri where (kimlikno=?) and (adisoyadi=?)");
+    SqlResult r = m_src.db->exec(find, {b.kimlikno, b.adisoyadi});
+    if (!r.ok) throw DbError::fromResult(r, find);
+    if (r.isEmpty()) {
+        run(S(" insert into ziyaretci_bilgileri (id, kimlikno, adisoyadi, firma,  telefon, cep, aciklama, "
+              "uyari)"
+              "  VALUES(\"\", ?, ?, ?,  ?, ?, ?, \"0\")"),
+            {b.kimlikno, b.adisoyadi, b.firma, b.telefon, b.cep, b.aciklama});
+    } else {
+        run(S(" update ziyaretci_bilgileri set firma=?, telefon=?, cep=?,  aciklama=? where id=?"),
+            {b.firma, b.telefon, b.cep, b.aciklama, r.value(0, QStringLiteral("id")).toInt()});
+    }
+    r = m_src.db->exec(find, {b.kimlikno, b.adisoyadi});
+    if (!r.ok) throw DbError::fromResult(r, find);
+    if (r.isEmpty()) throw DbError(S("ziyaretçi kaydı okunamadı"));
+    return r.value(0, QStringLiteral("id")).toInt();
+}
+
+void ZiyaretIslem::kaydet() {
+    Dataset& z = *m_src.ziyarettable;
+    if (!z.isEditing()) return;
+    const bool wasInsert = z.state() == Dataset::State::Insert;
+    const QVariantMap before = rowValues(z);
+    dogrula();
+
+    int newId = ziyaretno;
+    QList<KapiIzni> kapilarSonra = kapilar;
+    bool reopened = false;
+    try {
+        transaction(*m_src.db, [&] {
+            const QString kart = z.value(QStringLiteral("kartno")).toString();
+            const int id = wasInsert ? 0 : z.value(QStringLiteral("id")).toInt();
+            const bool kartDegisti = kart != hatirlananKart;
+            if (kartDegisti && !kart.isEmpty()) kartKontrol(kart, id);
+
+            if (z.value(QStringLiteral("cikis_durum")).toInt() == 0) {
+                // An open visit has no end time.
+                z.setValue(QStringLiteral("tarih_bitis"), QVariant());
+            } else if (z.value(QStringLiteral("tarih_bitis")).isNull()) {
+                // A closed visit whose end was cleared is open again; its card comes back if still free.
+                z.setValue(QStringLiteral("cikis_durum"), 0);
+                z.setValue(QStringLiteral("kartiade"), 0);
+                reopened = true;
+                if (!kart.isEmpty() && cardVisit(kart) == 0) bindCard(kart, id);
+            }
+
+            // The visitor first, so that the visit row is written once, already linked to it.
+            z.setValue(QStringLiteral("ziyaretci_id"), ziyaretciyi_kaydet());
+            z.post();
+            newId = z.value(QStringLiteral("id")).toInt();
+            if (newId <= 0) throw DbError(S("yeni ziyaretin numarası okunamadı"));
+
+            if (kartDegisti) {
+                if (!hatirlananKart.isEmpty()) freeCard(hatirlananKart, newId);
+                if (!kart.isEmpty()) bindCard(kart, newId);
+            }
+
+            if (ziyaretno == YeniZiyaret) {
+                for (const KapiIzni& k : std::as_const(kapilar))
+                    run(S("insert into z_kapiyetkileri (id, ziyaret_id, cihazno, izin, basla, bitis) "
+                          "values (\"\", ?, ?, ?, ?, ?)"),
+                        {newId, k.cihazno, k.izin, timeText(k.basla), timeText(k.bitis)});
+            } else {
+                for (const KapiIzni& k : std::as_const(kapilar))
+                    run(S(" update z_kapiyetkileri  set izin=?, basla=?, bitis=?  where (cihazno=?) and "
+                          "(ziyaret_id=?) "),
+                        {k.izin, timeText(k.basla), timeText(k.bitis), k.cihazno, newId});
+            }
+        });
+    } catch (...) {
+        restorePending(z, wasInsert, before);
+        throw;
+    }
+    if (reopened) {
+        cikisGorunur = true;
+        iadeGorunur = false;
+    }
+    if (ziyaretno == YeniZiyaret) {
+        ziyaretno = newId;
+        kapilariOku(newId, false);
+    }
+    hatirlananKart = z.value(QStringLiteral("kartno")).toString().left(20);
+    mode = KayitDuzenle;
+    kartSecEnabled = z.value(QStringLiteral("cikis_durum")).toInt() == 0;
+}
+
+void ZiyaretIslem::cikisYap() {
+    Dataset& z = *m_src.ziyarettable;
+    if (!z.isActive() || z.currentRow() < 0) return;
+    // Pending edits (a new card, the visitor) are saved the whole way first: posting them with the checkout
+    // alone would leave a chosen card unbound or an old one bound to a closed visit.
+    if (z.isEditing()) kaydet();
+    const int id = z.value(QStringLiteral("id")).toInt();
+    const QString kart = z.value(QStringLiteral("kartno")).toString();
+    try {
+        transaction(*m_src.db, [&] {
+            z.edit();
+            z.setValue(QStringLiteral("cikis_durum"), 1);
+            z.setValue(QStringLiteral("kartiade"), 1);
+            if (z.value(QStringLiteral("tarih_bitis")).isNull())
+                z.setValue(QStringLiteral("tarih_bitis"), now());
+            z.post();
+            if (!kart.isEmpty()) freeCard(kart, id);
+        });
+    } catch (...) {
+        // Back to what the server holds.
+        try {
+            if (z.isEditing())
+                z.cancel();
+            else {
+                z.refresh();
+                z.locate(QStringLiteral("id"), id);
+            }
+        } catch (const std::exception& e) {
+            qCWarning(lcVisit) << "cannot re-read the visits:" << e.what();
+        }
+        throw;
+    }
+    cikisGorunur = false;
+    iadeGorunur = true;
+    kartSecEnabled = false;
+}
+
+void ZiyaretIslem::kartIade(bool alindi) {
+    Dataset& z = *m_src.ziyarettable;
+    if (!z.isActive() || z.currentRow() < 0 || z.state() == Dataset::State::Insert) return;
+    const int id = z.value(QStringLiteral("id")).toInt();
+    const QString kart = z.value(QStringLiteral("kartno")).toString();
+    transaction(*m_src.db, [&] {
+        run(S(" update ziyaretci_kartlari set kartiade=? where id=? "), {alindi ? 1 : 0, id});
+        if (kart.isEmpty()) return;
+        if (alindi) {
+            freeCard(kart, id);
+        } else if (cardVisit(kart) == 0) {
+            // The visitor kept the card: out of the free pool again, refused at the doors (visit closed).
+            bindCard(kart, id);
+        }
+    });
+    // Shows the stored value; a pending edit of the row takes it along.
+    if (z.isEditing()) {
+        z.setValue(QStringLiteral("kartiade"), alindi ? 1 : 0);
+    } else {
+        z.refresh();
+        z.locate(QStringLiteral("id"), id);
+    }
+}
+
+void ZiyaretIslem::ziyaretSil() {
+    Dataset& z = *m_src.ziyarettable;
+    if (!z.isActive() || z.currentRow() < 0) return;
+    if (z.state() == Dataset::State::Insert) {
+        z.cancel();
+        return;
+    }
+    if (z.isEditing()) z.cancel();
+    const int id = z.value(QStringLiteral("id")).toInt();
+    const QString kart = z.value(QStringLiteral("kartno")).toString();
+    // The card goes back to the pool and the door rows go with the visit, or nothing happens.
+    try {
+        transaction(*m_src.db, [&] {
+            if (!kart.isEmpty()) freeCard(kart, id);
+            run(QStringLiteral("delete from z_kapiyetkileri where ziyaret_id=?"), {id});
+            z.remove();
+        });
+    } catch (...) {
+        try {
+            z.refresh();
+        } catch (const std::exception& e) {
+            qCWarning(lcVisit) << "cannot re-read the visits:" << e.what();
+        }
+        throw;
+    }
+}
+
+qint64 ZiyaretIslem::enKucukBosKod(const QList<qint64>& sortedIds) {
+    qint64 aday = 1;
+    for (qint64 id : sortedIds) {
+        if (id == aday)
+            aday = id + 1;
+        else if (id > aday)
+            break;
+    }
+    return aday;
+}
+
+QDate ZiyaretIslem::donemBaslangici(int donem, QDate bugun) {
+    switch (donem) {
+    case 0:
+        return bugun;
+    case 1:
+        return bugun.addDays(-1);
+    case 2:
+        return bugun.addDays(-6);
+    case 3:
+        // addMonths and addYears cut the day to the length of the target month.
+        return bugun.addMonths(-1).addDays(1);
+    case 4:
+        return bugun.addYears(-1).addDays(1);
+    default:
+        return bugun;
+    }
+}
+
+DatasetFilter ZiyaretIslem::kartfiltre(const QString& arama, const QString& hatirlanan) {
+    DatasetFilter search(DatasetFilter::Join::Or);
+    search.like(QStringLiteral("kartno"), arama + QLatin1Char('%'));
+    search.like(QStringLiteral("id"), arama + QLatin1Char('%'));
+    DatasetFilter usable(DatasetFilter::Join::Or);
+    usable.equal(QStringLiteral("kartno"), hatirlanan);
+    usable.equal(QStringLiteral("durum"), 0);
+    DatasetFilter f;
+    f.addGroup(search);
+    f.addGroup(usable);
+    return f;
+}
+
+DatasetFilter ZiyaretIslem::ziyaretciFiltre(const QString& text) {
+    DatasetFilter f(DatasetFilter::Join::Or);
+    f.like(QStringLiteral("adisoyadi"), text + QLatin1Char('%'));
+    f.like(QStringLiteral("kimlikno"), text + QLatin1Char('%'));
+    return f;
+}
+
+DatasetFilter ZiyaretIslem::masaFiltre(int durum, bool tarihYok, QDate from, QDate to) {
+    DatasetFilter f;
+    switch (durum) {
+    case 1:
+        f.equal(QStringLiteral("cikis_durum"), 0);
+        break;
+    case 2:
+        f.equal(QStringLiteral("cikis_durum"), 1);
+        break;
+    case 3:
+        f.equal(QStringLiteral("kartiade"), 0);
+        f.equal(QStringLiteral("cikis_durum"), 1);
+        break;
+    default:
+        break;
+    }
+    if (!tarihYok && from.isValid() && to.isValid()) {
+        f.add(QStringLiteral("tarih_basla"), FilterCondition::Op::GreaterOrEqual,
+              QDateTime(from, QTime(0, 0)));
+        f.add(QStringLiteral("tarih_basla"), FilterCondition::Op::Less,
+              QDateTime(to.addDays(1), QTime(0, 0)));
+    }
+    return f;
+}

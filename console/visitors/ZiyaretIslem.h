@@ -1,0 +1,130 @@
+#pragma once
+
+#include "platform/db/DatasetFilter.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QTime>
+#include <functional>
+#include <stdexcept>
+
+class Connection;
+class Dataset;
+
+// The data module's datasets the visitor windows work on.
+struct VisitSources {
+    Connection* db = nullptr;
+    Dataset* ziyarettable = nullptr;   // visits; the visit being worked on is its current row
+    Dataset* ziyaretcitable = nullptr; // known visitors
+    Dataset* kartlartable = nullptr;   // the card pool
+    Dataset* cihaztable = nullptr;     // devices (names)
+    Dataset* kapigruptable = nullptr;  // door groups (names)
+    Dataset* z_giriscikistable = nullptr;
+    Dataset* sirkettable = nullptr;
+    Dataset* departmantable = nullptr;
+};
+
+// The six visitor boxes of the visit window.
+struct ZiyaretciBilgi {
+    QString adisoyadi, kimlikno, firma, telefon, cep, aciklama;
+};
+
+// One row of the visit window's door-permission list: a device and its daily window.
+struct KapiIzni {
+    int cihazno = 0;
+    int izin = 0;
+    QTime basla;
+    QTime bitis;
+};
+
+// A save, checkout or card change refused before anything was written; the text is for the operator.
+class ZiyaretReddi : public std::runtime_error {
+public:
+    explicit ZiyaretReddi(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    QString text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// The life of one visit and its card, without widgets: opening a new or an existing visit, choosing the
+// card and the visitor, the door permissions, saving, checkout, card return and delete. The visit is the
+// current row of ziyarettable. Every operation that writes the visit, its card, its visitor or its door rows
+// runs in one transaction: a failure leaves the database as it was and the window's edits pending.
+class ZiyaretIslem {
+public:
+    enum Mod { YeniKayit = 1, KayitDuzenle = 2 };
+    static constexpr int YeniZiyaret = -5; // current visit number while a new visit is not saved
+    static constexpr int SecimYok = -4;    // visitor picker closed without a choice
+    using Clock = std::function<QDateTime()>;
+
+    explicit ZiyaretIslem(const VisitSources& sources);
+
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    QDateTime now() const;
+    const VisitSources& sources() const { return m_src; }
+
+    // Shared window state.
+    int mode = YeniKayit;
+    int ziyaretno = YeniZiyaret;
+    QString hatirlananKart; // the card the visit had when loaded or last saved
+    ZiyaretciBilgi ziyaretci;
+    QList<KapiIzni> kapilar;
+    // What the window shows of the visit's state.
+    bool kartSecEnabled = true;
+    bool cikisGorunur = false;
+    bool iadeGorunur = false;
+
+    // Mode 1: a new row in ziyarettable starting now (whole minutes), every device offered for visits.
+    void yenikayit();
+    // Mode 2: the current row of ziyarettable, its visitor and its door permissions.
+    void kayitduzenle();
+    // The card picker's result: a card goes into the visit's kartno, none puts the remembered card back.
+    void kartSecildi(const QString& kart);
+    // Copies a known visitor into the six boxes; false when the id names no visitor.
+    bool ziyaretciYukle(int id);
+    // Door-permission buttons "Tümü", "Hiçbiri", "Diğerleri".
+    void tumu();
+    void hicbiri();
+    void digerleri();
+    // Puts the visit row into edit mode (a visitor box or a door row changed).
+    void degisti();
+
+    // Saves the visit, its card, its visitor and its door permissions together. Throws ZiyaretReddi for a
+    // refused input (nothing written) and DbError for a failed statement (all rolled back).
+    void kaydet();
+    // Checkout of the current visit (the window's "Çıkış Yap" and the desk's "Ziyaretçi Çıkış").
+    void cikisYap();
+    // The card return box: true = the card is back, false = the visitor kept it.
+    void kartIade(bool alindi);
+    // Deletes the current visit, frees its card and drops its door permissions.
+    void ziyaretSil();
+
+    // The smallest positive card code not in the ids (ascending).
+    static qint64 enKucukBosKod(const QList<qint64>& sortedIds);
+    // Periods of the desk: 0 "Bugün", 1 "Son 2 gün", 2 "Son 1 Hafta ", 3 "Son 1 Ay", 4 "Son 1 Yıl";
+    // the start date of the period ending today.
+    static QDate donemBaslangici(int donem, QDate bugun);
+    // The card picker's filter (kartfiltre).
+    static DatasetFilter kartfiltre(const QString& arama, const QString& hatirlanan);
+    // The visitor lists' filter (filtre, z_filtre): name or identity number starting with the text.
+    static DatasetFilter ziyaretciFiltre(const QString& text);
+    // The desk's filter: state 0 all, 1 inside, 2 checked out, 3 card not returned; the dates apply when
+    // not ignored and both are valid.
+    static DatasetFilter masaFiltre(int durum, bool tarihYok, QDate from, QDate to);
+
+private:
+    void kapilariOku(int ziyaretId, bool yeni);
+    void dogrula() const;
+    int ziyaretciyi_kaydet();
+    void kartKontrol(const QString& kart, int visitId) const;
+    void bindCard(const QString& kart, int visitId);
+    void freeCard(const QString& kart, int visitId);
+    int cardVisit(const QString& kart) const;
+    void run(const QString& sql, const QVariantList& binds);
+
+    VisitSources m_src;
+    Clock m_clock;
+};

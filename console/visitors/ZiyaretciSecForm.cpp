@@ -1,0 +1,143 @@
+#include "console/visitors/ZiyaretciSecForm.h"
+
+#include "console/visitors/VisitorUi.h"
+#include "console/visitors/ZiyaretIslem.h"
+#include "platform/db/Dataset.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/Binders.h"
+#include "platform/ui/DatasetModel.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+ZiyaretciSecForm::ZiyaretciSecForm(Dataset* ziyaretcitable, QWidget* parent)
+    : QDialog(parent), m_ziyaretciler(ziyaretcitable) {
+    setObjectName(QStringLiteral("ziyaretcisecform"));
+    setWindowTitle(QStringLiteral("Ziyaretçi Seçimi"));
+    m_model = new DatasetModel(ziyaretcitable, this);
+    m_model->setReadOnly(true);
+    m_model->addColumn(QStringLiteral("adisoyadi"), QStringLiteral("Adı Soyadı"));
+    m_model->addColumn(QStringLiteral("kimlikno"), QStringLiteral("Kimlik No"));
+
+    m_arama = new QLineEdit(this);
+    VisitorUi::name(m_arama, QStringLiteral("ziyaretciara"), QStringLiteral("Ziyaretçi Adı veya Kimlik No"));
+    // Upper case as the names are typed (Turkish rules).
+    connect(m_arama, &QLineEdit::textEdited, this, [this](const QString& t) {
+        const QString upper = QLocale(QLocale::Turkish).toUpper(t);
+        if (upper != t) {
+            const int pos = m_arama->cursorPosition();
+            m_arama->setText(upper);
+            m_arama->setCursorPosition(pos);
+        }
+    });
+    connect(m_arama, &QLineEdit::textChanged, this, &ZiyaretciSecForm::filtre);
+    m_grid = VisitorUi::grid(this, QStringLiteral("ziyaretcigrid"), m_model);
+    m_model->bindSelection(m_grid->selectionModel());
+    connect(m_grid, &QTableView::doubleClicked, this, &ZiyaretciSecForm::secildi);
+
+    // The focused visitor's other details, read-only.
+    auto* details = new QFormLayout;
+    const std::pair<const char*, const char*> fields[] = {
+        {"firma", "Firma / Kurum"}, {"telefon", "Telefon No"}, {"cep", "Cep Tel. No"}};
+    for (const auto& [field, caption] : fields) {
+        auto* e = new QLineEdit(this);
+        VisitorUi::name(e, QString::fromLatin1(field) + QStringLiteral("goster"), QString::fromUtf8(caption));
+        e->setReadOnly(true);
+        new LineEditBinder(e, ziyaretcitable, QString::fromLatin1(field));
+        details->addRow(QString::fromUtf8(caption), e);
+    }
+    auto* notes = new QPlainTextEdit(this);
+    VisitorUi::name(notes, QStringLiteral("aciklamagoster"), QStringLiteral("Ziyaretçi hakkında notlar"));
+    notes->setReadOnly(true);
+    new PlainTextBinder(notes, ziyaretcitable, QStringLiteral("aciklama"));
+    details->addRow(QStringLiteral("Notlar"), notes);
+
+    QToolButton* del = VisitorUi::navButton(this, QStringLiteral("Delete"), QStringLiteral("Sil"),
+                                            QStringLiteral("Ziyaretçiyi Sil"));
+    connect(del, &QToolButton::clicked, this, &ZiyaretciSecForm::sil);
+    QToolButton* refresh = VisitorUi::navButton(this, QStringLiteral("Refresh"), QStringLiteral("Yenile"),
+                                                QStringLiteral("Bilgileri Güncelle"));
+    connect(refresh, &QToolButton::clicked, this, [this] {
+        try {
+            if (m_ziyaretciler && m_ziyaretciler->isActive()) m_ziyaretciler->refresh();
+        } catch (const DbError& e) {
+            dialogs().error(e.message(), this);
+        }
+    });
+    auto* sec = new QPushButton(QStringLiteral("Seç"), this);
+    VisitorUi::name(sec, QStringLiteral("secbuton"), QStringLiteral("Seç"));
+    connect(sec, &QPushButton::clicked, this, &ZiyaretciSecForm::secildi);
+    auto* kapat = new QPushButton(QStringLiteral("Kapat"), this);
+    VisitorUi::name(kapat, QStringLiteral("kapatbuton"), QStringLiteral("Kapat"));
+    connect(kapat, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(new QLabel(QStringLiteral("Ziyaretçi Adı veya Kimlik No"), this));
+    left->addWidget(m_arama);
+    left->addWidget(m_grid);
+    auto* nav = new QHBoxLayout;
+    nav->addWidget(del);
+    nav->addWidget(refresh);
+    nav->addStretch();
+    left->addLayout(nav);
+    auto* right = new QVBoxLayout;
+    right->addLayout(details);
+    right->addStretch();
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(sec);
+    buttons->addWidget(kapat);
+    right->addLayout(buttons);
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(left, 3);
+    layout->addLayout(right, 2);
+    resize(640, 420);
+}
+
+int ZiyaretciSecForm::sec() {
+    m_sonuc = -4;
+    if (!m_ziyaretciler) return m_sonuc;
+    try {
+        if (!m_ziyaretciler->isActive()) m_ziyaretciler->open();
+        m_arama->clear();
+        filtre();
+    } catch (const DbError& e) {
+        dialogs().error(e.message(), this);
+        return m_sonuc;
+    }
+    if (dialogs().exec(this) != QDialog::Accepted) m_sonuc = -4;
+    if (m_ziyaretciler) m_ziyaretciler->setFiltered(false);
+    return m_sonuc;
+}
+
+void ZiyaretciSecForm::filtre() {
+    if (!m_ziyaretciler || !m_ziyaretciler->isActive()) return;
+    m_ziyaretciler->setFilter(ZiyaretIslem::ziyaretciFiltre(m_arama->text()));
+}
+
+void ZiyaretciSecForm::secildi() {
+    if (!m_ziyaretciler || m_ziyaretciler->isEmpty() || m_ziyaretciler->currentRow() < 0) return;
+    m_sonuc = m_ziyaretciler->value(QStringLiteral("id")).toInt();
+    accept();
+}
+
+void ZiyaretciSecForm::sil() {
+    if (!m_ziyaretciler || m_ziyaretciler->currentRow() < 0) return;
+    if (!dialogs().ask(QStringLiteral("Uyarı"),
+                       QStringLiteral("Bu ziyaretçiyi silmek istediğinizden emin misiniz? "),
+                       Dialogs::Icon::Question, this))
+        return;
+    try {
+        m_ziyaretciler->remove();
+    } catch (const DbError& e) {
+        dialogs().error(e.message(), this);
+    }
+}

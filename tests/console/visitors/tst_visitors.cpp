@@ -1,0 +1,773 @@
+// Visits, their cards and door permissions, the visitor desk and the movement lists, through the real
+// windows and data module against the private server.
+#include "../shell/ShellFixture.h"
+#include "TestSupport.h"
+#include "console/data/Datalar.h"
+#include "console/visitors/KartForm.h"
+#include "console/visitors/KartSecForm.h"
+#include "console/visitors/VisitorWindows.h"
+#include "console/visitors/ZGirisCikisForm.h"
+#include "console/visitors/ZiyaretAnaForm.h"
+#include "console/visitors/ZiyaretForm.h"
+#include "console/visitors/ZiyaretIslem.h"
+#include "console/visitors/ZiyaretciSecForm.h"
+#include "core/decision/GecisKontrol.h"
+#include "platform/ui/DatasetModel.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimeEdit>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+QDateTime at(const QString& stamp) {
+    return QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// A console data module on a fresh database with a small site: three devices (two offered for visits),
+// one door group, two persons, the cards 1001, 1002, 2001 and the visitor windows.
+struct Site {
+    TestDatabase db{QStringLiteral("visit")};
+    TestHome home{db.params()};
+    AccessSettings settings;
+    std::unique_ptr<TDatalar> dm;
+    std::unique_ptr<QWidget> owner;
+    std::unique_ptr<ZiyaretIslem> islem;
+    KartSecForm* kartSec = nullptr;
+    ZiyaretciSecForm* ziyaretciSec = nullptr;
+    ZiyaretForm* form = nullptr;
+    QDateTime clock = at(QStringLiteral("2026-03-10 10:37:52"));
+
+    Site() {
+        if (!db.isReady()) return;
+        db.run(QStringLiteral(
+            "insert into users (kullanici, sifre, yetki) values ('admin', 'x', 1);"
+            "insert into kapi_gruplari (id, kapi_adi) values (1, 'Ana Giriş');"
+            "insert into cihazlar (cihazno, cihazadi, giris_cikis, kapi_grubu, ziyarete_acik) values"
+            " (1, 'Turnike 1', 1, 1, 1), (2, 'Arka Kapı', 1, 0, 1), (3, 'Sunucu Odası', 1, 0, 0);"
+            "insert into kodlar_sirket (id, aciklama) values (1, 'Merkez'), (2, 'Şube');"
+            "insert into personel_kartlari (id, kartno, adi, soyadi, sirket_kod) values"
+            " (1, '00001', 'ALİ', 'VELİ', 1), (2, '00002', 'AYŞE', 'ÇELİK', 2);"
+            "insert into kartlar (id, kartno, durum, ziyaretno) values"
+            " (1, '1001', 0, 0), (2, '1002', 0, 0), (3, '2001', 0, 0);"));
+        settings = AccessSettings::loadDefault();
+        dm = std::make_unique<TDatalar>(settings);
+        if (!dm->baglantikur()) qWarning() << "baglantikur failed";
+        dm->gecis().setClock([this] { return clock; });
+        VisitSources s;
+        s.db = &dm->baglanti;
+        s.ziyarettable = &dm->ziyarettable;
+        s.ziyaretcitable = &dm->ziyaretcitable;
+        s.kartlartable = &dm->kartlartable;
+        s.cihaztable = &dm->cihaztable;
+        s.kapigruptable = &dm->kapigruptable;
+        s.z_giriscikistable = &dm->z_giriscikistable;
+        s.sirkettable = &dm->sirkettable;
+        s.departmantable = &dm->departmantable;
+        islem = std::make_unique<ZiyaretIslem>(s);
+        islem->setClock([this] { return clock; });
+        owner = std::make_unique<QWidget>();
+        kartSec = new KartSecForm(s.kartlartable, owner.get());
+        ziyaretciSec = new ZiyaretciSecForm(s.ziyaretcitable, owner.get());
+        form = new ZiyaretForm(
+            *islem, {kartSec, ziyaretciSec}, [] { return QString(); }, owner.get());
+    }
+    ~Site() {
+        owner.reset();
+        islem.reset();
+        dm.reset();
+    }
+
+    template <class T> T* in(QWidget* w, const char* name) {
+        T* c = w->findChild<T*>(QLatin1String(name));
+        if (!c) qWarning() << "no control" << name;
+        return c;
+    }
+    QVariant scalar(const QString& sql) { return db.scalar(sql); }
+    QString card(const QString& kartno) {
+        const SqlResult r =
+            db.admin().exec(QStringLiteral("select durum, ziyaretno from kartlar where kartno=?"), {kartno});
+        return r.isEmpty() ? QStringLiteral("none")
+                           : QStringLiteral("%1,%2")
+                                 .arg(r.value(0, QStringLiteral("durum")).toInt())
+                                 .arg(r.value(0, QStringLiteral("ziyaretno")).toInt());
+    }
+    QString visit(int id) {
+        const SqlResult r = db.admin().exec(
+            QStringLiteral(
+                "select cikis_durum, kartiade, tarih_bitis is null as open from ziyaretci_kartlari "
+                "where id=?"),
+            {id});
+        return r.isEmpty() ? QStringLiteral("none")
+                           : QStringLiteral("%1,%2,%3")
+                                 .arg(r.value(0, QStringLiteral("cikis_durum")).toInt())
+                                 .arg(r.value(0, QStringLiteral("kartiade")).toInt())
+                                 .arg(r.value(0, QStringLiteral("open")).toInt() ? QStringLiteral("open")
+                                                                                 : QStringLiteral("ended"));
+    }
+
+    // Opens the visit window for a new visit, types the visitor and picks the card through the picker.
+    void newVisit(const QString& name, const QString& kimlik, const QString& kart) {
+        islem->mode = ZiyaretIslem::YeniKayit;
+        form->hazirla();
+        typeVisitor(name, kimlik);
+        if (!kart.isEmpty()) pickCard(kart);
+    }
+    void typeVisitor(const QString& name, const QString& kimlik, const QString& firma = {}) {
+        auto type = [this](const char* box, const QString& text) {
+            // As typed (QTest cannot type Turkish letters).
+            auto* e = in<QLineEdit>(form, box);
+            e->setText(text);
+            emit e->textEdited(text);
+        };
+        type("adisoyadi", name);
+        type("kimlikno", kimlik);
+        if (!firma.isEmpty()) type("firma", firma);
+    }
+    // "Kart Seç", then the picker: searches the card number and presses "Seç".
+    void pickCard(const QString& kart) {
+        ScriptedDialogs dlg;
+        dlg.answerDialog([this, kart](QDialog* d) {
+            auto* picker = qobject_cast<KartSecForm*>(d);
+            QTest::keyClicks(picker->aramaEdit(), kart);
+            picker->findChild<QPushButton*>(QStringLiteral("secbuton"))->click();
+            return d->result();
+        });
+        in<QPushButton>(form, "kartsecbuton")->click();
+    }
+    bool post() {
+        in<QToolButton>(form, "navPost")->click();
+        return !dm->ziyarettable.isEditing();
+    }
+    int currentId() { return dm->ziyarettable.value(QStringLiteral("id")).toInt(); }
+    // Allows the door of a device for the visit with a window.
+    void allow(int cihazno, const QString& from, const QString& to) {
+        KapiIzniModel* m = form->kapiModel();
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (islem->kapilar.at(r).cihazno == cihazno) {
+                m->setData(m->index(r, KapiIzniModel::Izin), Qt::Checked, Qt::CheckStateRole);
+                m->setData(m->index(r, KapiIzniModel::Basla),
+                           QTime::fromString(from, QStringLiteral("HH:mm")));
+                m->setData(m->index(r, KapiIzniModel::Bitis), QTime::fromString(to, QStringLiteral("HH:mm")));
+            }
+    }
+    // A saved visit of the given card, left open in the window.
+    int savedVisit(const QString& name, const QString& kart) {
+        newVisit(name, QStringLiteral("111"), kart);
+        if (!post()) qWarning() << "save failed";
+        return currentId();
+    }
+    // One swipe at a device at a time of day; returns the outcome code.
+    int swipe(const QString& kart, int cihazno, const QString& time) {
+        clock = at(QStringLiteral("2026-03-10 ") + time);
+        dm->gecis().resetRepeatFilter();
+        dm->gecis().gecis_kontrol(kart, cihazno, 2, -1);
+        return dm->gecis().lastTrace().outcome;
+    }
+};
+} // namespace
+
+class TstVisitors : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newVisitBindsCardAndInsertsDoorsOnce() {
+        Site s;
+        QVERIFY2(s.db.isReady(), qPrintable(s.db.error()));
+        ScriptedDialogs dlg;
+        s.newVisit(QStringLiteral("MEHMET DEMİR"), QStringLiteral("12345678901"), QStringLiteral("1001"));
+        // Start cut to whole minutes; devices offered for visits only, none allowed yet.
+        QCOMPARE(s.dm->ziyarettable.value(QStringLiteral("tarih_basla")).toDateTime(),
+                 at(QStringLiteral("2026-03-10 10:37:00")));
+        QCOMPARE(s.islem->kapilar.size(), 2);
+        QVERIFY(s.in<QPushButton>(s.form, "cikisyapbuton")->isHidden());
+        QVERIFY(s.in<QCheckBox>(s.form, "kartiadebox")->isHidden());
+        QCOMPARE(s.in<QLineEdit>(s.form, "kartno")->text(), QStringLiteral("1001"));
+        QCOMPARE(s.card(QStringLiteral("1001")), QStringLiteral("0,0")); // changes only when saved
+        QVERIFY(s.post());
+        const int id = s.currentId();
+        QVERIFY(id > 0);
+        QCOMPARE(s.card(QStringLiteral("1001")), QStringLiteral("1,%1").arg(id));
+        QCOMPARE(
+            s.db.count(QStringLiteral("z_kapiyetkileri"), QStringLiteral("ziyaret_id=%1 and izin=0").arg(id)),
+            2);
+        QCOMPARE(s.scalar(QStringLiteral("select count(*) from ziyaretci_bilgileri where "
+                                         "adisoyadi='MEHMET DEMİR' and kimlikno='12345678901' and uyari=0"))
+                     .toInt(),
+                 1);
+        QCOMPARE(
+            s.scalar(QStringLiteral("select z.adisoyadi from ziyaretci_kartlari k join ziyaretci_bilgileri z "
+                                    "on z.id=k.ziyaretci_id where k.id=%1")
+                         .arg(id))
+                .toString(),
+            QStringLiteral("MEHMET DEMİR"));
+        QCOMPARE(s.in<QLineEdit>(s.form, "ziyaretno")->text(), QString::number(id));
+        // A second save of the same window updates the door rows instead of adding more.
+        s.in<QPushButton>(s.form, "tumubuton")->click();
+        QVERIFY(s.post());
+        QCOMPARE(s.db.count(QStringLiteral("z_kapiyetkileri"), QStringLiteral("ziyaret_id=%1").arg(id)), 2);
+        QCOMPARE(
+            s.db.count(QStringLiteral("z_kapiyetkileri"), QStringLiteral("ziyaret_id=%1 and izin=1").arg(id)),
+            2);
+        QCOMPARE(dlg.messages(), QStringList());
+    }
+
+    // The states of a visit and its card, one transition after the other.
+    void visitAndCardStates() {
+        Site s;
+        QVERIFY2(s.db.isReady(), qPrintable(s.db.error()));
+        ScriptedDialogs dlg;
+        const int id = s.savedVisit(QStringLiteral("ZEYNEP KAYA"), QStringLiteral("1001"));
+        const QString bound = QStringLiteral("1,%1").arg(id);
+        QCOMPARE(s.visit(id), QStringLiteral("0,0,open")); // inside
+        QCOMPARE(s.card(QStringLiteral("1001")), bound);
+
+        s.clock = at(QStringLiteral("2026-03-10 12:05:00"));
+        s.in<QPushButton>(s.form, "cikisyapbuton")->click(); // checked out, card returned
+        QCOMPARE(s.visit(id), QStringLiteral("1,1,ended"));
+        QCOMPARE(s.card(QStringLiteral("1001")), QStringLiteral("0,0"));
+        QCOMPARE(s.scalar(QStringLiteral("select tarih_bitis from ziyaretci_kartlari where id=%1").arg(id))
+                     .toDateTime(),
+                 s.clock);
+        QVERIFY(s.in<QPushButton>(s.form, "cikisyapbuton")->isHidden());
+        QVERIFY(!s.in<QCheckBox>(s.form, "kartiadebox")->isHidden());
+
+        auto* iade = s.in<QCheckBox>(s.form, "kartiadebox");
+        QVERIFY(iade->isChecked());
+        iade->click(); // the visitor kept the card
+        QCOMPARE(s.visit(id), QStringLiteral("1,0,ended"));
+        QCOMPARE(s.card(QStringLiteral("1001")), bound);
+        QVERIFY(!iade->isChecked());
+        iade->click(); // returned after all
+        QCOMPARE(s.visit(id), QStringLiteral("1,1,ended"));
+        QCOMPARE(s.card(QStringLiteral("1001")), QStringLiteral("0,0"));
+
+        // Clearing the end date reopens the visit and binds the card again while it is free.
+        s.form->kapat();
+        s.islem->mode = ZiyaretIslem::KayitDuzenle;
+        QVERIFY(s.dm->ziyarettable.locate(QStringLiteral("id"), id));
+        s.form->hazirla();
+        QVERIFY(!s.in<QPushButton>(s.form, "kartsecbuton")->isEnabled()); // closed visit
+        auto* bitis = s.in<QDateEdit>(s.form, "bitistarih");
+        bitis->setDate(bitis->minimumDate());
+        QVERIFY(s.post());
+        QCOMPARE(s.visit(id), QStringLiteral("0,0,open"));
+        QCOMPARE(s.card(QStringLiteral("1001")), bound);
+        QVERIFY(!s.in<QPushButton>(s.form, "cikisyapbuton")->isHidden());
+        QCOMPARE(dlg.messages(), QStringList());
+    }
+
+    void reopenDoesNotTakeACardNowLentToAnother() {
+        Site s;
+        QVERIFY2(s.db.isReady(), qPrintable(s.db.error()));
+        ScriptedDialogs dlg;
+        const int first = s.savedVisit(QStringLiteral("A"), QStringLiteral("1001"));
+        s.in<QPushButton>(s.form, "cikisyapbuton")->click();
+        s.form->kapat();
+        const int second = s.savedVisit(QStringLiteral("B"), QStringLiteral("1001"));
+        s.form->kapat();
+        QVERIFY(s.dm->ziyarettable.locate(QStringLiteral("id"), first));
+        // Checkout of the first visit again must not free the card of the second.
+        s.islem->cikisYap();
+        QCOMPARE(s.card(QStringLiteral("1001")), QStringLiteral("1,%1").arg(second));
+        s.islem->mode = ZiyaretIslem::KayitDuzenle;
+        s.form->hazirla();
+        auto* bitis = s.in<QDateEdit>(s.form, "bitistarih");
+        bitis->setDate(bitis->minimumDate());
+        QVERIFY(s.post());
+        QCOMPARE(s.visit(first), QStringLiteral("0,0,open"));
+        QCOMPARE(s.card(QStringLiteral("1001")), QStringLiteral("1,%1").arg(second));
+    }
+
+    void changingTheCardFreesTheOldOne() {
+        Site s;
+        QVERIFY2(s.db.isReady(), qPrintable(s.db.error()));
+        ScriptedDialogs dlg;
+        const int id = s.savedVisit(QStringLiteral("C"), QStringLiteral("1001"));
+        s.pickCard(QStringLiteral("1002"));
+        QVERIFY(s.post());
+        QCOMPARE(s.card(QStringLiteral("1001")), QStringLiteral("0,0"));
+        QCOMPARE(s.card(QStringLiteral("1002")), QStringLiteral("1,%1").arg(id));
+        // The picker closed with its close box keeps the visit's card.
+        dlg.answerDialog([](QDialog*) { return int(QDialog::Rejected); });
+        s.in<QPushButton>(s.form, "kartsecbuton")->click();
+        QCOMPARE(s.dm->ziyarettable.value(QStringLiteral("kartno")).toString(), QStringLiteral("1002"));
+    }
+
+    void cardPickerListsFreeCardsAndTheVisitsOwn_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("all") << QString() << QStringList{"1001", "1002", "2001"};
+        QTest::newRow("card number start") << QStringLiteral("10") << QStringList{"1001", "1002"};
+        QTest::newRow("card code start") << QStringLiteral("3") << QStringList{"2001"};
+        QTest::newRow("nothing") << QStringLiteral("9") << QStringList{};
+    }
+    void cardPickerListsFreeCardsAndTheVisitsOwn() {
+        QFETCH(QString, search);
+        QFETCH(QStringList, listed);
+        Site s;
+        QVERIFY2(s.db.isReady(), qPrintable(s.db.error()));
+        ScriptedDialogs dlg;
+        // 1002 belongs to the visit being edited, 1003 to another visit.
+        s.db.run(
+            QStringLiteral("insert into kartlar (id, kartno, durum, ziyaretno) values (4, '1003', 1, 99);"
+                           "update kartlar set durum=1, ziyaretno=5 where kartno='1002';"));
+        QStringList shown;
+        dlg.answerDialog([&](QDialog* d) {
+            auto* picker = qobject_cast<KartSecForm*>(d);
+            QTest::keyClicks(picker->aramaEdit(), search);
+            QAbstractItemModel* m = picker->grid()->model();
+            for (int r = 0; r < m->rowCount(); ++r)
+                shown << m->index(r, 1).data().toString();
+            return int(QDialog::Rejected);
+        });
+        QCOMPARE(s.kartSec->sec(QStringLiteral("1002")), QString());
+        shown.sort();
+        QCOMPARE(shown, listed);
+        QVERIFY(!s.dm->kartlartable.isFiltered()); // the card pool is whole again
+    }
+
+    void aCardInUseIsRefusedAndNothingSaved() {
+        Site s;
+        QVERIFY2(s.db.isReady(), qPrintable(s.db.error()));
+        ScriptedDialogs dlg;
+        const int first = s.savedVisit(QStringLiteral("D"), QStringLiteral("1001"));
+        s.form->kapat();
+        // A second operator's picker showed the card free a moment ago.
+        s.newVisit(QStringLiteral("E"), QStringLiteral("222"), QString());
+        s.islem->kartSecildi(QStringLiteral("1001"));
+        QVERIFY(!s.post());
+        QCOMPARE(dlg.records().size(), 1);
+        QCOMPARE(dlg.last().caption, QStringLiteral("UYARI"));
+        QVERIFY(dlg.last().text.contains(QStringLiteral("başka bir ziyarette kullanılıyor")));
+        QCOMPARE(s.db.count(QStringLiteral("ziyaretci_kartlari")), 1);
+        QCOMPARE(s.db.count(QStringLiteral("ziyaretci_bilgileri")), 1);
+        QCOMPARE(s.card(QStringLiteral("1001")), QStringLiteral("1,%1").arg(first));
+        QCOMPARE(s.dm->ziyarettable.state(), Dataset::State::Insert); // the typed visit is still there
+        QCOMPARE(s.in<QLineEdit>(s.form, "adisoyadi")->text(), QStringLiteral("E"));
+    }
+
+    void aFailingStatementRollsTheWholeSaveBack() {
+        Site s;
+        QVERIFY2(s.db.isReady(), qPrintable(s.db.error()));
+        ScriptedDialogs dlg;
+        s.newVisit(QStringLiteral("F"), QStringLiteral("333"), QStringLiteral("1001"));
+        // The door rows are written last: their table is gone.
+        QVERIFY(s.db.run(QStringLiteral("rename table z_kapiyetkileri to z_yedek;")));
+        QVERIFY(!s.post());
+        QCOMPARE(dlg.records().size(), 1);
+        QCOMPARE(dlg.last().icon, Dialogs::Icon::Critical);
+        QCOMPARE(s.db.count(QStringLiteral("ziyaretci_kartlari")), 0);
+        QCOMPARE(s.db.count(QStringLiteral("ziyaretci_bilgileri")), 0);
+        QCOMPARE(s.card(QStringLiteral("1001")), QStringLiteral("0,0"));
+        // Nothing typed is lost: with the table back the same save goes through.
+        QCOMPARE(s.dm->ziyarettable.state(), Dataset::State::Insert);
+        QCOMPARE(s.dm->ziyarettable.value(QStringLiteral("kartno")).toString(), QStringLiteral("1001"));
+        QVERIFY(s.db.run(QStringLiteral("rename table z_yedek to z_kapiyetkileri;")));
+        QVERIFY(s.post());
+        QCOMPARE(s.card(QStringLiteral("1001")), QStringLiteral("1,%1").arg(s.currentId()));
+        QCOMPARE(s.db.count(QStringLiteral("z_kapiyetkileri")), 2);
+    }
+
+    void badTimesAreRefused_data() {
+        QTest::addColumn<QString>("end");      // visit end, "" for none
+        QTest::addColumn<QString>("doorFrom"); // window of device 1
+        QTest::addColumn<QString>("doorTo");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("end before start")
+            << QStringLiteral("2026-03-10 09:00:00") << QStringLiteral("00:00") << QStringLiteral("23:59")
+            << QStringLiteral("Bitiş tarih ve saati ziyaret tarih ve saatinden önce "
+                              "olamaz.");
+        QTest::newRow("door window reversed")
+            << QString() << QStringLiteral("17:00") << QStringLiteral("09:00")
+            << QStringLiteral("Turnike 1 için izin bitiş saati başlangıç "
+                              "saatinden önce olamaz.");
+    }
+    void badTimesAreRefused() {
+        QFETCH(QString, end);
+        QFETCH(QString, doorFrom);
+        QFETCH(QString, doorTo);
+        QFETCH(QString, message);
+        Site s;
+        QVERIFY2(s.db.isReady(), qPrintable(s.db.error()));
+        ScriptedDialogs dlg;
+        s.newVisit(QStringLiteral("G"), QStringLiteral("444"), QStringLiteral("1001"));
+        if (!end.isEmpty()) {
+            s.in<QDateEdit>(s.form, "bitistarih")->setDate(at(end).date());
+            s.in<QTimeEdit>(s.form, "bitissaat")->setTime(at(end).time());
+        }
+        s.allow(1, doorFrom, doorTo);
+        QVERIFY(!s.post());
+        QCOMPARE(dlg.messages(), QStringList{message});
+        QCOMPARE(s.db.count(QStringLiteral("ziyaretci_kartlari")), 0);
+        QCOMPARE(s.card(QStringLiteral("1001")), QStringLiteral("0,0"));
+    }
+
+    void visitorRecordRule_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kimlik");
+        QTest::addColumn<int>("records");
+        QTest::newRow("same visitor") << QStringLiteral("HASAN ÖZ") << QStringLiteral("555") << 1;
+        QTest::newRow("same identity, other spelling")
+            << QStringLiteral("HASAN ÖZEN") << QStringLiteral("555") << 2;
+        QTest::newRow("same name, other identity")
+            << QStringLiteral("HASAN ÖZ") << QStringLiteral("556") << 2;
+    }
+    void visitorRecordRule() {
+        QFETCH(QString, name);
+        QFETCH(QString, kimlik);
+        QFETCH(int, records);
+        Site s;
+        QVERIFY2(s.db.isReady(), qPrintable(s.db.error()));
+        ScriptedDialogs dlg;
+        // Quotes and a backslash in what is typed reach the server as plain text.
+        QVERIFY(
+            s.db.run(QStringLiteral("insert into ziyaretci_bilgileri (id, kimlikno, adisoyadi, firma) values "
+                                    "(7, '555', 'HASAN ÖZ', 'Eski');")));
+        s.newVisit(name, kimlik, QString());
+        s.typeVisitor(name, kimlik, QStringLiteral("Yeni \"A\" 'B' \\ Ltd"));
+        QVERIFY(s.post());
+        QCOMPARE(s.db.count(QStringLiteral("ziyaretci_bilgileri")), records);
+        const int linked =
+            s.scalar(
+                 QStringLiteral("select ziyaretci_id from ziyaretci_kartlari where id=%1").arg(s.currentId()))
+                .toInt();
+        QCOMPARE(linked == 7, records == 1);
+        QCOMPARE(s.scalar(QStringLiteral("select firma from ziyaretci_bilgileri where id=%1").arg(linked))
+                     .toString(),
+                 QStringLiteral("Yeni \"A\" 'B' \\ Ltd"));
+    }
+
+    void visitorPickerFillsTheBoxes() {
+        Site s;
+        QVERIFY2(s.db.isReady(), qPrintable(s.db.error()));
+        ScriptedDialogs dlg;
+        QVERIFY(s.db.run(QStringLiteral(
+            "insert into ziyaretci_bilgileri (id, kimlikno, adisoyadi, firma, cep) "
+            "values (3, '777', 'İPEK ŞEN', 'Acme', '0555'), (4, '888', 'OSMAN AK', '', '');")));
+        s.dm->ziyaretcitable.refresh();
+        s.islem->mode = ZiyaretIslem::YeniKayit;
+        s.form->hazirla();
+        int listed = -1;
+        dlg.answerDialog([&](QDialog* d) {
+            auto* picker = qobject_cast<ZiyaretciSecForm*>(d);
+            QTest::keyClicks(picker->aramaEdit(), QStringLiteral("ipek")); // typed in lower case
+            listed = picker->grid()->model()->rowCount();
+            picker->findChild<QPushButton*>(QStringLiteral("secbuton"))->click();
+            return d->result();
+        });
+        s.in<QToolButton>(s.form, "ziyaretcisecbuton")->click();
+        QCOMPARE(listed, 1);
+        QCOMPARE(s.in<QLineEdit>(s.form, "adisoyadi")->text(), QStringLiteral("İPEK ŞEN"));
+        QCOMPARE(s.in<QLineEdit>(s.form, "firma")->text(), QStringLiteral("Acme"));
+        QCOMPARE(s.in<QLineEdit>(s.form, "cep")->text(), QStringLiteral("0555"));
+        // Closed without a choice: -4, the boxes stay.
+        dlg.answerDialog([](QDialog*) { return int(QDialog::Rejected); });
+        QCOMPARE(s.ziyaretciSec->sec(), -4);
+    }
+
+    void doorButtons() {
+        Site s;
+        QVERIFY2(s.db.isReady(), qPrintable(s.db.error()));
+        ScriptedDialogs dlg;
+        s.newVisit(QStringLiteral("H"), QStringLiteral("1"), QString());
+        QAbstractItemModelTester tester(s.form->kapiModel(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        auto izinler = [&] {
+            QList<int> l;
+            for (const KapiIzni& k : s.islem->kapilar)
+                l << k.izin;
+            return l;
+        };
+        s.allow(2, QStringLiteral("00:00"), QStringLiteral("23:59"));
+        QCOMPARE(izinler(), (QList<int>{0, 1}));
+        s.in<QPushButton>(s.form, "digerleributon")->click();
+        QCOMPARE(izinler(), (QList<int>{1, 0}));
+        s.in<QPushButton>(s.form, "digerleributon")->click();
+        QCOMPARE(izinler(), (QList<int>{0, 1}));
+        s.in<QPushButton>(s.form, "tumubuton")->click();
+        QCOMPARE(izinler(), (QList<int>{1, 1}));
+        s.in<QPushButton>(s.form, "hicbiributon")->click();
+        QCOMPARE(izinler(), (QList<int>{0, 0}));
+        QCOMPARE(s.form->kapiModel()->index(0, KapiIzniModel::CihazAdi).data().toString(),
+                 QStringLiteral("Turnike 1"));
+    }
+
+    void deletingAVisitFreesItsCard() {
+        Site s;
+        QVERIFY2(s.db.isReady(), qPrintable(s.db.error()));
+        ScriptedDialogs dlg;
+        const int id = s.savedVisit(QStringLiteral("I"), QStringLiteral("1001"));
+        dlg.answer(Dialogs::No);
+        s.in<QToolButton>(s.form, "navDelete")->click();
+        QCOMPARE(s.db.count(QStringLiteral("ziyaretci_kartlari")), 1);
+        dlg.answer(Dialogs::Yes);
+        s.in<QToolButton>(s.form, "navDelete")->click();
+        QCOMPARE(dlg.last().text,
+                 QStringLiteral("Bu ziyaret bilgilerini silmek istediğinizden emin misiniz? "));
+        QCOMPARE(dlg.last().caption, QStringLiteral("Uyarı"));
+        QCOMPARE(s.visit(id), QStringLiteral("none"));
+        QCOMPARE(s.card(QStringLiteral("1001")), QStringLiteral("0,0"));
+        QCOMPARE(s.db.count(QStringLiteral("z_kapiyetkileri")), 0);
+    }
+
+    void smallestFreeCode_data() {
+        QTest::addColumn<QList<qint64>>("ids");
+        QTest::addColumn<qint64>("code");
+        QTest::newRow("gap") << QList<qint64>{1, 2, 4} << qint64(3);
+        QTest::newRow("1 free") << QList<qint64>{2, 3} << qint64(1);
+        QTest::newRow("none") << QList<qint64>{} << qint64(1);
+        QTest::newRow("full") << QList<qint64>{1, 2, 3} << qint64(4);
+    }
+    void smallestFreeCode() {
+        QFETCH(QList<qint64>, ids);
+        QFETCH(qint64, code);
+        QCOMPARE(ZiyaretIslem::enKucukBosKod(ids), code);
+    }
+
+    void cardPoolEditorInsertsAndKeepsStateWithVisit() {
+        Site s;
+        QVERIFY2(s.db.isReady(), qPrintable(s.db.error()));
+        ScriptedDialogs dlg;
+        QVERIFY(s.db.run(QStringLiteral("delete from kartlar where id=2;")));
+        KartForm kf(s.dm->baglanti, &s.dm->kartlartable);
+        dlg.answerDialog([&](QDialog*) {
+            kf.navigator(QStringLiteral("Insert"));
+            s.dm->kartlartable.setValue(QStringLiteral("kartno"), QStringLiteral("3001"));
+            kf.navigator(QStringLiteral("Post"));
+            // A visit number typed by hand marks the card in use; clearing it frees it.
+            [&] { QVERIFY(s.dm->kartlartable.locate(QStringLiteral("kartno"), QStringLiteral("1001"))); }();
+            s.dm->kartlartable.setValue(QStringLiteral("ziyaretno"), 12);
+            kf.navigator(QStringLiteral("Post"));
+            return int(QDialog::Accepted);
+        });
+        kf.ac();
+        QCOMPARE(s.scalar(QStringLiteral("select id from kartlar where kartno='3001'")).toInt(), 2);
+        QCOMPARE(s.card(QStringLiteral("3001")), QStringLiteral("0,0"));
+        QCOMPARE(s.card(QStringLiteral("1001")), QStringLiteral("1,12"));
+        QCOMPARE(dlg.messages(), QStringList());
+    }
+
+    // A visit saved in the window admits its card at its doors within its window, and nowhere else.
+    void theEngineAdmitsTheVisitCard() {
+        Site s;
+        QVERIFY2(s.db.isReady(), qPrintable(s.db.error()));
+        ScriptedDialogs dlg;
+        s.clock = at(QStringLiteral("2026-03-10 09:30:10"));
+        s.newVisit(QStringLiteral("MURAT"), QStringLiteral("999"), QStringLiteral("1001"));
+        s.allow(1, QStringLiteral("09:00"), QStringLiteral("17:00"));
+        QVERIFY(s.post());
+        const int id = s.currentId();
+        QCOMPARE(s.swipe(QStringLiteral("2001"), 1, QStringLiteral("10:00:00")), 16); // lent to no visit
+        QCOMPARE(s.swipe(QStringLiteral("1001"), 1, QStringLiteral("09:20:00")),
+                 15); // before the visit starts
+        QCOMPARE(s.swipe(QStringLiteral("1001"), 1, QStringLiteral("10:00:00")),
+                 1); // its door, in its window
+        QCOMPARE(s.dm->gecis().lastTrace().passageTable, QStringLiteral("ziyaretci_giriscikis"));
+        QCOMPARE(s.swipe(QStringLiteral("1001"), 2, QStringLiteral("10:01:00")), 3); // not its door
+        QCOMPARE(s.swipe(QStringLiteral("1001"), 3, QStringLiteral("10:02:00")), 3); // not offered for visits
+        QCOMPARE(s.swipe(QStringLiteral("1001"), 1, QStringLiteral("17:30:00")), 3); // outside its window
+        QCOMPARE(s.db.count(QStringLiteral("ziyaretci_giriscikis"),
+                            QStringLiteral("ziyaret_id=%1 and giris_izin=1").arg(id)),
+                 1);
+        s.clock = at(QStringLiteral("2026-03-10 11:00:00"));
+        s.in<QPushButton>(s.form, "cikisyapbuton")->click();
+        QCOMPARE(s.swipe(QStringLiteral("1001"), 1, QStringLiteral("11:30:00")), 16); // returned: free again
+        s.in<QCheckBox>(s.form, "kartiadebox")->click(); // kept by the visitor after checkout
+        QCOMPARE(s.swipe(QStringLiteral("1001"), 1, QStringLiteral("11:31:00")), 15);
+        QCOMPARE(dlg.messages(), QStringList());
+    }
+
+    void periodStart_data() {
+        QTest::addColumn<int>("donem");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QDate>("from");
+        QTest::newRow("today") << 0 << QDate(2026, 3, 10) << QDate(2026, 3, 10);
+        QTest::newRow("2 days") << 1 << QDate(2026, 3, 1) << QDate(2026, 2, 28);
+        QTest::newRow("week") << 2 << QDate(2026, 3, 10) << QDate(2026, 3, 4);
+        QTest::newRow("month from 31 March") << 3 << QDate(2025, 3, 31) << QDate(2025, 3, 1);
+        QTest::newRow("month from 31 March, leap year") << 3 << QDate(2024, 3, 31) << QDate(2024, 3, 1);
+        QTest::newRow("month from 15 January") << 3 << QDate(2026, 1, 15) << QDate(2025, 12, 16);
+        QTest::newRow("year from 29 February") << 4 << QDate(2024, 2, 29) << QDate(2023, 3, 1);
+        QTest::newRow("year") << 4 << QDate(2026, 3, 10) << QDate(2025, 3, 11);
+    }
+    void periodStart() {
+        QFETCH(int, donem);
+        QFETCH(QDate, today);
+        QFETCH(QDate, from);
+        QCOMPARE(ZiyaretIslem::donemBaslangici(donem, today), from);
+    }
+
+    void deskFilters() {
+        Site s;
+        QVERIFY2(s.db.isReady(), qPrintable(s.db.error()));
+        ScriptedDialogs dlg;
+        QVERIFY(s.db.run(QStringLiteral("insert into ziyaretci_kartlari (id, kartno, tarih_basla, "
+                                        "tarih_bitis, kartiade, cikis_durum) values"
+                                        " (1, '1001', '2026-03-10 08:00:00', null, 0, 0),"
+                                        " (2, '1002', '2026-03-10 09:00:00', '2026-03-10 10:00:00', 1, 1),"
+                                        " (3, '2001', '2026-03-10 09:30:00', '2026-03-10 11:00:00', 0, 1),"
+                                        " (4, '', '2026-03-09 23:59:00', null, 0, 0),"
+                                        " (5, '', '2026-02-01 10:00:00', '2026-02-01 12:00:00', 0, 1);")));
+        s.dm->ziyarettable.refresh();
+        ZiyaretAnaForm desk(*s.islem, {s.form, nullptr, nullptr, {}});
+        QAbstractItemModelTester tester(desk.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        auto shown = [&] {
+            QList<int> ids;
+            for (int r = 0; r < s.dm->ziyarettable.rowCount(); ++r)
+                ids << s.dm->ziyarettable.value(r, QStringLiteral("id")).toInt();
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        };
+        auto press = [&](const char* name) {
+            desk.findChild<QAbstractButton*>(QLatin1String(name))->click();
+        };
+        dlg.answerDialog([](QDialog*) { return int(QDialog::Accepted); });
+        desk.ac();
+        QCOMPARE(shown(), (QList<int>{1, 2, 3})); // today's visits
+        press("kartiadeetmeyenlerbuton");
+        QCOMPARE(shown(), (QList<int>{3}));
+        press("icerdekilerbuton");
+        QCOMPARE(shown(), (QList<int>{1}));
+        press("donem1"); // "Son 2 gün"
+        QCOMPARE(shown(), (QList<int>{1, 4}));
+        press("donem5"); // "Tüm Zamanlar"
+        QCOMPARE(shown(), (QList<int>{1, 4}));
+        press("cikisyapanlarbuton");
+        QCOMPARE(shown(), (QList<int>{2, 3, 5}));
+        press("filtrelebuton"); // the date boxes apply again
+        QCOMPARE(shown(), (QList<int>{2, 3}));
+        press("tumubuton"); // and are ignored again
+        QCOMPARE(shown(), (QList<int>{1, 2, 3, 4, 5}));
+        press("donem0");
+        desk.fromEdit()->setDate(desk.fromEdit()->minimumDate()); // no valid date: no date condition
+        press("filtrelebuton");
+        QCOMPARE(shown(), (QList<int>{1, 2, 3, 4, 5}));
+        // The grid's texts.
+        press("donem0");
+        QCOMPARE(shown(), (QList<int>{1, 2, 3}));
+        const int row = s.dm->ziyarettable.findRow(QStringLiteral("id"), 3);
+        QCOMPARE(desk.model()->displayText(row, 1), QStringLiteral("Çıkış Yapıldı"));
+        QCOMPARE(desk.model()->displayText(row, 7), QStringLiteral("Kart İade edilmemiş"));
+        // Checkout from the desk closes the focused visit and frees its card.
+        QVERIFY(s.db.run(QStringLiteral("update kartlar set durum=1, ziyaretno=1 where kartno='1001';")));
+        QVERIFY(s.dm->ziyarettable.locate(QStringLiteral("id"), 1));
+        desk.findChild<QAction*>(QStringLiteral("ziyaretcicikis"))->trigger();
+        QCOMPARE(s.visit(1), QStringLiteral("1,1,ended"));
+        QCOMPARE(s.card(QStringLiteral("1001")), QStringLiteral("0,0"));
+    }
+
+    void movementList() {
+        Site s;
+        QVERIFY2(s.db.isReady(), qPrintable(s.db.error()));
+        ScriptedDialogs dlg;
+        QVERIFY(s.db.run(QStringLiteral(
+            "insert into ziyaretci_bilgileri (id, kimlikno, adisoyadi) values (1, '1', 'NURAN'), (2, '2', "
+            "'KEMAL');"
+            "insert into ziyaretci_kartlari (id, kartno, ziyaretci_id, ziyaret_edilen, tarih_basla, "
+            "cikis_durum) values"
+            " (10, '1001', 1, 1, '2026-03-09 09:00:00', 1), (11, '1002', 1, 2, '2026-03-10 09:00:00', 0),"
+            " (12, '2001', 2, 1, '2026-03-10 09:00:00', 0);"
+            "insert into ziyaretci_giriscikis (ziyaret_id, ziyaretci_id, kartno, tarih, saat, giris_izin, "
+            "cihaz, "
+            "kapi, mesaj, giris_cikis) values"
+            " (10, 1, '1001', '2026-03-09', '09:05:00', 1, 1, 1, 1, 1),"
+            " (11, 1, '1002', '2026-03-10', '09:05:00', 2, 2, 0, 3, 1),"
+            " (11, 1, '1002', '2026-03-10', '09:10:00', 1, 1, 1, 1, 2),"
+            " (12, 2, '2001', '2026-03-10', '09:06:00', 1, 1, 1, 1, 1);")));
+        s.dm->ziyaretcitable.refresh();
+        ZGirisCikisForm w(s.islem->sources());
+        QAbstractItemModelTester tester(w.hareketModel(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        dlg.answerDialog([&](QDialog*) {
+            QTest::keyClicks(w.aramaEdit(), QStringLiteral("nur"));
+            [&] { QCOMPARE(s.dm->ziyaretcitable.rowCount(), 1); }();
+            Dataset* visits = w.ziyaretler();
+            [&] { QCOMPARE(visits->rowCount(), 2); }();
+            visits->locate(QStringLiteral("id"), 11);
+            [&] { QCOMPARE(w.hareketler()->rowCount(), 2); }();
+            [&] {
+                QCOMPARE(w.hareketModel()->displayText(0, 2), QStringLiteral("Arka Kapı"));
+                QCOMPARE(w.hareketModel()->displayText(0, 4), QStringLiteral("İzin Verilmedi"));
+                QCOMPARE(w.hareketModel()->displayText(0, 6), QStringLiteral("Kapıdan Geçiş Yetkisi Yok"));
+                QCOMPARE(w.hareketModel()->displayText(1, 5), QStringLiteral("Çıkış"));
+            }();
+            w.tumZiyaretlerBox()->setChecked(true);
+            [&] { QCOMPARE(w.hareketler()->rowCount(), 3); }();
+            // Clicking a visit narrows to it again.
+            const QModelIndex cell =
+                w.ziyaretGrid()->model()->index(visits->findRow(QStringLiteral("id"), 10), 0);
+            emit w.ziyaretGrid()->clicked(cell);
+            visits->locate(QStringLiteral("id"), 10);
+            [&] {
+                QVERIFY(!w.tumZiyaretlerBox()->isChecked());
+                QCOMPARE(w.hareketler()->rowCount(), 1);
+            }();
+            // A movement entered by hand is listed under its visit at once.
+            w.navigator(QStringLiteral("Insert"));
+            w.hareketler()->setValue(QStringLiteral("tarih"), QDate(2026, 3, 9));
+            w.hareketler()->setValue(QStringLiteral("saat"), QTime(12, 0));
+            w.hareketler()->setValue(QStringLiteral("cihaz"), 2);
+            w.hareketler()->setValue(QStringLiteral("giris_izin"), 1);
+            w.hareketler()->setValue(QStringLiteral("giris_cikis"), 2);
+            w.navigator(QStringLiteral("Post"));
+            [&] { QCOMPARE(w.hareketler()->rowCount(), 2); }();
+            return int(QDialog::Accepted);
+        });
+        w.ac();
+        QCOMPARE(s.db.count(QStringLiteral("ziyaretci_giriscikis"),
+                            QStringLiteral("ziyaret_id=10 and ziyaretci_id=1 and kartno='1001' and cihaz=2")),
+                 1);
+        QVERIFY(!s.dm->ziyaretcitable.isFiltered());
+        QCOMPARE(dlg.messages(), QStringList());
+    }
+
+    // The main window's "Ziyaretçi Takip" opens the desk only for a user holding ziyaretcitakip.
+    void deskCommandNeedsTheRight_data() {
+        QTest::addColumn<int>("right");
+        QTest::newRow("with the right") << 1;
+        QTest::newRow("without") << 0;
+    }
+    void deskCommandNeedsTheRight() {
+        QFETCH(int, right);
+        TestDatabase db(QStringLiteral("visitright"));
+        QVERIFY2(db.isReady(), qPrintable(db.error()));
+        ScriptedDialogs dlg;
+        ShellFixture f(db);
+        f.addUser(QStringLiteral("resepsiyon"), QStringLiteral("gizli"),
+                  {{QStringLiteral("ziyaretcitakip"), right}});
+        f.autoLogin(QStringLiteral("resepsiyon"), QStringLiteral("gizli"));
+        // The console's main block, with the visitor windows registered.
+        f.ana = std::make_unique<AnaForm>();
+        AnaForm& ana = *f.ana;
+        auto* dm = new TDatalar(ana.settings());
+        ana.setData(bindDatalar(dm));
+        ana.setDeviceFamily(std::make_unique<PlaceholderFamily>(ana.deviceModel()));
+        VisitorWindows* windows = registerVisitorWindows(ana, *dm);
+        ana.firstShow();
+        QVERIFY(ana.loggedIn());
+        dlg.clear();
+        dlg.answerDialog([](QDialog*) { return int(QDialog::Accepted); });
+        ana.command(QStringLiteral("acZiyaretciTakip"))->trigger();
+        if (right) {
+            QCOMPARE(dlg.records().size(), 1);
+            QCOMPARE(dlg.last().dialogName, QStringLiteral("ziyaretanaform"));
+            QCOMPARE(windows->desk()->windowTitle(), QStringLiteral("Ziyaretçi Takip"));
+        } else {
+            QCOMPARE(dlg.messages(), QStringList{QStringLiteral("Bu menüye giriş yetkiniz yok.")});
+            QCOMPARE(dlg.last().caption, QStringLiteral("Yetkisiz Kullanıcı"));
+        }
+    }
+};
+
+QTEST_MAIN(TstVisitors)
+#include "tst_visitors.moc"

@@ -17,7 +17,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
@@ -47,8 +49,17 @@ struct Site {
     ZiyaretForm* form = nullptr;
     QDateTime clock = at(QStringLiteral("2026-03-10 10:37:52"));
 
-    Site() {
+    // sample: the demo's sample site of today instead of the small one.
+    explicit Site(bool sample = false) {
         if (!db.isReady()) return;
+        if (sample) {
+            QFile f(sourceDir() + QStringLiteral("/scripts/demo-site.sql"));
+            if (!f.open(QIODevice::ReadOnly)) qWarning() << "no sample site";
+            clock = QDateTime(QDate::currentDate(), QTime(9, 41, 0));
+            db.run(QStringLiteral("insert into users (kullanici, sifre, yetki) values ('admin', 'x', 1);") +
+                   QString::fromUtf8(f.readAll())
+                       .replace(QStringLiteral("@DEMO_DATE@"), clock.date().toString(Qt::ISODate)));
+        } else
         db.run(QStringLiteral(
             "insert into users (kullanici, sifre, yetki) values ('admin', 'x', 1);"
             "insert into kapi_gruplari (id, kapi_adi) values (1, 'Ana Giriş');"
@@ -729,6 +740,43 @@ private slots:
                  1);
         QVERIFY(!s.dm->ziyaretcitable.isFiltered());
         QCOMPARE(dlg.messages(), QStringList());
+    }
+
+    // Not a check: writes the pictures of the visitor desk and the visit window on the sample site.
+    void screenshots() {
+        const QString out = qEnvironmentVariable("VELTRANA_SCREENSHOTS");
+        if (out.isEmpty()) QSKIP("VELTRANA_SCREENSHOTS names no folder");
+        Site s(true);
+        QVERIFY2(s.db.isReady(), qPrintable(s.db.error()));
+        ScriptedDialogs dlg;
+        // A second visitor registered this morning at the reception.
+        s.clock = QDateTime(QDate::currentDate(), QTime(9, 12, 0));
+        s.newVisit(QStringLiteral("KEMAL ÖZTÜRK"), QStringLiteral("23456789012"), QStringLiteral("90002"));
+        s.typeVisitor(QStringLiteral("KEMAL ÖZTÜRK"), QStringLiteral("23456789012"), QStringLiteral("Delta Servis"));
+        s.allow(1, QStringLiteral("09:00"), QStringLiteral("12:00"));
+        s.allow(2, QStringLiteral("09:00"), QStringLiteral("12:00"));
+        QVERIFY(s.post());
+        s.form->kapat();
+        auto grab = [&](QWidget* w, const QString& file) {
+            w->show();
+            QApplication::processEvents();
+            QVERIFY(w->grab().save(out + QLatin1Char('/') + file));
+            w->hide();
+        };
+        ZiyaretAnaForm desk(*s.islem, {s.form, nullptr, nullptr, {}});
+        desk.resize(1100, 520);
+        dlg.answerDialog([&](QDialog* d) {
+            grab(d, QStringLiteral("visitor-desk.png"));
+            return int(QDialog::Accepted);
+        });
+        desk.ac();
+        s.islem->mode = ZiyaretIslem::KayitDuzenle;
+        QVERIFY(s.dm->ziyarettable.locate(QStringLiteral("id"), 1));
+        dlg.answerDialog([&](QDialog* d) {
+            grab(d, QStringLiteral("visit-window.png"));
+            return int(QDialog::Accepted);
+        });
+        s.form->ac();
     }
 
     // The main window's "Ziyaretçi Takip" opens the desk only for a user holding ziyaretcitakip.

@@ -288,6 +288,23 @@ CREATE TABLE `users` (
   PRIMARY KEY (`id`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
+-- Who changed what through the console (an addition beside the versioned tables; the console creates it
+-- when missing).
+CREATE TABLE `islem_gecmisi` (
+  `id` int(11) unsigned NOT NULL auto_increment,
+  `tarih` datetime NOT NULL,
+  `kullanici` varchar(50) default NULL,
+  `tablo` varchar(64) default NULL,
+  `kayit_id` int(11) unsigned default NULL,
+  `islem` varchar(20) default NULL,
+  `degisiklikler` mediumtext,
+  `aciklama` mediumtext,
+  PRIMARY KEY (`id`),
+  KEY `tarih` (`tarih`),
+  KEY `tablo_kayit` (`tablo`, `kayit_id`),
+  KEY `kullanici_tarih` (`kullanici`, `tarih`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
 CREATE TABLE `version` (
   `id` int(11) unsigned NOT NULL auto_increment,
   `v1` tinyint(4) default '0',

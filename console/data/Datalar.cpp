@@ -1,5 +1,7 @@
 #include "console/data/Datalar.h"
 
+#include "platform/db/AuditTrail.h"
+
 #include "core/auth/PasswordHash.h"
 #include "core/decision/GecisKontrol.h"
 #include "platform/ini/IniFile.h"
@@ -8,6 +10,36 @@
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcDatalar, "veltrana.console.data")
+
+namespace {
+// Records a restore or purge of the focused archived person in the history, when one is kept.
+void recordArchiveChange(Connection& db, Dataset& archived, AuditTrail::Kind kind) {
+    AuditTrail* trail = AuditTrail::of(db);
+    if (!trail || !trail->records(QStringLiteral("personel_kartlari"))) return;
+    QList<AuditTrail::Change> what;
+    for (const char* column : {"kartno", "adi", "soyadi"})
+        what << AuditTrail::Change{QLatin1String(column), {}, archived.value(QLatin1String(column))};
+    const SqlResult r =
+        trail->record(QStringLiteral("personel_kartlari"), archived.value(QStringLiteral("id")), kind, what);
+    if (!r.ok) throw DbError::fromResult(r, QStringLiteral("insert into islem_gecmisi"));
+}
+
+// Keeps the history of the module's connection; a child object, so it goes with the module.
+class AuditHolder : public QObject {
+public:
+    AuditHolder(Connection& db, QObject* parent) : QObject(parent), trail(db) {}
+    AuditTrail trail;
+};
+
+// The history table is an addition beside the versioned schema: created when missing, whatever the version.
+void createAuditTable(Connection& db) {
+    const SqlResult have = db.exec(QStringLiteral("select count(*) as n from information_schema.TABLES where "
+                                                  "TABLE_SCHEMA = DATABASE() and TABLE_NAME = 'islem_gecmisi'"));
+    if (have.ok && have.value(0, QStringLiteral("n")).toInt() > 0) return;
+    const SqlResult r = db.exec(AuditTrail::createTableSql());
+    if (!r.ok) qCWarning(lcDatalar).noquote() << "the change history table could not be created:" << r.error;
+}
+} // namespace
 
 namespace {
 QString n2s(const QVariant& v) {
@@ -31,6 +63,8 @@ TDatalar::TDatalar(const AccessSettings& settings, QObject* parent)
       ziyaretcitable(baglanti), kartlartable(baglanti), z_kapiyetkitable(baglanti),
       z_giriscikistable(baglanti), ResimTable(baglanti), m_settings(settings) {
     setObjectName(QStringLiteral("Datalar"));
+    // The module's connection keeps the change history for as long as the module lives.
+    new AuditHolder(baglanti, this);
     for (int i = 0; i < 14; ++i) {
         m_islem[i] = std::make_unique<Dataset>(baglanti);
         m_islem[i]->setObjectName(QStringLiteral("islem%1").arg(i + 1));
@@ -154,6 +188,7 @@ bool TDatalar::baglantikur() {
     }
 
     widenPasswordColumn();
+    createAuditTable(baglanti);
     usertable.open();
     if (usertable.isEmpty()) createFirstUser();
 
@@ -425,7 +460,7 @@ void TDatalar::GeriAl() {
         QStringLiteral("delete from silinen_personel_kartlari where id=\"") + n + close,
         QStringLiteral("delete from silinen_personel_giriscikis where personel_id=\"") + n + close,
         QStringLiteral("delete from silinen_ozel_izinler where personel_id=\"") + n + close,
-    });
+    }, [this] { recordArchiveChange(baglanti, SilinenPersonelTable, AuditTrail::Kind::Restore); });
     PersonelTable.refresh();
     GirisCikisTable.refresh();
     ozelizintable.refresh();
@@ -445,6 +480,9 @@ bool TDatalar::purgeArchivedPerson() {
             QStringLiteral("Delete From silinen_personel_giriscikis where Personel_id=\"%1\"").arg(n),
             QStringLiteral("Delete From silinen_ozel_izinler where Personel_id=\"%1\"").arg(n),
         },
-        [this] { SilinenPersonelTable.remove(); });
+        [this] {
+            recordArchiveChange(baglanti, SilinenPersonelTable, AuditTrail::Kind::Purge);
+            SilinenPersonelTable.remove();
+        });
     return true;
 }

@@ -5,6 +5,7 @@
 #include "console/shell/MovementGrid.h"
 #include "console/shell/MovementMonitor.h"
 #include "console/shell/SplashForm.h"
+#include "platform/db/AuditTrail.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DatasetModel.h"
@@ -742,6 +743,8 @@ bool AnaForm::runLogin() {
     }
     m_login = r.record;
     m_loggedIn = true;
+    // Changes from here on are recorded under this operator's name.
+    if (AuditTrail* trail = AuditTrail::of(*m_data.db)) trail->setOperator(m_login.userName);
     try {
         startAfterLogin();
     } catch (const DbError& e) {

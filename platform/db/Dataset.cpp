@@ -1,5 +1,7 @@
 #include "platform/db/Dataset.h"
 
+#include "platform/db/AuditTrail.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QLoggingCategory>
@@ -563,10 +565,12 @@ void Dataset::postEdit() {
     const int r = m_editRow;
     QStringList sets;
     QVariantList binds;
+    QList<AuditTrail::Change> changes;
     for (int c = 0; c < m_buffer.size(); ++c) {
         if (!m_changed[c] || sameValue(m_buffer[c], m_rows[r].value(c))) continue;
         sets << ident(m_fieldNames[c]) + QStringLiteral(" = ?");
         binds << m_buffer[c];
+        changes << AuditTrail::Change{m_fieldNames[c], m_rows[r].value(c), m_buffer[c]};
     }
     if (!sets.isEmpty()) {
         const QVariant key = m_rows[r].value(fieldIndex(m_keyField));
@@ -576,8 +580,10 @@ void Dataset::postEdit() {
         const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                                 .arg(quotedTable(), sets.join(QStringLiteral(", ")), ident(m_keyField));
         binds << key;
+        AuditedChange recorded(m_db, updateTable());
         const SqlResult res = m_db.exec(sql, binds);
         if (!res.ok) throw DbError::fromResult(res, sql);
+        recorded.commit(key, AuditTrail::Kind::Update, changes);
     }
     m_rows[r] = m_buffer;
     finishPost(r);
@@ -604,6 +610,7 @@ void Dataset::postInsert() {
     const QString sql =
         QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
             .arg(quotedTable(), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    AuditedChange recorded(m_db, updateTable());
     const SqlResult res = m_db.exec(sql, binds);
     if (!res.ok) throw DbError::fromResult(res, sql);
     QVariant id = explicitKey;
@@ -622,6 +629,12 @@ void Dataset::postInsert() {
         } else {
             m_buffer[keyCol] = converted(keyCol, id);
         }
+    }
+    if (recorded.isOn()) {
+        QList<AuditTrail::Change> changes;
+        for (int c = 0; c < m_buffer.size(); ++c)
+            if (c == keyCol || m_changed[c]) changes << AuditTrail::Change{m_fieldNames[c], QVariant(), m_buffer[c]};
+        recorded.commit(id, AuditTrail::Kind::Insert, changes);
     }
     m_rows[r] = m_buffer;
     finishPost(r);
@@ -690,16 +703,24 @@ void Dataset::remove() {
     const QVariant key = keyOfRow(r);
     if (key.isNull())
         throw DbError(QStringLiteral("%1: the row has no %2 to delete it by").arg(objectName(), m_keyField));
+    // The cascade (when asked), the delete and its record in the history go together or not at all.
+    AuditedChange recorded(m_db, updateTable());
     if (m_deleteInTransaction) {
         const SqlResult b = m_db.begin();
         if (!b.ok) throw DbError::fromResult(b, QStringLiteral("START TRANSACTION"));
     }
     try {
+        // What the row held (a before-delete handler may re-read the rows).
+        QList<AuditTrail::Change> before;
+        if (recorded.isOn())
+            for (int c = 0; c < m_fieldNames.size(); ++c)
+                if (!m_rows[r].value(c).isNull()) before << AuditTrail::Change{m_fieldNames[c], m_rows[r].value(c), {}};
         fire(Event::BeforeDelete);
         const QString sql =
             QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quotedTable(), ident(m_keyField));
         const SqlResult res = m_db.exec(sql, {key});
         if (!res.ok) throw DbError::fromResult(res, sql);
+        recorded.commit(key, AuditTrail::Kind::Delete, before);
         if (m_deleteInTransaction) {
             const SqlResult c = m_db.commit();
             if (!c.ok) throw DbError::fromResult(c, QStringLiteral("COMMIT"));

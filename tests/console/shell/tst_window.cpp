@@ -44,7 +44,7 @@ private slots:
         m_db = std::make_unique<TestDatabase>(QStringLiteral("shellwin"));
         QVERIFY2(m_db->isReady(), qPrintable(m_db->error()));
     }
-    void init() { QVERIFY(m_db->run(QStringLiteral("delete from users;"))); }
+    void init() { QVERIFY(m_db->run(QStringLiteral("delete from users; delete from islem_gecmisi;"))); }
 
     void connectionFailureEndsWithoutLogin() {
         ScriptedDialogs dlg;
@@ -372,6 +372,11 @@ private slots:
                  PasswordHash::Check::Match);
         QCOMPARE(ana.login().password, QStringLiteral("yeni"));
         QCOMPARE(f.ini(QStringLiteral("kullanicilar"), QStringLiteral("parola")), QStringLiteral("yeni"));
+        // The history holds the one change, by this operator, without the password.
+        QCOMPARE(m_db->scalar(QStringLiteral("select group_concat(concat_ws('|', kullanici, tablo, kayit_id, islem, "
+                                             "degisiklikler)) from islem_gecmisi"))
+                     .toString(),
+                 QStringLiteral("op|users|%1|Değişiklik|{\"sifre\":{\"degisti\":true}}").arg(id));
     }
 
     void personnelScope() {

@@ -1,9 +1,11 @@
 #include "TestSupport.h"
+#include "platform/db/AuditTrail.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Query.h"
 #include "platform/db/ScriptRunner.h"
 #include "platform/db/SqlMonitor.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -204,6 +206,67 @@ private slots:
         QVERIFY(!ds.lookup(QStringLiteral("kartno"), QStringLiteral(""), QStringLiteral("adi")).isValid());
         QCOMPARE(ds.lookup(QStringLiteral("kartno"), QStringLiteral("00099"), QStringLiteral("adi")).toString(),
                  QStringLiteral("YENİ"));
+    }
+
+    // Posts and deletes leave exactly one history record each, in the same transaction as the change.
+    void auditTrailRecordsEachChange() {
+        QVERIFY(db->run(QStringLiteral("delete from islem_gecmisi;")));
+        AuditTrail trail(*conn);
+        QCOMPARE(AuditTrail::of(*conn), &trail);
+        Dataset ds(*conn);
+        ds.setSql(QStringLiteral("select * from personel_kartlari order by kartno"));
+        ds.open();
+        ds.edit();
+        ds.setValue(QStringLiteral("adi"), QStringLiteral("NOBODY"));
+        ds.post(); // no operator yet (before the login): nothing recorded
+        QCOMPARE(db->count(QStringLiteral("islem_gecmisi")), 0);
+
+        trail.setOperator(QStringLiteral("ayse"));
+        QVERIFY(ds.locate(QStringLiteral("id"), 2));
+        ds.edit();
+        ds.setValue(QStringLiteral("adi"), QStringLiteral("IŞIL"));
+        ds.setValue(QStringLiteral("personelresmi"), QByteArray("\xff\xd8 secret", 9));
+        ds.post();
+        ds.append();
+        ds.setValue(QStringLiteral("kartno"), QStringLiteral("00077"));
+        ds.setValue(QStringLiteral("adi"), QStringLiteral("YENİ"));
+        ds.post();
+        const int newId = ds.value(QStringLiteral("id")).toInt();
+        // A failing post changes nothing and records nothing.
+        ds.append();
+        ds.setValue(QStringLiteral("kartno"), QStringLiteral("00010"));
+        QVERIFY_THROWS_EXCEPTION(DbError, ds.post());
+        ds.cancel();
+        QVERIFY(ds.locate(QStringLiteral("id"), 5));
+        ds.remove();
+
+        const SqlResult r = db->admin().exec(QStringLiteral(
+            "select kullanici, tablo, kayit_id, islem, degisiklikler from islem_gecmisi order by id"));
+        QCOMPARE(r.rows.size(), 3);
+        auto at = [&](int row, const char* col) { return r.value(row, QLatin1String(col)).toString(); };
+        QCOMPARE(at(0, "kullanici"), QStringLiteral("ayse"));
+        QCOMPARE(at(0, "tablo"), QStringLiteral("personel_kartlari"));
+        QCOMPARE(at(0, "kayit_id"), QStringLiteral("2"));
+        QCOMPARE(at(0, "islem"), QStringLiteral("Değişiklik"));
+        QCOMPARE(at(0, "degisiklikler"),
+                 QStringLiteral(R"({"adi":{"eski":"IŞIK","yeni":"IŞIL"},"personelresmi":{"degisti":true}})"));
+        QCOMPARE(at(1, "islem"), QStringLiteral("Ekleme"));
+        QCOMPARE(at(1, "kayit_id"), QString::number(newId));
+        QVERIFY2(at(1, "degisiklikler").contains(QStringLiteral(R"("kartno":{"eski":null,"yeni":"00077"})")),
+                 qPrintable(at(1, "degisiklikler")));
+        QCOMPARE(at(2, "islem"), QStringLiteral("Silme"));
+        QCOMPARE(at(2, "kayit_id"), QStringLiteral("5"));
+        QVERIFY(at(2, "degisiklikler").contains(QStringLiteral(R"("adi":{"eski":"MEHMET","yeni":null})")));
+
+        // Without its history table a change cannot be recorded, so it is not made.
+        QVERIFY(db->run(QStringLiteral("rename table islem_gecmisi to islem_gecmisi_x;")));
+        auto back = qScopeGuard([&] { db->run(QStringLiteral("rename table islem_gecmisi_x to islem_gecmisi;")); });
+        QVERIFY(ds.locate(QStringLiteral("id"), 1));
+        ds.edit();
+        ds.setValue(QStringLiteral("adi"), QStringLiteral("KAYBOLAN"));
+        QVERIFY_THROWS_EXCEPTION(DbError, ds.post());
+        QCOMPARE(db->scalar(QStringLiteral("select adi from personel_kartlari where id = 1")).toString(),
+                 QStringLiteral("NOBODY"));
     }
 
     void eventsRunInOrderAndBeforeHandlersAbandon() {

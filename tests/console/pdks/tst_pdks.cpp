@@ -197,6 +197,22 @@ void TestPdks::synchronisation() {
     QCOMPARE(db.count(QStringLiteral("personel_kartlari")), 7);
     QCOMPARE(dialogs.unanswered(), 0);
     QCOMPARE(dialogs.messages().size(), 4); // the questions only
+
+    // The other tool commands open their windows: the offline import (a new one each time), the SQL
+    // console and the settings window (the same one each time).
+    QStringList opened;
+    for (const char* command : {"A_BilgiTransferi", "acSQLIslemleri", "acSQLIslemleri", "pdksayarlari"}) {
+        dialogs.answerDialog([&](QDialog* dlg) {
+            opened << dlg->objectName() + QLatin1Char(':') + dlg->windowTitle();
+            dlg->reject();
+            return int(QDialog::Rejected);
+        });
+        f.ana->command(QString::fromLatin1(command))->trigger();
+    }
+    QCOMPARE(opened, (QStringList{"BilgileriAlForm:Cihazdan Veri Transferi", "SQLform:SQL İşlemleri",
+                                  "SQLform:SQL İşlemleri", "pdksayarform:PDKS Bağlantı Ayarları"}));
+    QCOMPARE(f.ana->findChildren<QDialog*>(QStringLiteral("SQLform")).size(), 1);
+    QCOMPARE(dialogs.pendingAnswers(), 0);
 }
 
 void TestPdks::unreachableOrNotChosen() {

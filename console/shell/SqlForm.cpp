@@ -1,6 +1,7 @@
 #include "console/shell/SqlForm.h"
 
 #include "console/shell/AnaForm.h"
+#include "platform/db/AuditTrail.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/DbError.h"
@@ -370,22 +371,30 @@ void SqlForm::RUN() {
     m_pages->setCurrentIndex(0);
     const QString statement = m_sqlText->toPlainText();
     if (statement.trimmed().isEmpty()) return;
+    ++m_auditing;
+    const QString error = runStatement(statement);
+    --m_auditing;
+    // The change history of the database keeps the statement under the operator's name as well.
+    if (AuditTrail* trail = AuditTrail::of(m_db); trail && trail->isRecording()) {
+        const SqlResult r =
+            trail->record(QString(), QVariant(), AuditTrail::Kind::Sql, {},
+                          error.isEmpty() ? statement : statement + QStringLiteral("\n-- ") + error);
+        if (!r.ok) qCWarning(lcSqlForm).noquote() << "cannot record the statement in the history:" << r.error;
+    }
+}
+
+QString SqlForm::runStatement(const QString& statement) {
     const QString word = firstWord(statement).toUpper();
     m_pages->setTabEnabled(1, true);
-    ++m_auditing;
-    struct Done {
-        int& n;
-        ~Done() { --n; }
-    } done{m_auditing};
-
     if (word != QLatin1String("SELECT") && word != QLatin1String("SHOW")) {
         m_pages->setTabEnabled(1, false);
         const SqlResult r = m_db.exec(statement);
-        if (r.ok)
+        if (r.ok) {
             m_hataText->setPlainText(QStringLiteral("%1 adet kayıt işlem gördü").arg(r.rowsAffected));
-        else
-            m_hataText->setPlainText(m_lastError.isEmpty() ? r.error : m_lastError);
-        return;
+            return QString();
+        }
+        m_hataText->setPlainText(m_lastError.isEmpty() ? r.error : m_lastError);
+        return m_hataText->toPlainText();
     }
     // A fresh query: a failing statement leaves the previous result in the grid.
     auto islem = std::make_unique<Query>(m_db);
@@ -394,7 +403,7 @@ void SqlForm::RUN() {
         islem->open();
     } catch (const DbError& e) {
         m_hataText->setPlainText(m_lastError.isEmpty() ? e.message() : m_lastError);
-        return;
+        return m_hataText->toPlainText();
     }
     auto* model = new DatasetModel(islem.get(), this);
     model->setReadOnly(true);
@@ -407,6 +416,7 @@ void SqlForm::RUN() {
     m_sonucSayi->setText(QStringLiteral("Kayıt Sayısı: %1").arg(m_islem->rowCount()));
     m_pages->setCurrentIndex(1);
     m_hataText->setPlainText(QStringLiteral("%1 adet kayıt listelendi").arg(m_islem->rowCount()));
+    return QString();
 }
 
 void SqlForm::cxGridDBTableView1DblClick() {

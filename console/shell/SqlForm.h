@@ -22,7 +22,8 @@ class SqlMonitor;
 // TSQLform ("SQL İşlemleri"): direct work on the database for full-rights operators. Runs typed or loaded
 // statements, shows query rows under chosen captions, reports row counts or the server's error text,
 // browses and edits a table by key, exports grids and keeps statement files in the Documents folder.
-// Every statement the window runs is written to Log.ini with the operator's login name.
+// Every statement the window runs is written to Log.ini with the operator's login name, and each typed
+// statement also to the change history (islem_gecmisi) when the connection keeps one.
 class SqlForm : public QDialog {
     Q_OBJECT
 public:
@@ -69,6 +70,8 @@ protected:
 
 private:
     void buildUi();
+    // Runs the statement and shows the outcome; returns the server's error text (empty on success).
+    QString runStatement(const QString& statement);
     QWidget* exportButtons(const char* prefix, std::function<void(int kind)> run);
     void audit(const QString& sql, const QString& error);
     void auditRow(Dataset& ds, const QString& what);

@@ -2,6 +2,7 @@
 // exports read back, statement files and the audit trail in Log.ini.
 #include "TestSupport.h"
 #include "console/shell/SqlForm.h"
+#include "platform/db/AuditTrail.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/Dialogs.h"
 
@@ -167,6 +168,19 @@ void TestSqlForm::runStatements() {
     QVERIFY(log.contains(QStringLiteral("yok_boyle_tablo' doesn't exist")));
     QVERIFY(!log.contains(QStringLiteral("not from the window")));
     QCOMPARE(dialogs.records().size(), 0);
+
+    // With a change history on the connection, each statement is kept there under the operator's name.
+    AuditTrail trail(db.admin());
+    trail.setOperator(QStringLiteral("operatör1"));
+    run(QStringLiteral("update kodlar_sirket set aciklama = 'Y' where id = 1"));
+    run(QStringLiteral("select nothing_here"));
+    const SqlResult h = db.admin().exec(QStringLiteral(
+        "select kullanici, islem, aciklama from islem_gecmisi where islem = 'SQL' order by id"));
+    QCOMPARE(h.rows.size(), 2);
+    QCOMPARE(h.rows[0].value(0).toString(), QStringLiteral("operatör1"));
+    QCOMPARE(h.rows[0].value(2).toString(),
+             QStringLiteral("update kodlar_sirket set aciklama = 'Y' where id = 1"));
+    QVERIFY(h.rows[1].value(2).toString().contains(QStringLiteral("nothing_here")));
 }
 
 void TestSqlForm::tableBrowser() {

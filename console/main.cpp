@@ -14,6 +14,9 @@
 #ifdef VELTRANA_HAVE_REPORTS
 #include "console/reports/ReportWindows.h"
 #endif
+#ifdef VELTRANA_HAVE_DEVICES
+#include "console/devices/Families.h"
+#endif
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -75,11 +78,13 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
 
     std::unique_ptr<AnaForm> ana;
+    void* dataModule = nullptr;
     try {
         ana = std::make_unique<AnaForm>();
 #ifdef VELTRANA_HAVE_CONSOLE_DATA
         // The main window frees the module when the start-up fails or the program ends.
         auto* datalar = new TDatalar(ana->settings());
+        dataModule = datalar;
         ana->setData(bindDatalar(datalar));
         registerVisitorWindows(*ana, *datalar);
 #else
@@ -92,11 +97,15 @@ int main(int argc, char** argv) {
 #endif
 
         // The device family of access.ini; families without a real implementation serve no device.
+#ifdef VELTRANA_HAVE_DEVICES
+        registerDeviceFamilies();
+#endif
         PlaceholderFamily::registerMissing();
         DeviceFamilyContext context;
         context.mainWindow = ana.get();
         context.settings = &ana->settings();
         context.accessIni = &ana->accessIni();
+        context.dataModule = dataModule;
         ana->setDeviceFamily(DeviceFamilies::create(ana->deviceModel(), context));
     } catch (const std::exception& e) {
         splash.reset();

@@ -41,6 +41,27 @@ struct DeviceFamilyContext {
     IniFile* accessIni = nullptr;
     // The console's data module (TDatalar), opaque here so this header needs no data-layer include.
     void* dataModule = nullptr;
+    // Ends the program with an exit code (a serial port that cannot be opened ends the EGS console);
+    // unset: the application's event loops are left with the code.
+    std::function<void(int code)> endProgram;
+};
+
+// The door-group window ("Kapı Grupları" of the device windows), registered by the area that builds it;
+// without it the command says it is not available.
+class DoorGroupWindow {
+public:
+    using Opener = std::function<void(QWidget* parent)>;
+    static void set(Opener opener) { opener_() = std::move(opener); }
+    static bool available() { return bool(opener_()); }
+    static void open(QWidget* parent) {
+        if (opener_()) opener_()(parent);
+    }
+
+private:
+    static Opener& opener_() {
+        static Opener o;
+        return o;
+    }
 };
 
 // Families register a factory under their model number; the console creates the one access.ini names.

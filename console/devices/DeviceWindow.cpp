@@ -1,0 +1,288 @@
+#include "console/devices/DeviceWindow.h"
+
+#include "console/data/Datalar.h"
+#include "console/devices/DeviceFamily.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/Binders.h"
+#include "platform/ui/DatasetModel.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcDeviceWindow, "veltrana.devices.window")
+
+namespace {
+struct NavButton {
+    KapiNavigator::Button id;
+    const char* name;
+    const char* text;
+    const char* caption;
+};
+const NavButton NavButtons[] = {
+    {KapiNavigator::First, "First", "|◀", "İlk kayıt"},  {KapiNavigator::Prior, "Prior", "◀", "Önceki kayıt"},
+    {KapiNavigator::Next, "Next", "▶", "Sonraki kayıt"}, {KapiNavigator::Last, "Last", "▶|", "Son kayıt"},
+    {KapiNavigator::Insert, "Insert", "+", "Ekle"},      {KapiNavigator::Delete, "Delete", "−", "Sil"},
+    {KapiNavigator::Edit, "Edit", "✎", "Düzenle"},       {KapiNavigator::Post, "Post", "✔", "Kaydet"},
+    {KapiNavigator::Cancel, "Cancel", "✘", "İptal"},     {KapiNavigator::Refresh, "Refresh", "⟳", "Yenile"},
+};
+} // namespace
+
+KapiNavigator::KapiNavigator(Dataset* dataset, QWidget* parent) : QWidget(parent), m_dataset(dataset) {
+    setObjectName(QStringLiteral("kapinav"));
+    setAccessibleName(QStringLiteral("Cihaz listesi gezgini"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    for (const NavButton& b : NavButtons) {
+        auto* tb = new QToolButton(this);
+        tb->setObjectName(QStringLiteral("kapinav_") + QLatin1String(b.name));
+        tb->setText(QString::fromUtf8(b.text));
+        tb->setToolTip(QString::fromUtf8(b.caption));
+        tb->setAccessibleName(QString::fromUtf8(b.caption));
+        connect(tb, &QToolButton::clicked, this, [this, id = b.id] { press(id); });
+        row->addWidget(tb);
+        m_buttons.insert(b.id, tb);
+    }
+    row->addStretch();
+}
+
+void KapiNavigator::setButtonVisible(Button b, bool visible) {
+    if (QToolButton* tb = m_buttons.value(b)) tb->setVisible(visible);
+}
+
+void KapiNavigator::press(Button b) {
+    try {
+        if (const auto it = m_overrides.constFind(b); it != m_overrides.cend())
+            it.value()();
+        else
+            standard(b);
+    } catch (const DbError& e) {
+        dialogs().error(e.message(), this);
+    } catch (const std::exception& e) {
+        dialogs().error(QString::fromLocal8Bit(e.what()), this);
+    }
+}
+
+void KapiNavigator::standard(Button b) {
+    if (!m_dataset || !m_dataset->isActive()) return;
+    switch (b) {
+    case First:
+        m_dataset->first();
+        break;
+    case Prior:
+        m_dataset->prior();
+        break;
+    case Next:
+        m_dataset->next();
+        break;
+    case Last:
+        m_dataset->last();
+        break;
+    case Insert:
+        m_dataset->append();
+        break;
+    case Delete:
+        if (!m_dataset->isEmpty() &&
+            dialogs().message(QString(), QStringLiteral("Kaydı silmek istiyor musunuz?"),
+                              Dialogs::Icon::Question, Dialogs::Buttons(Dialogs::Yes) | Dialogs::No,
+                              Dialogs::No, this) == Dialogs::Yes)
+            m_dataset->remove();
+        break;
+    case Edit:
+        m_dataset->edit();
+        break;
+    case Post:
+        if (m_dataset->isEditing()) m_dataset->post();
+        break;
+    case Cancel:
+        if (m_dataset->isEditing()) m_dataset->cancel();
+        break;
+    case Refresh:
+        m_dataset->refresh();
+        break;
+    }
+}
+
+Tyenicihazform::Tyenicihazform(TDatalar& data, const QString& caption, QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("yenicihazform"));
+    setWindowTitle(caption);
+    auto* form = new QFormLayout;
+    m_cihazno = new QLineEdit(this);
+    m_cihazno->setObjectName(QStringLiteral("cihaznoedit"));
+    m_cihazno->setAccessibleName(QStringLiteral("Cihaz No"));
+    m_cihazno->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d+")), m_cihazno));
+    m_cihazadi = new QLineEdit(this);
+    m_cihazadi->setObjectName(QStringLiteral("cihazadi"));
+    m_cihazadi->setAccessibleName(QStringLiteral("Cihaz Adı"));
+    m_girisCikis = new QComboBox(this);
+    m_girisCikis->setObjectName(QStringLiteral("giris_cikis"));
+    m_girisCikis->setAccessibleName(QStringLiteral("Gir/Çık Dur."));
+    m_kapiGrubu = new QComboBox(this);
+    m_kapiGrubu->setObjectName(QStringLiteral("kapi_grubu"));
+    m_kapiGrubu->setAccessibleName(QStringLiteral("Kapı Grubu"));
+    m_ziyareteAcik = new QCheckBox(QStringLiteral("Ziyaretçi Takipte Göster"), this);
+    m_ziyareteAcik->setObjectName(QStringLiteral("ziyarete_acik"));
+    form->addRow(QStringLiteral("Cihaz No"), m_cihazno);
+    form->addRow(QStringLiteral("Cihaz Adı"), m_cihazadi);
+    form->addRow(QStringLiteral("Gir/Çık Dur."), m_girisCikis);
+    form->addRow(QStringLiteral("Kapı Grubu"), m_kapiGrubu);
+    form->addRow(QString(), m_ziyareteAcik);
+
+    Dataset* rows = &data.cihaztable;
+    new LineEditBinder(m_cihazadi, rows, QStringLiteral("cihazadi"));
+    new ComboBinder(m_girisCikis, rows, QStringLiteral("giris_cikis"),
+                    {{1, QStringLiteral("Giriş")}, {2, QStringLiteral("Çıkış")}});
+    new LookupComboBinder(m_kapiGrubu, rows, QStringLiteral("kapi_grubu"), &data.kapigruptable,
+                          QStringLiteral("id"), QStringLiteral("kapi_adi"));
+    new CheckBoxBinder(m_ziyareteAcik, rows, QStringLiteral("ziyarete_acik"));
+
+    auto* ok = new QPushButton(QStringLiteral("Tamam"), this);
+    ok->setObjectName(QStringLiteral("TamamButon"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("İptal"), this);
+    cancel->setObjectName(QStringLiteral("IptalButon"));
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* v = new QVBoxLayout(this);
+    v->addLayout(form);
+    v->addLayout(buttons);
+}
+
+int Tyenicihazform::number() const {
+    bool ok = false;
+    const int n = m_cihazno->text().trimmed().toInt(&ok);
+    return ok ? n : -3;
+}
+
+DeviceWindow::DeviceWindow(TDatalar& data, const QString& objectName, QWidget* parent)
+    : QDialog(parent), m_data(data) {
+    setObjectName(objectName);
+    setWindowTitle(QStringLiteral("Kapı / Cihaz Ayarları"));
+    m_model = new DatasetModel(&data.cihaztable, this);
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("cihazgrid"));
+    m_grid->setAccessibleName(QStringLiteral("Cihazlar"));
+    m_grid->setModel(m_model);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_model->bindSelection(m_grid->selectionModel());
+    m_nav = new KapiNavigator(&data.cihaztable, this);
+    m_buttons = new QHBoxLayout;
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(m_nav);
+    v->addWidget(m_grid, 1);
+    v->addLayout(m_buttons);
+    resize(720, 420);
+}
+
+QPushButton* DeviceWindow::addButton(const QString& objectName, const QString& caption) {
+    auto* b = new QPushButton(caption, this);
+    b->setObjectName(objectName);
+    m_buttons->addWidget(b);
+    return b;
+}
+
+QPushButton* DeviceWindow::button(const QString& objectName) const {
+    return findChild<QPushButton*>(objectName);
+}
+
+bool DeviceWindow::guarded(const std::function<void()>& action) {
+    try {
+        action();
+        return true;
+    } catch (const DbError& e) {
+        dialogs().error(e.message(), this);
+    } catch (const std::exception& e) {
+        dialogs().error(QString::fromLocal8Bit(e.what()), this);
+    }
+    return false;
+}
+
+bool DeviceWindow::numberTaken(int cihazno, const QVariant& ownId) {
+    const SqlResult r =
+        m_data.baglanti.exec(QStringLiteral("select count(*) as n from cihazlar where cihazno=? and id<>?"),
+                             {cihazno, ownId.isNull() ? QVariant(-1) : ownId});
+    if (!r.ok) throw DbError::fromResult(r, QStringLiteral("cihazlar"));
+    return r.value(0, QStringLiteral("n")).toInt() > 0;
+}
+
+bool DeviceWindow::cihazduzenle() {
+    Dataset& rows = m_data.cihaztable;
+    if (!rows.isActive() || rows.isEmpty()) return false;
+    bool posted = false;
+    guarded([&] {
+        const int old = rows.value(QStringLiteral("cihazno")).toInt();
+        rows.edit();
+        Tyenicihazform dialog(m_data, QStringLiteral("Cihaz Düzenle"), this);
+        dialog.cihaznoedit()->setText(QString::number(old));
+        if (dialogs().exec(&dialog) != QDialog::Accepted) {
+            rows.cancel();
+            return;
+        }
+        const int typed = dialog.number();
+        if (typed == -3) {
+            rows.cancel();
+            return;
+        }
+        if (typed != old) {
+            // Device numbers name a device everywhere: two devices with one number would share their
+            // permissions and passages.
+            if (numberTaken(typed, rows.value(QStringLiteral("id")))) {
+                rows.cancel();
+                dialogs().warning(QStringLiteral("UYARI"),
+                                  QStringLiteral("%1 numaralı bir cihaz zaten var.").arg(typed), this);
+                return;
+            }
+            // The matrix rows and the device row change together or not at all.
+            Connection& db = m_data.baglanti;
+            const SqlResult b = db.begin();
+            if (!b.ok) throw DbError::fromResult(b, QStringLiteral("START TRANSACTION"));
+            try {
+                const SqlResult r = db.exec(
+                    QStringLiteral("update kapi_yetkileri set cihazno=? where cihazno=?"), {typed, old});
+                if (!r.ok) throw DbError::fromResult(r, QStringLiteral("update kapi_yetkileri"));
+                rows.setValue(QStringLiteral("cihazno"), typed);
+                rows.post();
+                const SqlResult c = db.commit();
+                if (!c.ok) throw DbError::fromResult(c, QStringLiteral("COMMIT"));
+            } catch (...) {
+                if (db.inTransaction()) db.rollback();
+                throw;
+            }
+            renamed(old, typed);
+        } else {
+            rows.post();
+        }
+        m_data.kapi_yetkitable.refresh();
+        posted = true;
+    });
+    if (rows.isEditing()) rows.cancel();
+    return posted;
+}
+
+void DeviceWindow::kapiGruplari() {
+    if (!DoorGroupWindow::available()) {
+        dialogs().information(QStringLiteral("Uyarı"),
+                              QStringLiteral("Kapı Grupları penceresi bu sürümde henüz kullanılamıyor."),
+                              this);
+        return;
+    }
+    DoorGroupWindow::open(this);
+}

@@ -1,0 +1,650 @@
+#include "BusSimProcess.h"
+#include "TestSupport.h"
+#include "console/data/Datalar.h"
+#include "console/devices/DailyRestart.h"
+#include "console/devices/EgsFamily.h"
+#include "console/devices/EgsProtocol.h"
+#include "console/devices/MwFamily.h"
+#include "console/devices/MwProtocol.h"
+#include "core/decision/GecisKontrol.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+QByteArray hex(const char* text) {
+    return QByteArray::fromHex(text);
+}
+
+// What a protocol class did, in order, as one line per action.
+struct Recorder {
+    QStringList log;
+    QByteArrayList written;
+};
+
+egs::BusHooks egsHooks(Recorder& r, QList<egs::BusHooks::Row>& rows, bool& reopenOk) {
+    egs::BusHooks h;
+    h.reopen = [&](QString* reason) {
+        r.log << QStringLiteral("reopen");
+        if (!reopenOk) *reason = QStringLiteral("no port");
+        return reopenOk;
+    };
+    h.write = [&](const QByteArray& f) {
+        r.written << f;
+        r.log << QStringLiteral("write ") + egs::spaced(f);
+    };
+    h.rows = [&] { return rows; };
+    h.storeAddress = [&](int cihazno) {
+        for (auto& row : rows)
+            if (row.cihazno == cihazno) row.cihazadres = cihazno;
+        r.log << QStringLiteral("store %1").arg(cihazno);
+    };
+    h.readerFound = [&](int n, int address) {
+        rows.append({n, address});
+        r.log << QStringLiteral("found %1 at %2").arg(n).arg(address);
+    };
+    h.scanEnded = [&](int n) { r.log << QStringLiteral("scan ended %1").arg(n); };
+    h.cihaznoOf = [&](int address) {
+        for (const auto& row : rows)
+            if (row.cihazadres == address) return row.cihazno;
+        return 0;
+    };
+    h.card = [&](const QString& text, int cihazno) {
+        r.log << QStringLiteral("card %1 %2").arg(text).arg(cihazno);
+    };
+    h.portError = [&](const QString& reason) { r.log << QStringLiteral("port error ") + reason; };
+    h.stepError = [&](const QString& reason) { r.log << QStringLiteral("step error ") + reason; };
+    h.stopTimer = [&] { r.log << QStringLiteral("stop"); };
+    return h;
+}
+
+mw::PollerHooks mwHooks(Recorder& r) {
+    mw::PollerHooks h;
+    h.write = [&](const QByteArray& b) {
+        r.written << b;
+        return true;
+    };
+    h.startPollTimer = [&](int ms) { r.log << QStringLiteral("timer1 %1").arg(ms); };
+    h.stopPollTimer = [&] {};
+    h.startAnswerTimer = [&](int ms) { r.log << QStringLiteral("timer2 %1").arg(ms); };
+    h.stopAnswerTimer = [&] {};
+    h.reopen = [&] { r.log << QStringLiteral("reopen"); };
+    h.card = [&](const QString& text, int cihazno) {
+        r.log << QStringLiteral("card %1 %2").arg(text).arg(cihazno);
+    };
+    return h;
+}
+
+// A person whose card opens every door, for the end-to-end cases.
+const char* const SiteSql = "insert into gruplar (id, grup_adi) values (1, 'G');"
+                            "insert into personel_kartlari (id, kartno, adi, soyadi, grup_kod) values "
+                            "(7, '0001234567', 'ÖZGE', 'IŞIK', 1);";
+} // namespace
+
+class TstDevices : public QObject {
+    Q_OBJECT
+
+private slots:
+    // EGS ------------------------------------------------------------------------------------------------
+
+    void egsFrames_data() {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("scan open") << egs::scanOpenFrame() << hex("0132AA01FFFFFF09");
+        QTest::newRow("scan") << egs::scanFrame() << hex("0107FF01FFFFFF09");
+        QTest::newRow("assign 5 -> 1") << egs::assignFrame(5, 1) << hex("0519840119191909");
+        QTest::newRow("start 3") << egs::startFrame(3) << hex("01000301 01FFFF09");
+        QTest::newRow("allowed on 3") << egs::answerFrame(3, 1) << hex("0301020101FFFF09");
+        QTest::newRow("denied on 3") << egs::answerFrame(3, 2) << hex("0302020101FFFF09");
+        QTest::newRow("any other permission is denied") << egs::answerFrame(3, 0) << hex("0302020101FFFF09");
+        QTest::newRow("address 255") << egs::answerFrame(255, 1) << hex("FF01020101FFFF09");
+        QTest::newRow("hextotext trims") << egs::hextotext(QStringLiteral("  0A FF  ")) << hex("0AFF");
+    }
+    void egsFrames() {
+        QFETCH(QByteArray, frame);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(egs::spaced(frame), egs::spaced(expected));
+    }
+
+    void egsCardText_data() {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("example") << hex("01000012D687ABAB") << "0001234567";
+        QTest::newRow("zero") << hex("0100000000 00ABAB") << "0000000000";
+        QTest::newRow("largest positive") << hex("01007FFFFFFFABAB") << "2147483647";
+        QTest::newRow("signed 32 bits") << hex("0100FFFFFFFFABAB") << "-000000001";
+    }
+    void egsCardText() {
+        QFETCH(QByteArray, frame);
+        QFETCH(QString, text);
+        QCOMPARE(egs::kindOf(frame), egs::FrameKind::Card);
+        QCOMPARE(egs::cardText(egs::cardNumber(frame)), text);
+    }
+
+    // Reads split anywhere, several frames in one read, garbage before and between frames.
+    void egsReassembly_data() {
+        QTest::addColumn<QByteArrayList>("reads");
+        QTest::addColumn<QByteArrayList>("frames");
+        QTest::addColumn<int>("pending");
+        const QByteArray card = hex("01000012D687ABAB");
+        const QByteArray other = hex("0200000001 02ABAB");
+        QTest::newRow("one read") << QByteArrayList{card} << QByteArrayList{card} << 0;
+        QTest::newRow("split 3+5") << QByteArrayList{card.left(3), card.mid(3)} << QByteArrayList{card} << 0;
+        QTest::newRow("byte by byte") << [&] {
+            QByteArrayList l;
+            for (char c : card)
+                l << QByteArray(1, c);
+            return l;
+        }() << QByteArrayList{card} << 0;
+        QTest::newRow("fewer than 8 wait") << QByteArrayList{card.left(7)} << QByteArrayList{} << 7;
+        QTest::newRow("two in one read, third begun")
+            << QByteArrayList{card + other + card.left(2)} << QByteArrayList{card, other} << 2;
+        QTest::newRow("garbage before") << QByteArrayList{hex("FF13"), card} << QByteArrayList{card} << 0;
+        QTest::newRow("garbage between split")
+            << QByteArrayList{card.left(5), hex("777777"), card} << QByteArrayList{card} << 0;
+        QTest::newRow("end of scan") << QByteArrayList{hex("0507020101 00ABAB") + QByteArray(8, 0)}
+                                     << QByteArrayList{hex("050702010100ABAB"), QByteArray(8, 0)} << 0;
+    }
+    void egsReassembly() {
+        QFETCH(QByteArrayList, reads);
+        QFETCH(QByteArrayList, frames);
+        QFETCH(int, pending);
+        egs::FrameReader reader;
+        QByteArrayList got;
+        for (const QByteArray& r : reads)
+            got << reader.feed(r);
+        QCOMPARE(got, frames);
+        QCOMPARE(reader.pending(), pending);
+    }
+
+    void egsStartSequence() {
+        Recorder r;
+        QList<egs::BusHooks::Row> rows{{1, 1}, {2, 2}, {3, 3}};
+        bool ok = true;
+        egs::Bus bus(egsHooks(r, rows, ok));
+        bus.startOperation();
+        bus.tick();
+        QVERIFY(r.log.isEmpty());
+        bus.tick();
+        QCOMPARE(r.log, QStringList{"reopen"});
+        bus.tick();
+        QCOMPARE(r.written.last(), hex("0100030101FFFF09"));
+        QVERIFY(r.log.contains("stop"));
+        QVERIFY(!bus.startPending());
+        // A DSR change now starts the bus again; a second one while pending is ignored.
+        QVERIFY(bus.dsrChanged(true));
+        QVERIFY(!bus.dsrChanged(true));
+        QCOMPARE(bus.step(), egs::Bus::StartSequence);
+        QVERIFY(!bus.dsrChanged(false));
+    }
+
+    void egsPortErrorAtStart() {
+        Recorder r;
+        QList<egs::BusHooks::Row> rows;
+        bool ok = false;
+        egs::Bus bus(egsHooks(r, rows, ok));
+        bus.startOperation();
+        bus.tick();
+        bus.tick();
+        QCOMPARE(r.log.last(), QStringLiteral("port error no port"));
+    }
+
+    // From the scan to the start frame: reader 05 becomes device 1, reader 09 device 2.
+    void egsAddressing() {
+        Recorder r;
+        QList<egs::BusHooks::Row> rows;
+        bool ok = true;
+        egs::Bus bus(egsHooks(r, rows, ok));
+        bus.beginAddressing();
+        for (int i = 0; i < 4; ++i)
+            bus.tick();
+        QCOMPARE(r.written, (QByteArrayList{hex("0132AA01FFFFFF09"), hex("0107FF01FFFFFF09")}));
+        QCOMPARE(bus.mode(), 0);
+        bus.receive(hex("050702010100ABAB") + hex("0907020101"));
+        bus.receive(hex("00ABAB") + QByteArray(8, 0));
+        QVERIFY(r.log.contains("found 1 at 5"));
+        QVERIFY(r.log.contains("found 2 at 9"));
+        QVERIFY(r.log.contains("scan ended 2"));
+        QCOMPARE(bus.step(), 1003);
+        QCOMPARE(bus.mode(), 1);
+        r.written.clear();
+        r.log.clear();
+        // 1004 rows, 1005 reopen, 1006 assign, 1007 reopen, 1008 assign, 1009 reopen, 1010 last again,
+        // 1011 start frame.
+        for (int i = 0; i < 8; ++i)
+            bus.tick();
+        QCOMPARE(r.written, (QByteArrayList{hex("0519840119191909"), hex("0919840219191909"),
+                                            hex("0219840219191909"), hex("0100020101FFFF09")}));
+        QCOMPARE(r.log.count("reopen"), 3);
+        QCOMPARE(rows[0].cihazadres, 1);
+        QCOMPARE(rows[1].cihazadres, 2);
+        QVERIFY(!bus.startPending());
+        // In operation a card frame of address 1 is device 1's card.
+        bus.receive(hex("01000012D687ABAB"));
+        QCOMPARE(r.log.last(), QStringLiteral("card 0001234567 1"));
+    }
+
+    void egsScanFindsNone() {
+        Recorder r;
+        QList<egs::BusHooks::Row> rows;
+        bool ok = true;
+        egs::Bus bus(egsHooks(r, rows, ok));
+        bus.beginAddressing();
+        for (int i = 0; i < 4; ++i)
+            bus.tick();
+        bus.receive(QByteArray(8, 0));
+        r.written.clear();
+        for (int i = 0; i < 4; ++i)
+            bus.tick();
+        QCOMPARE(r.written, QByteArrayList{hex("0100000101FFFF09")});
+    }
+
+    // Garbage in operation never reaches the engine; the next card does.
+    void egsGarbageInOperation() {
+        Recorder r;
+        QList<egs::BusHooks::Row> rows{{1, 1}};
+        bool ok = true;
+        egs::Bus bus(egsHooks(r, rows, ok));
+        bus.startOperation();
+        bus.receive(hex("12345678 9ABCDEF0 11"));
+        bus.receive(QByteArray(8, 0));
+        QVERIFY(r.log.isEmpty());
+        bus.receive(hex("01000012D687ABAB"));
+        QCOMPARE(r.log, QStringList{"card 0001234567 1"});
+    }
+
+    // MW -------------------------------------------------------------------------------------------------
+
+    void mwFrames() {
+        QCOMPARE(mw::pollFrame(mw::deviceText(7)), QByteArray("%CA007**\r"));
+        QCOMPARE(mw::answerFrame(mw::deviceText(7), "0012d687", 1), QByteArray("%AP0070012d687Y**\r"));
+        QCOMPARE(mw::answerFrame(mw::deviceText(123), "0012d687", 2), QByteArray("%AP1230012d687N**\r"));
+        QCOMPARE(mw::deviceText(1000), QStringLiteral("1000"));
+    }
+
+    void mwCardText_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("example") << "0012d687"
+                                 << "0001234567";
+        QTest::newRow("upper case hex") << "0012D687"
+                                        << "0001234567";
+        QTest::newRow("largest") << "ffffffff"
+                                 << "4294967295";
+        QTest::newRow("not hex counts 0") << "00x2d687"
+                                          << "0000185991";
+    }
+    void mwCardText() {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QCOMPARE(mw::cardText(field), text);
+    }
+
+    // Replies as they come off the line: split, garbled, for another reader, without a card.
+    void mwReceive_data() {
+        QTest::addColumn<QByteArrayList>("reads");
+        QTest::addColumn<QStringList>("log");
+        QTest::addColumn<int>("position"); // after the reads (device 7 at 0, device 8 at 1)
+        QTest::newRow("card") << QByteArrayList{"$CA007Y0012d6870**\r"} << QStringList{"card 0001234567 7"}
+                              << 0;
+        QTest::newRow("split") << QByteArrayList{"$CA0", "07Y0012d", "6870*", "*"}
+                               << QStringList{"card 0001234567 7"} << 0;
+        QTest::newRow("garbage before")
+            << QByteArrayList{"xx99$C$CA007Y0012d6870**"} << QStringList{"card 0001234567 7"} << 0;
+        QTest::newRow("filtered characters dropped") << QByteArrayList{"$CA007\nY0012d687\x01"
+                                                                       "0**"}
+                                                     << QStringList{"card 0001234567 7"} << 0;
+        QTest::newRow("upper case B loses step")
+            << QByteArrayList{"$CA007Y0012B6870**$CA"} << QStringList{} << 0;
+        QTest::newRow("two replies in one read") << QByteArrayList{"$CA008N000000000**$CA007Y0012d6870**"}
+                                                 << QStringList{"card 0001234567 7"} << 0;
+        QTest::newRow("another reader ignored") << QByteArrayList{"$CA008Y0012d6870**"} << QStringList{} << 0;
+        QTest::newRow("no card moves on")
+            << QByteArrayList{"$CA007N000000000**"} << QStringList{"timer1 700"} << 1;
+    }
+    void mwReceive() {
+        QFETCH(QByteArrayList, reads);
+        QFETCH(QStringList, log);
+        QFETCH(int, position);
+        Recorder r;
+        mw::Poller p({}, mwHooks(r));
+        p.setTable({7, 8});
+        r.log.clear();
+        for (const QByteArray& b : reads)
+            p.receive(b);
+        QCOMPARE(r.log, log);
+        QCOMPARE(p.position(), position);
+    }
+
+    void mwAnswers() {
+        Recorder r;
+        mw::Poller p({700, 100, 20}, mwHooks(r));
+        p.setTable({7, 8});
+        p.receive("$CA007Y0012d6870**");
+        r.written.clear();
+        QVERIFY(p.answer(7, 1));
+        QCOMPARE(r.written.last(), QByteArray("%AP0070012d687Y**\r"));
+        QCOMPARE(r.log.last(), QStringLiteral("timer2 20"));
+        // Device 8 read no card: no answer can carry device 7's card. Device 9 is not polled.
+        QVERIFY(!p.answer(8, 1));
+        QVERIFY(!p.answer(9, 1));
+        QCOMPARE(r.written.size(), 1);
+        // The answer wait moves on to device 8.
+        p.answerTimeout();
+        QCOMPARE(p.position(), 1);
+        QCOMPARE(r.written.last(), QByteArray("%CA008**\r"));
+    }
+
+    // A silent reader: three 700 ms waits, then 100 ms waits; 41 more misses bring it back.
+    void mwMissStates() {
+        Recorder r;
+        mw::Poller p({700, 100, 20}, mwHooks(r));
+        p.setTable({7});
+        QList<int> waits{p.lastWait()};
+        for (int i = 0; i < 45; ++i) {
+            p.pollTimeout();
+            waits << p.lastWait();
+        }
+        QCOMPARE(waits.mid(0, 4), (QList<int>{700, 700, 700, 100}));
+        QCOMPARE(waits.at(43), 100);
+        QCOMPARE(waits.at(44), 700);
+        // A card resets the state at once.
+        for (int i = 0; i < 2; ++i)
+            p.pollTimeout();
+        QCOMPARE(p.table().first().miss, 50);
+        p.receive("$CA007Y0012d6870**");
+        QCOMPARE(p.table().first().miss, 0);
+    }
+
+    // With 4 silent readers the port is reopened after the eighth silent pass, and the cards are gone.
+    void mwSilentPasses() {
+        Recorder r;
+        mw::Poller p({}, mwHooks(r));
+        p.setTable({1, 2, 3, 4});
+        p.receive("$CA001Y0012d6870**");
+        for (int pass = 1; pass <= 8; ++pass) {
+            for (int i = 0; i < 4; ++i)
+                p.pollTimeout();
+            QCOMPARE(r.log.count("reopen"), pass == 8 ? 1 : 0);
+        }
+        QCOMPARE(p.silentPasses(), 0);
+        QVERIFY(p.lastCard(1).isEmpty());
+    }
+
+    void dailyRestart() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Saatler.ini");
+        const QDate day(2026, 12, 14);
+        {
+            IniFile ini(path);
+            ini.writeInteger("Saatler", "Toplam", 1);
+            ini.writeString("Saatler", "Tarih1", "14.12.2026");
+            ini.writeString("Saatler", "Saat1", "06:45");
+        }
+        DailyRestart restart(path, {QDateTime(day, QTime(6, 45))});
+        int fired = 0;
+        QDateTime now(day, QTime(6, 0));
+        QList<QDateTime> at;
+        // Two days, one tick per second.
+        for (int s = 0; s < 2 * 86400; ++s) {
+            now = now.addSecs(1);
+            if (restart.tick(now)) {
+                ++fired;
+                at << now;
+            }
+        }
+        QCOMPARE(fired, 1);
+        QVERIFY(at.first() >= QDateTime(day.addDays(1), QTime(6, 45)));
+        QVERIFY(at.first() <= QDateTime(day.addDays(1), QTime(6, 50, 1)));
+        QCOMPARE(IniFile(path).readString("Saatler", "Tarih1"), QStringLiteral("15.12.2026"));
+    }
+
+    // Serial buses end to end --------------------------------------------------------------------------
+
+    void egsEndToEnd() {
+        TestDatabase db(QStringLiteral("egs"));
+        QVERIFY2(db.isReady(), qPrintable(db.error()));
+        QVERIFY(db.run(
+            QString::fromUtf8(SiteSql) +
+            "insert into cihazlar (cihazno, cihazadi, cihazadres) values (1, 'Kapı', 1), (2, 'Arka', 2);"
+            "insert into kapi_yetkileri (cihazno, herzamanyetki, grup_id) values (1, 1, 1);"));
+        TestHome home(db.params());
+        BusSimProcess sim(QStringLiteral("egs-bus-sim"),
+                          {QStringLiteral("--link"), home.file("egs"), "1", "2"});
+        QCOMPARE(sim.portPath(), home.file("egs"));
+        home.set("ayarlar", "cihazmodel", "1");
+        home.set("ayarlar", "comport", home.file("egs"));
+        home.set("ayarlar", "izinsizlerikaydet", "1");
+        ScriptedDialogs dialogs;
+        AccessSettings settings = AccessSettings::loadDefault();
+        TDatalar data(settings);
+        QVERIFY(data.baglantikur());
+        DeviceFamilyContext context;
+        context.settings = &settings;
+        context.dataModule = &data;
+        EgsFamily family(context);
+        QVERIFY(family.form());
+        family.startDriving();
+        QVERIFY(sim.waitFor("bus started count=2"));
+        QVERIFY(sim.has("rx start 01 00 02 01 01 FF FF 09"));
+
+        QCOMPARE(sim.command("swipe 1 1234567"), QStringLiteral("ok sent R1 card=1234567"));
+        QVERIFY(sim.waitFor("R1 door-open"));
+        QVERIFY(sim.has("rx answer 01 01 02 01 01 FF FF 09"));
+        QCOMPARE(db.count("personel_giriscikis", "personel_id=7 and cihaz=1 and giris_izin=1"), 1);
+        // Garbage, then a refused card at device 2 split by the garbage's tail.
+        sim.command("garbage AB 00 13");
+        QCOMPARE(sim.command("swipe 2 1234567"), QStringLiteral("ok sent R2 card=1234567"));
+        QVERIFY(sim.waitFor("R2 refused"));
+        QCOMPARE(db.count("personel_giriscikis", "personel_id=7 and cihaz=2 and giris_izin=2"), 1);
+        QCOMPARE(dialogs.records().size(), 0);
+    }
+
+    void egsAutomaticAddressing() {
+        TestDatabase db(QStringLiteral("egsaddr"));
+        QVERIFY2(db.isReady(), qPrintable(db.error()));
+        QVERIFY(
+            db.run(QString::fromUtf8(SiteSql) + "insert into cihazlar (cihazno, cihazadres) values (4, 4);"));
+        TestHome home(db.params());
+        BusSimProcess sim(QStringLiteral("egs-bus-sim"),
+                          {QStringLiteral("--link"), home.file("egs"), "5", "9"});
+        QVERIFY(!sim.portPath().isEmpty());
+        home.set("ayarlar", "cihazmodel", "1");
+        home.set("ayarlar", "comport", home.file("egs"));
+        ScriptedDialogs dialogs;
+        AccessSettings settings = AccessSettings::loadDefault();
+        TDatalar data(settings);
+        QVERIFY(data.baglantikur());
+        DeviceFamilyContext context;
+        context.settings = &settings;
+        context.dataModule = &data;
+        EgsFamily family(context);
+        family.startDriving();
+        dialogs.answer(Dialogs::Yes);
+        family.form()->button("baglanbuton")->click();
+        QVERIFY(sim.waitFor("bus started count=2", 20000));
+        QCOMPARE(dialogs.records().first().text,
+                 QStringLiteral("Cihazları otomatik olarak adreslemek istediğinizden eminmisiniz?"));
+        QVERIFY(dialogs.messages().contains(
+            QStringLiteral("Otomatik Adresleme sonucunda 2 adet cihaz bulunmuştur. ")));
+        QVERIFY(sim.has("R5 address=1"));
+        QVERIFY(sim.has("R9 address=2"));
+        QCOMPARE(db.count("cihazlar"), 2);
+        QCOMPARE(db.count("cihazlar", "cihazno=1 and cihazadres=1 and cihazadi='Cihaz1'"), 1);
+        QCOMPARE(db.count("cihazlar", "cihazno=2 and cihazadres=2"), 1);
+        // The new devices got their permission rows.
+        QCOMPARE(db.count("kapi_yetkileri", "grup_id=1"), 2);
+        sim.command("swipe 2 1234567");
+        QVERIFY(sim.waitFor("R2 "));
+        QCOMPARE(db.count("personel_giriscikis", "cihaz=2"), 1);
+    }
+
+    // A port that cannot be opened ends the EGS console with the message.
+    void egsNoPort() {
+        TestDatabase db(QStringLiteral("egsnoport"));
+        QVERIFY2(db.isReady(), qPrintable(db.error()));
+        TestHome home(db.params());
+        home.set("ayarlar", "comport", home.file("nothing-here"));
+        ScriptedDialogs dialogs;
+        AccessSettings settings = AccessSettings::loadDefault();
+        TDatalar data(settings);
+        QVERIFY(data.baglantikur());
+        DeviceFamilyContext context;
+        context.settings = &settings;
+        context.dataModule = &data;
+        int ended = -1;
+        context.endProgram = [&](int code) { ended = code; };
+        EgsFamily family(context);
+        family.startDriving();
+        QTRY_COMPARE_WITH_TIMEOUT(ended, 1, 5000);
+        QCOMPARE(dialogs.last().caption, QStringLiteral("UYARI:Comport ile bağlantı kurulamadı."));
+    }
+
+    void mwEndToEnd() {
+        TestDatabase db(QStringLiteral("mw"));
+        QVERIFY2(db.isReady(), qPrintable(db.error()));
+        QVERIFY(
+            db.run(QString::fromUtf8(SiteSql) +
+                   "insert into cihazlar (cihazno, cihazadi, aktif) values (7, 'Kapı', 1), (8, 'Arka', 1), "
+                   "(9, 'Kapalı', 0);"
+                   "insert into kapi_yetkileri (cihazno, herzamanyetki, grup_id) values (7, 1, 1);"));
+        TestHome home(db.params());
+        BusSimProcess sim(QStringLiteral("mw-bus-sim"),
+                          {QStringLiteral("--link"), home.file("mw"), "7", "8"});
+        QVERIFY(!sim.portPath().isEmpty());
+        home.set("ayarlar", "cihazmodel", "2");
+        home.set("ayarlar", "comport", home.file("mw"));
+        home.set("ayarlar", "mwbekle1", "150");
+        ScriptedDialogs dialogs;
+        AccessSettings settings = AccessSettings::loadDefault();
+        TDatalar data(settings);
+        QVERIFY(data.baglantikur());
+        IniFile ini(home.file("access.ini"));
+        DeviceFamilyContext context;
+        context.settings = &settings;
+        context.dataModule = &data;
+        context.accessIni = &ini;
+        MwFamily family(context);
+        // The answer wait has its own default when mwbekle2 is not in the file.
+        QCOMPARE(family.form()->waits().answerWait, 20);
+        QCOMPARE(family.form()->waits().wait1, 150);
+        family.startDriving();
+        QVERIFY(sim.waitFor("rx poll %CA008**"));
+        QCOMPARE(family.form()->poller().table().size(), 2);
+        sim.command("swipe 7 1234567");
+        QVERIFY(sim.waitFor("R7 door-open card=0012d687"));
+        QVERIFY(sim.has("tx card $CA007Y0012d6870**"));
+        QCOMPARE(db.count("personel_giriscikis", "personel_id=7 and cihaz=7 and giris_izin=1"), 1);
+        sim.command("swipe 8 1234567");
+        QVERIFY(sim.waitFor("R8 refused card=0012d687"));
+        // A silent reader drops to the short wait; the others are still served.
+        sim.command("silent 8");
+        QTRY_VERIFY_WITH_TIMEOUT(family.form()->poller().table().at(1).miss == 50, 10000);
+        sim.command("swipe 7 1234567");
+        QTRY_COMPARE_WITH_TIMEOUT(sim.count("R7 door-open"), 2, 10000);
+        QCOMPARE(dialogs.records().size(), 0);
+    }
+
+    // No port at login: the warning, polling runs on and every write fails.
+    void mwNoPort() {
+        TestDatabase db(QStringLiteral("mwnoport"));
+        QVERIFY2(db.isReady(), qPrintable(db.error()));
+        QVERIFY(db.run("insert into cihazlar (cihazno, aktif) values (7, 1);"));
+        TestHome home(db.params());
+        home.set("ayarlar", "comport", "/dev/null/none");
+        ScriptedDialogs dialogs;
+        AccessSettings settings = AccessSettings::loadDefault();
+        TDatalar data(settings);
+        QVERIFY(data.baglantikur());
+        DeviceFamilyContext context;
+        context.settings = &settings;
+        context.dataModule = &data;
+        MwFamily family(context);
+        family.startDriving();
+        QCOMPARE(dialogs.last().text, QStringLiteral("Comm Port açılamadı"));
+        QCOMPARE(dialogs.last().caption, QStringLiteral("Uyarı"));
+        QVERIFY(family.form()->Timer1().isActive());
+    }
+
+    // Device window editing ----------------------------------------------------------------------------
+
+    // A new number renumbers the device's permission rows; a number of another device is refused.
+    void editRenumbers_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("number");      // cihazno of the edited row afterwards
+        QTest::addColumn<int>("matrixAtOld"); // kapi_yetkileri rows still at 7
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("changed") << "12" << 12 << 0 << false;
+        QTest::newRow("unchanged") << "7" << 7 << 1 << false;
+        QTest::newRow("not a number cancels") << "" << 7 << 1 << false;
+        QTest::newRow("taken number refused") << "8" << 7 << 1 << true;
+    }
+    void editRenumbers() {
+        QFETCH(QString, typed);
+        QFETCH(int, number);
+        QFETCH(int, matrixAtOld);
+        QFETCH(bool, warned);
+        TestDatabase db(QStringLiteral("edit"));
+        QVERIFY2(db.isReady(), qPrintable(db.error()));
+        QVERIFY(db.run(
+            "insert into cihazlar (cihazno, cihazadi, aktif) values (7, 'Kapı', 1), (8, 'Arka', 1);"
+            "insert into kapi_yetkileri (cihazno, herzamanyetki, grup_id) values (7, 1, 1), (8, 1, 1);"));
+        TestHome home(db.params());
+        home.set("ayarlar", "comport", "/dev/null/none");
+        ScriptedDialogs dialogs;
+        AccessSettings settings = AccessSettings::loadDefault();
+        TDatalar data(settings);
+        QVERIFY(data.baglantikur());
+        Tmw_kapiayarform form(data, settings, nullptr);
+        data.cihaztable.first();
+        dialogs.answerDialog([&](QDialog* d) {
+            auto* edit = d->findChild<QLineEdit*>("cihaznoedit");
+            if (!edit || edit->text() != "7") return int(QDialog::Rejected);
+            edit->setText(typed);
+            d->findChild<QLineEdit*>("cihazadi")->setText("Ön Kapı");
+            return int(QDialog::Accepted);
+        });
+        form.cihazduzenle();
+        QCOMPARE(db.count("cihazlar", QStringLiteral("cihazno=%1 and id=1").arg(number)), 1);
+        QCOMPARE(db.count("kapi_yetkileri", "cihazno=7"), matrixAtOld);
+        QCOMPARE(db.count("kapi_yetkileri", "cihazno=8"), 1);
+        QCOMPARE(dialogs.messages().size(), warned ? 1 : 0);
+        QCOMPARE(data.cihaztable.state(), Dataset::State::Browse);
+    }
+
+    // Insert on the MW window proposes the highest number + 1 and makes the device active.
+    void mwInsert() {
+        TestDatabase db(QStringLiteral("mwins"));
+        QVERIFY2(db.isReady(), qPrintable(db.error()));
+        QVERIFY(db.run("insert into cihazlar (cihazno, aktif) values (3, 1), (9, 0);"
+                       "insert into gruplar (id, grup_adi) values (1, 'G');"));
+        TestHome home(db.params());
+        ScriptedDialogs dialogs;
+        AccessSettings settings = AccessSettings::loadDefault();
+        TDatalar data(settings);
+        QVERIFY(data.baglantikur());
+        Tmw_kapiayarform form(data, settings, nullptr);
+        QString proposed;
+        dialogs.answerDialog([&](QDialog* d) {
+            proposed = d->findChild<QLineEdit*>("cihaznoedit")->text();
+            return int(QDialog::Accepted);
+        });
+        form.kapinav()->press(KapiNavigator::Insert);
+        QCOMPARE(proposed, QStringLiteral("10"));
+        QCOMPARE(db.count("cihazlar", "cihazno=10 and aktif=1"), 1);
+        QCOMPARE(db.count("kapi_yetkileri", "cihazno=10 and grup_id=1"), 1);
+        // "Tamam" with an empty number leaves nothing.
+        dialogs.answerDialog([&](QDialog* d) {
+            d->findChild<QLineEdit*>("cihaznoedit")->clear();
+            return int(QDialog::Accepted);
+        });
+        form.kapinav()->press(KapiNavigator::Insert);
+        QCOMPARE(db.count("cihazlar"), 3);
+    }
+};
+
+QTEST_MAIN(TstDevices)
+#include "tst_devices.moc"

@@ -1,4 +1,4 @@
 #pragma once
 
-// Registers the device families this console drives (EGS and MW buses) with DeviceFamilies.
+// Registers the device families this console drives (ZK terminals, EGS and MW buses) with DeviceFamilies.
 void registerDeviceFamilies();

@@ -1,17 +1,20 @@
 #include "BusSimProcess.h"
 #include "TestSupport.h"
+#include "ZkTerminalSimThread.h"
 #include "console/data/Datalar.h"
 #include "console/devices/DailyRestart.h"
 #include "console/devices/EgsFamily.h"
 #include "console/devices/EgsProtocol.h"
 #include "console/devices/MwFamily.h"
 #include "console/devices/MwProtocol.h"
+#include "console/devices/ZkFamily.h"
 #include "core/decision/GecisKontrol.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTest>
 
 namespace {
@@ -76,6 +79,18 @@ mw::PollerHooks mwHooks(Recorder& r) {
         r.log << QStringLiteral("card %1 %2").arg(text).arg(cihazno);
     };
     return h;
+}
+
+// Takes a terminal's action while this thread goes on handling events (the passages reach the console
+// through its event loop).
+std::optional<ZkSimAction> await(ZkTerminalSimThread& sim, int terminal, const QString& kind, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    do {
+        if (auto a = sim.takeAction(terminal, kind, 10)) return a;
+        QCoreApplication::processEvents();
+    } while (t.elapsed() < ms);
+    return std::nullopt;
 }
 
 // A person whose card opens every door, for the end-to-end cases.
@@ -567,6 +582,204 @@ private slots:
         QCOMPARE(dialogs.last().text, QStringLiteral("Comm Port açılamadı"));
         QCOMPARE(dialogs.last().caption, QStringLiteral("Uyarı"));
         QVERIFY(family.form()->Timer1().isActive());
+    }
+
+    // ZK terminals -----------------------------------------------------------------------------------
+
+    void linkTicks_data() {
+        QTest::addColumn<int>("period");
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<QList<int>>("passes"); // counter values at which a pass ran
+        QTest::newRow("60") << 60 << 300 << QList<int>{121, 181, 241};
+        QTest::newRow("1 never checks") << 1 << 500 << QList<int>{};
+        QTest::newRow("0 behaves as 60") << 0 << 200 << QList<int>{121, 181};
+        QTest::newRow("-5 behaves as 60") << -5 << 130 << QList<int>{121};
+        QTest::newRow("5") << 5 << 25 << QList<int>{11, 16, 21};
+    }
+    void linkTicks() {
+        QFETCH(int, period);
+        QFETCH(int, ticks);
+        QFETCH(QList<int>, passes);
+        LinkTicks t(period);
+        QList<int> got;
+        bool first = false;
+        for (int i = 0; i < ticks; ++i)
+            if (t.tick()) {
+                if (got.isEmpty()) first = t.firstPass();
+                got << t.counter();
+            }
+        QCOMPARE(got, passes);
+        QCOMPARE(first, !passes.isEmpty());
+    }
+
+    // Past 10000 the counter starts over: the pass at 10021 leaves 124, the next pass is at 181.
+    void linkTicksWrap() {
+        LinkTicks t(60);
+        int last = 0;
+        while (t.counter() < 10020)
+            t.tick();
+        QVERIFY(t.tick());
+        QCOMPARE(t.counter(), 124);
+        QVERIFY(!t.firstPass());
+        do {
+            last = t.counter();
+        } while (!t.tick());
+        QCOMPARE(last + 1, 181);
+    }
+
+    // A swipe at an emulated terminal: decided, recorded, answered with door, tone and screen.
+    void zkEndToEnd() {
+        TestDatabase db(QStringLiteral("zk"));
+        QVERIFY2(db.isReady(), qPrintable(db.error()));
+        ZkTerminalSimThread sim(2);
+        QVERIFY2(sim.isReady(), qPrintable(sim.error()));
+        QVERIFY(db.run(
+            QStringLiteral("insert into gruplar (id, grup_adi) values (1, 'G');"
+                           "insert into personel_kartlari (id, kartno, adi, soyadi, grup_kod) values "
+                           "(7, '00007', 'ÖZGE', 'IŞIK', 1);"
+                           "insert into cihazlar (cihazno, cihazadi, ipadres, ipport, aktif) values "
+                           "(1, 'Kapı', '127.0.0.1', %1, 1), (2, 'Arka', '127.0.0.1', %2, 1), (3, 'Kapalı', "
+                           "'127.0.0.1', 1, 0);"
+                           "insert into kapi_yetkileri (cihazno, herzamanyetki, grup_id) values (1, 1, 1);")
+                .arg(sim.port(1))
+                .arg(sim.port(2))));
+        TestHome home(db.params());
+        ScriptedDialogs dialogs;
+        AccessSettings settings = AccessSettings::loadDefault();
+        TDatalar data(settings);
+        QVERIFY(data.baglantikur());
+        DeviceFamilyContext context;
+        context.settings = &settings;
+        context.dataModule = &data;
+        ZkFamily family(context);
+        family.startDriving();
+        QCOMPARE(db.count("cihazlar", "durum=1"), 2);
+        QCOMPARE(db.count("cihazlar", "cihazno=3 and durum=2"), 1);
+        QCOMPARE(family.form()->controlNames(), (QStringList{"zkem1", "zkem2", "zkem3"}));
+        QVERIFY(family.form()->Timer1().isActive());
+
+        QCOMPARE(sim.command("swipe 1 7"), QStringLiteral("ok sent=1"));
+        const auto door = await(sim, 1, "door-open");
+        QVERIFY(door);
+        QCOMPARE(door->field("units"), QStringLiteral("30"));
+        QCOMPARE(await(sim, 1, "tone")->field("index"), QStringLiteral("0"));
+        QVERIFY(await(sim, 1, "screen-clear"));
+        QStringList lines;
+        for (int i = 0; i < 4; ++i)
+            if (auto l = await(sim, 1, "screen-line")) lines << l->field("text");
+        QCOMPARE(lines.mid(0, 3), (QStringList{"  İzin verildi  ", "     00007", "   ÖZGE IŞIK"}));
+        QCOMPARE(db.count("personel_giriscikis", "personel_id=7 and cihaz=1 and giris_izin=1"), 1);
+
+        // Refused at device 2: a tone and the refusal, no door.
+        QCOMPARE(sim.command("swipe 2 7"), QStringLiteral("ok sent=1"));
+        QCOMPARE(await(sim, 2, "tone")->field("index"), QStringLiteral("2"));
+        QVERIFY(!await(sim, 2, "door-open", 300));
+        family.form()->waitForAnswers();
+        family.closeLinks();
+        QVERIFY(await(sim, 1, "disconnected"));
+    }
+
+    // Supervision: a lost link is reopened behind the wait box; a terminal that stays away counts
+    // attempts until the question, and "Hayır" drops it from supervision.
+    void zkSupervision() {
+        TestDatabase db(QStringLiteral("zksup"));
+        QVERIFY2(db.isReady(), qPrintable(db.error()));
+        ZkTerminalSimThread sim(1);
+        QVERIFY(
+            db.run(QStringLiteral("insert into cihazlar (cihazno, cihazadi, ipadres, ipport, aktif) values "
+                                  "(4, 'Kapı', '127.0.0.1', %1, 1);")
+                       .arg(sim.port(1))));
+        TestHome home(db.params());
+        home.set("ayarlar", "denemesayisi", "1");
+        ScriptedDialogs dialogs;
+        AccessSettings settings = AccessSettings::loadDefault();
+        TDatalar data(settings);
+        QVERIFY(data.baglantikur());
+        TKapiAyarForm form(data, settings);
+        data.gecis().setAnswer(&form);
+        form.cihazlarabaglan();
+        QCOMPARE(db.count("cihazlar", "durum=1"), 1);
+        QVERIFY(sim.takeAction(1, "connected"));
+
+        QCOMPARE(sim.command("drop 1"), QStringLiteral("ok dropped=1"));
+        form.checkPass();
+        QCOMPARE(dialogs.records().last().dialogName, QStringLiteral("BaglanForm"));
+        QVERIFY(sim.takeAction(1, "connected"));
+        QCOMPARE(db.count("cihazlar", "durum=1 and denemesayisi=0"), 1);
+
+        sim.command("refuse 1");
+        sim.command("drop 1");
+        form.checkPass();
+        QCOMPARE(db.count("cihazlar", "durum=2 and denemesayisi=1"), 1);
+        dialogs.answer(Dialogs::No);
+        form.checkPass();
+        QCOMPARE(dialogs.last().caption, QStringLiteral("Bağlantı Problemi"));
+        QCOMPARE(dialogs.last().text, QStringLiteral("4 nolu cihaza 1 defadır bağlantı kurulamıyor. Bağlantı "
+                                                     "kurulması için denemeye devam edilsin mi?"));
+        QCOMPARE(db.count("cihazlar", "durum=2 and denemesayisi=0 and aktif=0"), 1);
+        // A row another program adds gets its control at the next pass.
+        QVERIFY(
+            db.run("insert into cihazlar (cihazno, ipadres, ipport, aktif) values (9, '127.0.0.1', 1, 1);"));
+        form.checkPass();
+        QVERIFY(form.control(9));
+    }
+
+    // A terminal that accepts and never answers: the window goes on handling events while the link is
+    // tried.
+    void zkHangingTerminalKeepsWindowAnswering() {
+        TestDatabase db(QStringLiteral("zkhang"));
+        QVERIFY2(db.isReady(), qPrintable(db.error()));
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        QVERIFY(db.run(QStringLiteral("insert into cihazlar (cihazno, ipadres, ipport, aktif) values "
+                                      "(1, '127.0.0.1', %1, 1);")
+                           .arg(silent.serverPort())));
+        TestHome home(db.params());
+        ScriptedDialogs dialogs;
+        AccessSettings settings = AccessSettings::loadDefault();
+        TDatalar data(settings);
+        QVERIFY(data.baglantikur());
+        TKapiAyarForm form(data, settings);
+        int ticks = 0;
+        QTimer heartbeat;
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
+        heartbeat.start(20);
+        QElapsedTimer spent;
+        spent.start();
+        form.cihazlarabaglan();
+        const qint64 ms = spent.elapsed();
+        QCOMPARE(db.count("cihazlar", "durum=2"), 1);
+        // The open waits about 1.5 s for the terminal; a blocked window would see at most one tick.
+        QVERIFY2(ms > 1000, qPrintable(QString::number(ms)));
+        QVERIFY2(ticks >= 10, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(ms)));
+    }
+
+    // Insert takes the smallest free number and makes its control; delete asks and frees it.
+    void zkInsertDelete() {
+        TestDatabase db(QStringLiteral("zkins"));
+        QVERIFY2(db.isReady(), qPrintable(db.error()));
+        QVERIFY(db.run("insert into cihazlar (cihazno, aktif) values (1, 0), (2, 0), (4, 0);"
+                       "insert into gruplar (id, grup_adi) values (1, 'G');"));
+        TestHome home(db.params());
+        ScriptedDialogs dialogs;
+        AccessSettings settings = AccessSettings::loadDefault();
+        TDatalar data(settings);
+        QVERIFY(data.baglantikur());
+        TKapiAyarForm form(data, settings);
+        form.kapinav()->press(KapiNavigator::Insert);
+        QCOMPARE(db.count("cihazlar", "cihazno=3 and cihazadi='Cihaz3'"), 1);
+        QCOMPARE(db.count("kapi_yetkileri", "cihazno=3 and grup_id=1"), 1);
+        QVERIFY(form.control(3));
+        QVERIFY(data.cihaztable.locate("cihazno", 3));
+        dialogs.answer(Dialogs::No);
+        form.kapinav()->press(KapiNavigator::Delete);
+        QCOMPARE(dialogs.last().text, QStringLiteral("Bu cihazı silmek istediğinizden emin misiniz? "));
+        QCOMPARE(db.count("cihazlar"), 4);
+        dialogs.answer(Dialogs::Yes);
+        form.kapinav()->press(KapiNavigator::Delete);
+        QCOMPARE(db.count("cihazlar", "cihazno=3"), 0);
+        QCOMPARE(db.count("kapi_yetkileri", "cihazno=3"), 0);
+        QVERIFY(!form.control(3));
     }
 
     // Device window editing ----------------------------------------------------------------------------

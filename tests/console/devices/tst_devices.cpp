@@ -12,6 +12,8 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
@@ -780,6 +782,50 @@ private slots:
         QCOMPARE(db.count("cihazlar", "cihazno=3"), 0);
         QCOMPARE(db.count("kapi_yetkileri", "cihazno=3"), 0);
         QVERIFY(!form.control(3));
+    }
+
+    // Every control of the three windows carries a caption or an accessible name; with
+    // VELTRANA_SCREENSHOT_DIR set the windows are also saved as pictures for a person to look at.
+    void windowsNameTheirControls() {
+        TestDatabase db(QStringLiteral("look"));
+        QVERIFY2(db.isReady(), qPrintable(db.error()));
+        QVERIFY(db.run(
+            "insert into kapi_gruplari (id, kapi_adi) values (1, 'Ana Kapı');"
+            "insert into cihazlar (cihazno, cihazadi, cihazadres, aktif, kapi_grubu, durum, giris_cikis) "
+            "values (1, 'Turnike Giriş', 1, 1, 1, 1, 1), (2, 'Turnike Çıkış', 2, 1, 1, 2, 2);"));
+        TestHome home(db.params());
+        home.set("ayarlar", "comport", "/dev/null/none");
+        ScriptedDialogs dialogs;
+        AccessSettings settings = AccessSettings::loadDefault();
+        TDatalar data(settings);
+        QVERIFY(data.baglantikur());
+        std::vector<std::unique_ptr<DeviceWindow>> windows;
+        windows.push_back(std::make_unique<TKapiAyarForm>(data, settings));
+        windows.push_back(std::make_unique<Tegs_kapiayarform>(data, settings));
+        windows.push_back(std::make_unique<Tmw_kapiayarform>(data, settings, nullptr));
+        const QString dir = qEnvironmentVariable("VELTRANA_SCREENSHOT_DIR");
+        for (auto& w : windows) {
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            QCOMPARE(w->windowTitle(), QStringLiteral("Kapı / Cihaz Ayarları"));
+            for (QWidget* c : w->findChildren<QWidget*>()) {
+                if (!qobject_cast<QAbstractButton*>(c) && !qobject_cast<QAbstractItemView*>(c) &&
+                    !qobject_cast<QLineEdit*>(c))
+                    continue;
+                bool insideView = false;
+                for (QWidget* p = c->parentWidget(); p && p != w.get(); p = p->parentWidget())
+                    insideView = insideView || qobject_cast<QAbstractItemView*>(p);
+                if (insideView) continue; // the view's own corner button and headers
+                const auto* b = qobject_cast<QAbstractButton*>(c);
+                QVERIFY2(!c->objectName().isEmpty(),
+                         qPrintable(w->objectName() + ": a control without a name"));
+                QVERIFY2((b && !b->text().isEmpty()) || !c->accessibleName().isEmpty(),
+                         qPrintable(w->objectName() + ": " + c->objectName()));
+            }
+            if (!dir.isEmpty())
+                w->grab().save(dir + QLatin1Char('/') + w->objectName() + QStringLiteral(".png"));
+            w->hide();
+        }
     }
 
     // Device window editing ----------------------------------------------------------------------------

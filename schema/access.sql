@@ -148,6 +148,7 @@ CREATE TABLE `personel_giriscikis` (
   `gecis_tip` tinyint(4) NOT NULL default '2',
   PRIMARY KEY (`id`),
   KEY `personel_tarih_saat` (`personel_id`, `tarih`, `saat`),
+  KEY `personel_cihaz_tarih_saat` (`personel_id`, `cihaz`, `tarih`, `saat`),
   KEY `plan` (`girisplan_tip`, `girisplan_id`),
   KEY `tarih_saat` (`tarih`, `saat`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

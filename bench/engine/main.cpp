@@ -182,6 +182,126 @@ int differences(const RunResult& a, const RunResult& b) {
     return n + int(std::abs(a.samples.size() - b.samples.size()));
 }
 
+// The statement antipassback used before: the person's history newest first until a passage at the door.
+const char* kOldAntipassback =
+    "select g.id, g.personel_id, g.tarih, g.saat, g.giris_izin, g.cihaz, g.giris_cikis, c.kapi_grubu from "
+    "`personel_giriscikis` as g, cihazlar as c where (c.kapi_grubu=?) and (g.cihaz=c.cihazno) and "
+    "(g.personel_id=?) and (giris_izin=\"1\") order by tarih desc, saat desc, id desc limit 1 ";
+
+// Antipassback's worst case: a person with a long history who never passed the door group swipes at one of
+// its devices. Each swipe is granted; its passage is taken away again (unmeasured) so every swipe is the
+// worst case. Also compares the antipassback statement with the previous one on many (person, door) pairs.
+bool heavyHistory(Connection& db, qint64 passages, int swipes, int comparePairs, QString* error) {
+    auto fail = [&](const QString& what, const SqlResult& r) {
+        *error = what + QStringLiteral(": ") + r.error;
+        return false;
+    };
+    const SqlResult door = db.exec(QStringLiteral(
+        "select c.cihazno, c.kapi_grubu from cihazlar c join kapi_gruplari k on k.id=c.kapi_grubu "
+        "where k.antipassback=1 order by c.cihazno limit 1"));
+    const SqlResult others = db.exec(
+        QStringLiteral("select c.cihazno from cihazlar c left join kapi_gruplari k on k.id=c.kapi_grubu "
+                       "where coalesce(k.antipassback, 0)=0 order by c.cihazno"));
+    if (!door.ok || door.rows.isEmpty() || !others.ok || others.rows.isEmpty())
+        return fail(QStringLiteral("finding the doors"), door.ok ? others : door);
+    const int device = door.value(0, QStringLiteral("cihazno")).toInt();
+    const int doorGroup = door.value(0, QStringLiteral("kapi_grubu")).toInt();
+    QStringList otherDevices;
+    for (int i = 0; i < others.rows.size(); ++i)
+        otherDevices << QString::number(others.value(i, QStringLiteral("cihazno")).toInt());
+    const SqlResult ids =
+        db.exec(QStringLiteral("select (select coalesce(max(id), 0) from personel_kartlari), (select "
+                               "coalesce(max(id), 0) from gruplar)"));
+    if (!ids.ok || ids.rows.isEmpty()) return fail(QStringLiteral("reading ids"), ids);
+    const int person = ids.rows.first().value(0).toInt() + 1;
+    const int group = ids.rows.first().value(1).toInt() + 1;
+    const QString card = QStringLiteral("H%1").arg(person);
+    for (const auto& [sql, binds] : QList<std::pair<QString, QVariantList>>{
+             {QStringLiteral("insert into gruplar (id, grup_adi) values (?, 'Uzun Geçmiş')"), {group}},
+             {QStringLiteral("insert into kapi_yetkileri (cihazno, herzamanyetki, grup_id, parmakiziyetki, "
+                             "kartyetki, sifreyetki) values (?, 1, ?, 1, 1, 1)"),
+              {device, group}},
+             {QStringLiteral("insert into personel_kartlari (id, kartno, adi, soyadi, grup_kod, giristarihi) "
+                             "values (?, ?, 'UZUN', 'GEÇMİŞ', ?, '2000-01-01')"),
+              {person, card, group}},
+             // Passages at the other doors only, 50 a day, both directions, from 2015 on.
+             {QStringLiteral(
+                  "insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, kapi, "
+                  "giris_cikis, girisplan_tip, girisplan_id, mesaj, gecis_tip) select ?, "
+                  "date_add('2015-01-01', interval seq div 50 day), sec_to_time((seq mod 50) * 1200), 1, "
+                  "elt(1 + seq mod %1, %2), 0, 1 + seq mod 2, 0, -1, 1, 2 from seq_1_to_%3")
+                  .arg(otherDevices.size())
+                  .arg(otherDevices.join(QLatin1Char(',')))
+                  .arg(passages),
+              {person}},
+             {QStringLiteral("analyze table personel_giriscikis"), {}}}) {
+        const SqlResult r = db.exec(sql, binds);
+        if (!r.ok) return fail(QStringLiteral("seeding the long history"), r);
+    }
+
+    AccessSettings settings;
+    GecisKontrol engine(db, settings, GecisKontrol::Mode::Panel, nullptr);
+    QDateTime now(QDate(2027, 6, 1), QTime(9, 0));
+    engine.setClock([&] { return now; });
+    QVector<qint64> nanos;
+    int granted = 0;
+    QElapsedTimer timer;
+    for (int i = 0; i < swipes; ++i) {
+        now = now.addSecs(10);
+        timer.start();
+        engine.gecis_kontrol(card, device, 2, -1);
+        nanos << timer.nsecsElapsed();
+        granted += engine.lastTrace().outcome == 1 && engine.lastTrace().permission == 1;
+        db.exec(QStringLiteral("delete from personel_giriscikis where personel_id=? and cihaz=?"),
+                {person, device});
+    }
+    // The previous statement on the same case, for the record.
+    QVector<qint64> oldNanos;
+    for (int i = 0; i < std::min(swipes, 20); ++i) {
+        timer.start();
+        db.exec(QString::fromLatin1(kOldAntipassback), {doorGroup, person});
+        oldNanos << timer.nsecsElapsed();
+    }
+    const Stats s = Stats::of(nanos), o = Stats::of(oldNanos);
+    out() << "\n## Antipassback's worst case\n\nA person with " << passages
+          << " granted passages at other doors, none at door group " << doorGroup
+          << " (antipassback on), swipes " << swipes << " times at its device " << device
+          << " (always allowed by the matrix; the passage is taken away after each swipe, unmeasured):\n\n"
+          << "| | median ms | p99 ms | max ms |\n|---|---:|---:|---:|\n"
+          << "| whole decision (panel) | " << ms(s.medianMs) << " | " << ms(s.p99Ms) << " | " << ms(s.maxMs)
+          << " |\n| the previous antipassback statement alone (" << o.n << " runs) | " << ms(o.medianMs)
+          << " | " << ms(o.p99Ms) << " | " << ms(o.maxMs) << " |\n\n"
+          << "Granted: " << granted << " of " << swipes
+          << ". Goal (p99 <= 5 ms): " << (s.p99Ms <= 5 ? "met" : "MISSED") << ".\n";
+
+    // Same results: the statement and the previous one on persons with history, at every antipassback door.
+    const SqlResult pairs =
+        db.exec(QStringLiteral(
+                    "select p.personel_id, k.id from (select distinct personel_id from personel_giriscikis "
+                    "order by personel_id limit ?) p, kapi_gruplari k where k.antipassback=1"),
+                {comparePairs});
+    if (!pairs.ok) return fail(QStringLiteral("reading pairs"), pairs);
+    int differ = 0, found = 0;
+    for (int i = 0; i < pairs.rows.size(); ++i) {
+        const int pid = pairs.rows[i].value(0).toInt(), gid = pairs.rows[i].value(1).toInt();
+        const SqlResult a = db.exec(GecisKontrol::antipassbackSql(), {pid, gid});
+        const SqlResult b = db.exec(QString::fromLatin1(kOldAntipassback), {gid, pid});
+        if (!a.ok || !b.ok) return fail(QStringLiteral("comparing"), a.ok ? b : a);
+        found += !b.isEmpty();
+        if (a.rows.size() != b.rows.size() ||
+            (!a.isEmpty() && a.value(0, QStringLiteral("id")) != b.value(0, QStringLiteral("id"))))
+            ++differ;
+    }
+    out() << "Same results: the statement and the previous one compared on " << pairs.rows.size()
+          << " (person, antipassback door) pairs (" << found << " with a passage): " << differ
+          << " differ.\n";
+    if (differ) {
+        *error = QStringLiteral("%1 antipassback answers differ from the previous statement").arg(differ);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -369,6 +489,10 @@ int main(int argc, char** argv) {
             return fail(QStringLiteral("running"));
     }
     const Stats floorAfter = roundTrips(db, 2000);
+    // Antipassback's worst case, on the same data (the runs above have been reset).
+    if (!runner.reset(&error) ||
+        !heavyHistory(db, parser.isSet(quick) ? 20000 : 100000, parser.isSet(quick) ? 50 : 500, 400, &error))
+        return fail(QStringLiteral("antipassback's worst case"));
     // The same data without the added indexes.
     QStringList dropped;
     if (!runner.reset(&error) || !dropSecondaryIndexes(db, &dropped, &error) || !analyze(db, &error))

@@ -292,16 +292,26 @@ void GecisKontrol::decidePerson(Call& c, const SqlResult& person) {
     }
 }
 
+QString GecisKontrol::antipassbackSql() {
+    return QStringLiteral(
+        "select g.id, g.personel_id, g.tarih, g.saat, g.giris_izin, g.cihaz, g.giris_cikis, c.kapi_grubu "
+        "from "
+        "cihazlar as c join `personel_giriscikis` as g on g.id = (select l.id from `personel_giriscikis` as "
+        "l "
+        "where (l.personel_id=?) and (l.cihaz=c.cihazno) and (l.giris_izin=\"1\") order by l.tarih desc, "
+        "l.saat desc, l.id desc limit 1) where (c.kapi_grubu=?) order by g.tarih desc, g.saat desc, g.id "
+        "desc "
+        "limit 1 ");
+}
+
 bool GecisKontrol::antipassback_kontrol(Call& c, int personId) {
     if (c.antipassback == 0)
         return true;
     // A failed query reads as no earlier passage, so the check passes.
-    const SqlResult last = c.sql->query(
-        QStringLiteral("select g.id, g.personel_id, g.tarih, g.saat, g.giris_izin, g.cihaz, g.giris_cikis, "
-                       "c.kapi_grubu from `personel_giriscikis` as g, cihazlar as c where (c.kapi_grubu=?) and "
-                       "(g.cihaz=c.cihazno) and (g.personel_id=?) and (giris_izin=\"1\") order by tarih desc, saat "
-                       "desc, id desc limit 1 "),
-        {c.doorGroup, personId});
+    // The latest granted passage through a device of the door group: the latest of each device, found by
+    // index, then the latest of those. Reading the person's history in date order instead costs the whole
+    // history when the person never passed this door.
+    const SqlResult last = c.sql->query(antipassbackSql(), {personId, c.doorGroup});
     // No earlier passage passes, also at a device whose own direction is 0.
     if (last.isEmpty()) return true;
     return last.value(0, QStringLiteral("giris_cikis")).toInt() != c.direction;

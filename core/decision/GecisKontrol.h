@@ -62,6 +62,8 @@ public:
     // The panel's per-device statement objects, created on first use.
     PanelSql& panelSql(int cihazno);
     Mode mode() const { return m_mode; }
+    // The antipassback statement (person id, door group), for benchmarks comparing it.
+    static QString antipassbackSql();
     const AccessSettings& settings() const { return m_settings; }
 
 private:

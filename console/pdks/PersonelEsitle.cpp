@@ -1,6 +1,7 @@
 #include "console/pdks/PersonelEsitle.h"
 
 #include "core/settings/AccessSettings.h"
+#include "platform/db/AuditTrail.h"
 #include "platform/db/DbError.h"
 #include "platform/ini/IniFile.h"
 
@@ -83,15 +84,38 @@ PersonelEsitle::Result PersonelEsitle::run(int kaynak) {
         QStringLiteral("insert into personel_kartlari (kartno, adi, soyadi, sirket_kod, bolum_kod, "
                        "departman_kod, giristarihi, cikistarihi, personelresmi) values ");
     const QString one = QStringLiteral("(?, ?, ?, ?, ?, ?, coalesce(?, default(giristarihi)), ?, ?)");
+    // With a change history on the connection, the added persons are recorded with their card numbers in
+    // the same transaction as the insert.
+    AuditTrail* trail = AuditTrail::of(m_local);
+    const bool audited = trail && trail->records(QStringLiteral("personel_kartlari"));
     auto insert = [&](const QList<Row>& rows) {
         QString sql = head;
         QVariantList binds;
+        QStringList cards;
         for (int i = 0; i < rows.size(); ++i) {
             if (i) sql += QLatin1Char(',');
             sql += one;
             binds += rows[i].values;
+            cards << rows[i].values.first().toString();
         }
-        return m_local.exec(sql, binds);
+        if (!audited) return m_local.exec(sql, binds);
+        SqlResult t = m_local.begin();
+        if (!t.ok) return t;
+        SqlResult ins = m_local.exec(sql, binds);
+        if (ins.ok) {
+            const SqlResult rec =
+                trail->record(QStringLiteral("personel_kartlari"), QVariant(), AuditTrail::Kind::Insert, {},
+                              QStringLiteral("PDKS'den %1 personel eklendi: %2")
+                                  .arg(rows.size())
+                                  .arg(cards.join(QStringLiteral(", "))));
+            if (!rec.ok) ins = rec;
+        }
+        if (!ins.ok) {
+            m_local.rollback();
+            return ins;
+        }
+        t = m_local.commit();
+        return t.ok ? ins : t;
     };
     auto flush = [&] {
         if (pending.isEmpty()) return;

@@ -181,6 +181,12 @@ void TestPdks::synchronisation() {
     QVERIFY(var.value(7).isNull());
     QVERIFY(var.value(8).isNull());
 
+    // The change history names the operator and the card numbers added.
+    QCOMPARE(db.scalar(QStringLiteral("select concat(kullanici, ' ', aciklama) from islem_gecmisi where "
+                                      "tablo = 'personel_kartlari' and islem = 'Ekleme'"))
+                 .toString(),
+             QStringLiteral("op PDKS'den 2 personel eklendi: S-1, var"));
+
     // A second run right after the first inserts nobody.
     dialogs.answer(Dialogs::Yes);
     f.ana->command(QStringLiteral("personel_esitle"))->trigger();

@@ -7,7 +7,9 @@
 #include "console/visitors/ZGirisCikisForm.h"
 #include "console/visitors/ZiyaretAnaForm.h"
 #include "console/visitors/ZiyaretForm.h"
+#include "console/visitors/ZiyaretRaporForm.h"
 #include "console/visitors/ZiyaretciSecForm.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QPointer>
 
@@ -38,6 +40,30 @@ VisitorWindows::VisitorWindows(AnaForm& ana, TDatalar& d) : QObject(&ana) {
         [main] { return main ? main->login().personelFilter : QString(); }, &ana);
     m_girisCikis = new ZGirisCikisForm(s, &ana);
     m_desk = new ZiyaretAnaForm(*m_islem, {m_ziyaret, m_kart, m_girisCikis, {}}, &ana);
+    // "Raporlar" of the desk: a report window for each opening, freed on closing.
+    ZiyaretRaporContext rc;
+    rc.sources = s;
+    rc.personel.personel = &d.PersonelTable;
+    rc.personel.sirket = &d.sirkettable;
+    rc.personel.departman = &d.departmantable;
+    rc.personel.bolum = &d.bolumtable;
+    rc.ziyaretciSec = m_ziyaretciSec;
+    QPointer<ZiyaretAnaForm> desk(m_desk);
+    QPointer<TDatalar> module(&d);
+    m_desk->setRaporlar([rc, desk, module] {
+        if (!module) return;
+        // The configurable labels are read at connection.
+        ZiyaretRaporContext c = rc;
+        auto label = [](const QString& own, const QString& fallback) {
+            return own.isEmpty() ? fallback : own;
+        };
+        c.personel.sirketLabel = label(module->sirketAlan.baslik, c.personel.sirketLabel);
+        c.personel.departmanLabel = label(module->departmanAlan.baslik, c.personel.departmanLabel);
+        c.personel.bolumLabel = label(module->bolumAlan.baslik, c.personel.bolumLabel);
+        ZiyaretRaporForm form(c, desk);
+        form.FormShow();
+        dialogs().exec(&form);
+    });
     for (QWidget* w :
          std::initializer_list<QWidget*>{m_kartSec, m_ziyaretciSec, m_kart, m_ziyaret, m_girisCikis, m_desk})
         w->setWindowFlag(Qt::Window);

@@ -1,6 +1,9 @@
-// report: the passage reports without the window, for scheduled runs and scripts. Same statements, grouping,
-// totals and files as the console's report window.
+// report: the passage and visit reports without the window, for scheduled runs and scripts. Same statements,
+// grouping, totals and files as the console's report windows.
 #include "console/reports/PassageReports.h"
+#ifdef VELTRANA_HAVE_VISITOR_REPORTS
+#include "console/visitors/VisitorReports.h"
+#endif
 #include "console/shell/Rights.h"
 #include "core/settings/AccessSettings.h"
 #include "platform/db/Connection.h"
@@ -36,6 +39,11 @@ const char* const Help =
     "  --verify 111          geçiş onay tipi: Parmak izi, Kart, Şifre (1 seçili, 0 değil)\n"
     "  --group 0|1|2|3       0 gruplama yok, 1 şirket, 2 departman, 3 bölüm\n"
     "  --user KULLANICI      o kullanıcının personel kısıtlaması uygulanır (raporlar yetkisi gerekir)\n"
+    "  --visitor-kind N      ziyaret raporu: 0 Ziyaret Raporu, 1 Ziyaret Sırasındaki Hareketler (--kind\n"
+    "                        yerine; --persons ziyaret edilenler, --group 0 yok, 1 ziyaretçi, 2 ziyaret "
+    "edilen)\n"
+    "  --visitor ID          yalnız bu ziyaretçi (ziyaretci_bilgileri.id)\n"
+    "  --status 0|1|2|3      0 tümü, 1 içerideki, 2 çıkış yapanlar, 3 kart iade etmeyenler\n"
     "  --csv DOSYA           CSV (UTF-8, BOM, \";\" ayraçlı): başlık, satırlar, \"Toplam:\" satırı\n"
     "  --xlsx DOSYA          Excel çalışma kitabı (.xlsx)\n"
     "  --pdf DOSYA           A4 PDF\n"
@@ -79,6 +87,8 @@ int main(int argc, char** argv) {
 
     PassageFilters f;
     bool haveKind = false;
+    int visitorKind = -1, status = 0;
+    qint64 visitor = -1;
     QString from, to, user, format, file;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args[i];
@@ -86,9 +96,10 @@ int main(int argc, char** argv) {
             QTextStream(stdout) << QString::fromUtf8(Help);
             return 0;
         }
-        static const QStringList valued = {"--kind",    "--from",       "--to",        "--persons", "--doors",
-                                           "--devices", "--permission", "--direction", "--verify",  "--group",
-                                           "--user",    "--csv",        "--xlsx",      "--pdf",     "--html"};
+        static const QStringList valued = {
+            "--kind",       "--from",      "--to",     "--persons",      "--doors",   "--devices",
+            "--permission", "--direction", "--verify", "--group",        "--user",    "--csv",
+            "--xlsx",       "--pdf",       "--html",   "--visitor-kind", "--visitor", "--status"};
         if (!valued.contains(a)) return fail(QStringLiteral("bilinmeyen seçenek %1 (--help)").arg(a));
         if (i + 1 >= args.size()) return fail(QStringLiteral("%1 bir değer ister").arg(a));
         const QString v = args[++i];
@@ -119,6 +130,15 @@ int main(int argc, char** argv) {
             f.verify = v;
         } else if (a == QLatin1String("--group")) {
             if (!parseChoice(v, 3, &f.grouping)) return fail(QStringLiteral("--group 0, 1, 2 ya da 3"));
+        } else if (a == QLatin1String("--visitor-kind")) {
+            if (!parseChoice(v, 1, &visitorKind)) return fail(QStringLiteral("--visitor-kind 0 ya da 1"));
+        } else if (a == QLatin1String("--visitor")) {
+            QList<qint64> one;
+            if (!parseIds(v, &one) || one.size() != 1)
+                return fail(QStringLiteral("--visitor tek bir sayı ister: %1").arg(v));
+            visitor = one.first();
+        } else if (a == QLatin1String("--status")) {
+            if (!parseChoice(v, 3, &status)) return fail(QStringLiteral("--status 0, 1, 2 ya da 3"));
         } else if (a == QLatin1String("--user")) {
             user = v;
         } else {
@@ -126,6 +146,14 @@ int main(int argc, char** argv) {
             format = a.mid(2);
             file = v;
         }
+    }
+    if (visitorKind >= 0) {
+        if (haveKind) return fail(QStringLiteral("--kind ve --visitor-kind birlikte verilemez"));
+        // The visit reports need both dates; the personnel list's exception does not apply.
+        haveKind = true;
+        f.kind = 0;
+        if (from.isEmpty() || to.isEmpty()) return fail(QStringLiteral("--from ve --to gerekli"));
+        if (f.grouping > 2) return fail(QStringLiteral("--group ziyaret raporlarında 0, 1 ya da 2"));
     }
     if (!haveKind) return fail(QStringLiteral("--kind gerekli (--help)"));
     if (format.isEmpty()) return fail(QStringLiteral("--csv, --xlsx, --pdf ya da --html gerekli"));
@@ -178,7 +206,30 @@ int main(int argc, char** argv) {
         labels.bolumGoster = AccessSettings::toByte(settings.bolumgoster, 1) != 0;
         labels.unvanGoster = AccessSettings::toByte(settings.unvangoster, 0) != 0;
 
-        Report report = PassageReports::build(f, labels);
+        Report report;
+        if (visitorKind >= 0) {
+#ifdef VELTRANA_HAVE_VISITOR_REPORTS
+            VisitorFilters v;
+            v.kind = visitorKind;
+            v.from = f.from;
+            v.to = f.to;
+            v.allVisitors = visitor < 0;
+            v.visitor = visitor;
+            v.allVisited = f.allPersons;
+            v.visited = f.persons;
+            v.status = status;
+            v.doors = f.doors;
+            v.devices = f.devices;
+            v.permission = f.permission;
+            v.direction = f.direction;
+            v.grouping = f.grouping;
+            report = VisitorReports::build(v);
+#else
+            return fail(QStringLiteral("ziyaret raporları bu derlemede yok"));
+#endif
+        } else {
+            report = PassageReports::build(f, labels);
+        }
         report.run(db);
         if (report.rowCount() == 0) return fail(QStringLiteral("raporda kayıt yok; dosya yazılmadı"), 1);
 

@@ -3,13 +3,16 @@
 #include "../shell/ShellFixture.h"
 #include "TestSupport.h"
 #include "console/data/Datalar.h"
+#include "console/reports/ReportModel.h"
 #include "console/visitors/KartForm.h"
 #include "console/visitors/KartSecForm.h"
+#include "console/visitors/VisitorReports.h"
 #include "console/visitors/VisitorWindows.h"
 #include "console/visitors/ZGirisCikisForm.h"
 #include "console/visitors/ZiyaretAnaForm.h"
 #include "console/visitors/ZiyaretForm.h"
 #include "console/visitors/ZiyaretIslem.h"
+#include "console/visitors/ZiyaretRaporForm.h"
 #include "console/visitors/ZiyaretciSecForm.h"
 #include "core/decision/GecisKontrol.h"
 #include "platform/ui/DatasetModel.h"
@@ -19,16 +22,20 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QDateEdit>
+#include <QFile>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace {
 QDateTime at(const QString& stamp) {
@@ -60,16 +67,16 @@ struct Site {
                    QString::fromUtf8(f.readAll())
                        .replace(QStringLiteral("@DEMO_DATE@"), clock.date().toString(Qt::ISODate)));
         } else
-        db.run(QStringLiteral(
-            "insert into users (kullanici, sifre, yetki) values ('admin', 'x', 1);"
-            "insert into kapi_gruplari (id, kapi_adi) values (1, 'Ana Giriş');"
-            "insert into cihazlar (cihazno, cihazadi, giris_cikis, kapi_grubu, ziyarete_acik) values"
-            " (1, 'Turnike 1', 1, 1, 1), (2, 'Arka Kapı', 1, 0, 1), (3, 'Sunucu Odası', 1, 0, 0);"
-            "insert into kodlar_sirket (id, aciklama) values (1, 'Merkez'), (2, 'Şube');"
-            "insert into personel_kartlari (id, kartno, adi, soyadi, sirket_kod) values"
-            " (1, '00001', 'ALİ', 'VELİ', 1), (2, '00002', 'AYŞE', 'ÇELİK', 2);"
-            "insert into kartlar (id, kartno, durum, ziyaretno) values"
-            " (1, '1001', 0, 0), (2, '1002', 0, 0), (3, '2001', 0, 0);"));
+            db.run(QStringLiteral(
+                "insert into users (kullanici, sifre, yetki) values ('admin', 'x', 1);"
+                "insert into kapi_gruplari (id, kapi_adi) values (1, 'Ana Giriş');"
+                "insert into cihazlar (cihazno, cihazadi, giris_cikis, kapi_grubu, ziyarete_acik) values"
+                " (1, 'Turnike 1', 1, 1, 1), (2, 'Arka Kapı', 1, 0, 1), (3, 'Sunucu Odası', 1, 0, 0);"
+                "insert into kodlar_sirket (id, aciklama) values (1, 'Merkez'), (2, 'Şube');"
+                "insert into personel_kartlari (id, kartno, adi, soyadi, sirket_kod) values"
+                " (1, '00001', 'ALİ', 'VELİ', 1), (2, '00002', 'AYŞE', 'ÇELİK', 2);"
+                "insert into kartlar (id, kartno, durum, ziyaretno) values"
+                " (1, '1001', 0, 0), (2, '1002', 0, 0), (3, '2001', 0, 0);"));
         settings = AccessSettings::loadDefault();
         dm = std::make_unique<TDatalar>(settings);
         if (!dm->baglantikur()) qWarning() << "baglantikur failed";
@@ -742,6 +749,187 @@ private slots:
         QCOMPARE(dlg.messages(), QStringList());
     }
 
+    void visitorReportStatements_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<qint64>("visitor");
+        QTest::addColumn<QString>("fragments"); // the text between the date conditions and the ordering
+        QTest::newRow("visits, defaults") << 0 << 0 << qint64(-1) << QStringLiteral("  ");
+        QTest::newRow("visits inside")
+            << 0 << 1 << qint64(-1) << QStringLiteral("   and (zk.cikis_durum=\"0\") ");
+        QTest::newRow("cards not returned, one visitor")
+            << 0 << 3 << qint64(12)
+            << QStringLiteral(
+                   " and (z.id in (\"12\"))    and (zk.cikis_durum=\"1\") and (zk.kartiade=\"0\") ");
+        QTest::newRow("movements, doors, devices, refused entries")
+            << 1 << 2 << qint64(-1)
+            << QStringLiteral("   and (zk.cikis_durum=\"1\") and (zk.kartiade=\"1\")   and (zg.kapi in "
+                              "(\"1\",\"2\"))   and (zg.cihaz in (\"3\"))   and (zg.giris_izin=\"2\")  and "
+                              "(zg.giris_cikis=\"1\")");
+    }
+    void visitorReportStatements() {
+        QFETCH(int, kind);
+        QFETCH(int, status);
+        QFETCH(qint64, visitor);
+        QFETCH(QString, fragments);
+        VisitorFilters f;
+        f.kind = kind;
+        f.from = QDate(2026, 3, 1);
+        f.to = QDate(2026, 3, 9);
+        f.status = status;
+        f.allVisitors = visitor < 0;
+        f.visitor = visitor;
+        if (kind == 1) {
+            f.doors = {1, 2};
+            f.devices = {3};
+            f.permission = 2;
+            f.direction = 1;
+        }
+        const ReportStatement st = VisitorReports::statement(f);
+        QCOMPARE(st.binds, (QVariantList{QStringLiteral("2026-3-1"), QStringLiteral("2026-3-9 23:59:59")}));
+        const QString dates =
+            QStringLiteral("AND  (zk.tarih_basla>=?)  and ((zk.tarih_bitis<=?) or isnull(zk.tarih_bitis)) ");
+        const QString tail = kind == 0
+                                 ? QStringLiteral("order by z.id, zk.tarih_basla ")
+                                 : QStringLiteral(" group by zg.id order by z.adisoyadi, ziyaretedilen, "
+                                                  "zg.tarih, zg.saat ");
+        const int at = st.sql.indexOf(dates);
+        QVERIFY(at > 0);
+        QVERIFY2(st.sql.endsWith(tail), qPrintable(st.sql));
+        QCOMPARE(st.sql.mid(at + dates.size(), st.sql.size() - at - dates.size() - tail.size()), fragments);
+    }
+
+    void visitorReportWindow() {
+        Site s;
+        QVERIFY2(s.db.isReady(), qPrintable(s.db.error()));
+        ScriptedDialogs dlg;
+        QVERIFY(
+            s.db.run(QStringLiteral("insert into ziyaretci_bilgileri (id, kimlikno, adisoyadi) values (1, "
+                                    "'11', 'NURAN'), (2, '22', 'KEMAL');"
+                                    "insert into ziyaretci_kartlari (id, kartno, ziyaretci_id, "
+                                    "ziyaret_edilen, tarih_basla, tarih_bitis, "
+                                    "kartiade, cikis_durum) values"
+                                    " (10, '1001', 1, 1, '2026-03-09 09:00:00', '2026-03-09 15:00:00', 1, 1),"
+                                    " (11, '1002', 1, 2, '2026-03-10 09:00:00', null, 0, 0),"
+                                    " (12, '2001', 2, 1, '2026-03-10 10:00:00', '2026-03-10 12:00:00', 0, 1);"
+                                    "insert into ziyaretci_giriscikis (ziyaret_id, ziyaretci_id, kartno, "
+                                    "tarih, saat, giris_izin, cihaz, "
+                                    "kapi, mesaj, giris_cikis) values"
+                                    " (11, 1, '1002', '2026-03-10', '09:05:00', 2, 2, 0, 3, 1),"
+                                    " (11, 1, '1002', '2026-03-10', '09:10:00', 1, 1, 1, 1, 1),"
+                                    " (12, 2, '2001', '2026-03-10', '10:06:00', 1, 1, 1, 1, 1);")));
+        s.dm->ziyaretcitable.refresh();
+        ZiyaretRaporContext c;
+        c.sources = s.islem->sources();
+        c.personel.personel = &s.dm->PersonelTable;
+        c.ziyaretciSec = s.ziyaretciSec;
+        ZiyaretRaporForm w(c);
+        w.FormShow();
+        QAbstractItemModelTester tester(w.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        auto press = [&](const char* name) { w.findChild<QAbstractButton*>(QLatin1String(name))->click(); };
+        auto column = [&](const QString& field) {
+            QStringList out;
+            const Report& r = w.report();
+            for (int row = 0; row < r.rowCount(); ++row)
+                out << r.text(row, r.columnOf(field));
+            return out;
+        };
+        w.findChild<QDateEdit*>(QStringLiteral("tarihinden"))->setDate(QDate(2026, 3, 9));
+        w.findChild<QDateEdit*>(QStringLiteral("tarihine"))->setDate(QDate(2026, 3, 10));
+        press("raporcikar_buton");
+        QCOMPARE(dlg.messages(), QStringList{QStringLiteral("Ziyaretçi Seçimi Yapılmamış...")});
+        // A visitor chosen in the picker, then "Tüm Ziyaretçiler": all visitors.
+        dlg.answerDialog([&](QDialog* d) {
+            auto* picker = qobject_cast<ZiyaretciSecForm*>(d);
+            QTest::keyClicks(picker->aramaEdit(), QStringLiteral("KEM"));
+            picker->findChild<QPushButton*>(QStringLiteral("secbuton"))->click();
+            return d->result();
+        });
+        press("personelsec_buton");
+        QCOMPARE(w.visitorSelection(), QStringLiteral("(\"2\")"));
+        press("raporcikar_buton");
+        QCOMPARE(column(QStringLiteral("kartno")), QStringList{QStringLiteral("2001")});
+        press("tumpersonel");
+        press("raporcikar_buton");
+        // The whole last day belongs to the range (visit 12 ended at noon on it).
+        QCOMPARE(column(QStringLiteral("kartno")), (QStringList{"1001", "1002", "2001"}));
+        QCOMPARE(column(QStringLiteral("kartiade")),
+                 (QStringList{"Kart İade Edildi", "Kart İade Edilmedi", "Kart İade Edilmedi"}));
+        press("ziyaretdurum_grup1"); // inside, with no end date
+        press("raporcikar_buton");
+        QCOMPARE(column(QStringLiteral("kartno")), QStringList{QStringLiteral("1002")});
+        press("ziyaretdurum_grup0");
+        // The passages during visits, refused ones only.
+        press("hareketbuton");
+        QVERIFY(!w.findChild<QGroupBox*>(QStringLiteral("izindurumu_grup"))->isHidden());
+        press("izindurumu_grup2");
+        press("raporcikar_buton");
+        QCOMPARE(column(QStringLiteral("saat")), QStringList{QStringLiteral("09:05")});
+        QCOMPARE(column(QStringLiteral("cihaz")), QStringList{QStringLiteral("Arka Kapı")});
+        // Back to the visits: the hidden choice stays and does not narrow them.
+        press("ziyaretbuton");
+        QVERIFY(w.findChild<QGroupBox*>(QStringLiteral("izindurumu_grup"))->isHidden());
+        press("raporcikar_buton");
+        QCOMPARE(w.report().rowCount(), 3);
+        // Grouped by visitor: one group per visitor with its count.
+        press("rapor_grup1");
+        QCOMPARE(w.report().groups().size(), 2);
+        QCOMPARE(w.report().groups().at(0).total + w.report().groups().at(1).total, qint64(3));
+        // Reversed dates: no report and no message.
+        const int messages = int(dlg.messages().size());
+        w.findChild<QDateEdit*>(QStringLiteral("tarihinden"))->setDate(QDate(2026, 3, 11));
+        press("raporcikar_buton");
+        QCOMPARE(int(dlg.messages().size()), messages);
+        // CSV through the shared machinery.
+        QTemporaryDir out;
+        dlg.answerFile(out.filePath(QStringLiteral("ziyaret.csv")));
+        press("csvbuton");
+        QFile csv(out.filePath(QStringLiteral("ziyaret.csv")));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(csv.readAll()).contains(QStringLiteral("NURAN")));
+    }
+
+    void reportProgramVisitorKinds() {
+        Site s;
+        QVERIFY2(s.db.isReady(), qPrintable(s.db.error()));
+        QVERIFY(s.db.run(QStringLiteral(
+            "insert into ziyaretci_bilgileri (id, kimlikno, adisoyadi) values (1, '11', 'NURAN');"
+            "insert into ziyaretci_kartlari (id, kartno, ziyaretci_id, ziyaret_edilen, tarih_basla, "
+            "cikis_durum) "
+            "values (11, '1002', 1, 2, '2026-03-10 09:00:00', 0);"
+            "insert into ziyaretci_giriscikis (ziyaret_id, ziyaretci_id, kartno, tarih, saat, giris_izin, "
+            "cihaz, "
+            "kapi, mesaj, giris_cikis) values (11, 1, '1002', '2026-03-10', '09:05:00', 1, 1, 1, 1, 1);")));
+        const QString program = binDir() + QStringLiteral("/report");
+        if (!QFile::exists(program)) QSKIP("the report program is not built");
+        auto run = [&](const QStringList& args, int* code) {
+            QProcess p;
+            p.start(program, args);
+            p.waitForFinished(60000);
+            *code = p.exitCode();
+            return QString::fromUtf8(p.readAllStandardOutput());
+        };
+        int code = -1;
+        const QString visits = run({"--visitor-kind", "0", "--from", "2026-03-10", "--to", "2026-03-10",
+                                    "--status", "1", "--csv", "-"},
+                                   &code);
+        QCOMPARE(code, 0);
+        QVERIFY2(visits.contains(QStringLiteral("NURAN")) && visits.contains(QStringLiteral("AYŞE ÇELİK")),
+                 qPrintable(visits));
+        const QString moves = run({"--visitor-kind", "1", "--from", "2026-03-10", "--to", "2026-03-10",
+                                   "--permission", "1", "--csv", "-"},
+                                  &code);
+        QCOMPARE(code, 0);
+        QVERIFY2(moves.contains(QStringLiteral("09:05")) && moves.contains(QStringLiteral("Turnike 1")),
+                 qPrintable(moves));
+        run({"--visitor-kind", "0", "--from", "2026-03-10", "--to", "2026-03-10", "--status", "2", "--csv",
+             "-"},
+            &code);
+        QCOMPARE(code, 1); // nobody checked out: empty report, no file
+        run({"--visitor-kind", "2", "--from", "2026-03-10", "--to", "2026-03-10", "--csv", "-"}, &code);
+        QCOMPARE(code, 2);
+    }
+
     // Not a check: writes the pictures of the visitor desk and the visit window on the sample site.
     void screenshots() {
         const QString out = qEnvironmentVariable("VELTRANA_SCREENSHOTS");
@@ -752,7 +940,8 @@ private slots:
         // A second visitor registered this morning at the reception.
         s.clock = QDateTime(QDate::currentDate(), QTime(9, 12, 0));
         s.newVisit(QStringLiteral("KEMAL ÖZTÜRK"), QStringLiteral("23456789012"), QStringLiteral("90002"));
-        s.typeVisitor(QStringLiteral("KEMAL ÖZTÜRK"), QStringLiteral("23456789012"), QStringLiteral("Delta Servis"));
+        s.typeVisitor(QStringLiteral("KEMAL ÖZTÜRK"), QStringLiteral("23456789012"),
+                      QStringLiteral("Delta Servis"));
         s.allow(1, QStringLiteral("09:00"), QStringLiteral("12:00"));
         s.allow(2, QStringLiteral("09:00"), QStringLiteral("12:00"));
         QVERIFY(s.post());
@@ -804,11 +993,17 @@ private slots:
         ana.firstShow();
         QVERIFY(ana.loggedIn());
         dlg.clear();
-        dlg.answerDialog([](QDialog*) { return int(QDialog::Accepted); });
+        // The desk's "Raporlar" opens the visit reports.
+        dlg.answerDialog([](QDialog* d) {
+            d->findChild<QAction*>(QStringLiteral("raporlar"))->trigger();
+            return int(QDialog::Accepted);
+        });
+        dlg.answerDialog([](QDialog*) { return int(QDialog::Rejected); });
         ana.command(QStringLiteral("acZiyaretciTakip"))->trigger();
         if (right) {
-            QCOMPARE(dlg.records().size(), 1);
-            QCOMPARE(dlg.last().dialogName, QStringLiteral("ziyaretanaform"));
+            QCOMPARE(dlg.records().size(), 2);
+            QCOMPARE(dlg.records().at(0).dialogName, QStringLiteral("ziyaretanaform"));
+            QCOMPARE(dlg.records().at(1).dialogName, QStringLiteral("ziyaretraporform"));
             QCOMPARE(windows->desk()->windowTitle(), QStringLiteral("Ziyaretçi Takip"));
         } else {
             QCOMPARE(dlg.messages(), QStringList{QStringLiteral("Bu menüye giriş yetkiniz yok.")});

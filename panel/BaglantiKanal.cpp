@@ -107,6 +107,7 @@ struct TBaglantiKanal::Sync {
     std::mutex mutex;
     std::condition_variable cond;
     bool wake = false;
+    bool linkLost = false; // the binding saw the link go: check it now instead of at the cycle's end
 };
 
 TBaglantiKanal::TBaglantiKanal(const ChannelConfig& config, std::shared_ptr<ZkDevice> control,
@@ -114,12 +115,40 @@ TBaglantiKanal::TBaglantiKanal(const ChannelConfig& config, std::shared_ptr<ZkDe
     : QThread(parent), m_config(config), m_control(std::move(control)), m_stateOwner(stateOwner),
       m_reporter(std::move(report)), m_sync(std::make_shared<Sync>()) {
     setObjectName(QStringLiteral("kanal-%1").arg(config.cihazno));
-    start();
+    // Raised on the binding's thread; only the shared wake-up state is touched there.
+    auto sync = m_sync;
+    m_lossConnection = connect(
+        m_control.get(), &ZkDevice::linkLost, m_control.get(),
+        [sync] {
+            {
+                std::lock_guard lock(sync->mutex);
+                sync->linkLost = true;
+            }
+            sync->cond.notify_all();
+        },
+        Qt::DirectConnection);
 }
 
 TBaglantiKanal::~TBaglantiKanal() {
+    disconnect(m_lossConnection);
     requestTerminate();
-    wait();
+    if (m_started) wait();
+}
+
+bool TBaglantiKanal::begin(const std::function<bool(QThread&)>& starter) {
+    if (starter) {
+        m_started = starter(*this);
+    } else {
+        start();
+        // A failed thread creation leaves the thread neither running nor finished.
+        m_started = isRunning() || isFinished();
+    }
+    if (!m_started) {
+        qCCritical(lcChannel) << "device" << m_config.cihazno
+                              << "has no channel: its thread could not be created";
+        m_done = true;
+    }
+    return m_started;
 }
 
 void TBaglantiKanal::wake() {
@@ -148,11 +177,16 @@ void TBaglantiKanal::requestTerminate() {
     wake();
 }
 
+bool TBaglantiKanal::stopOrTerminate() const {
+    return m_terminate.load() || m_stop.load() != ChannelCycle::Stop::None;
+}
+
 bool TBaglantiKanal::waitFor(int ms) {
     std::unique_lock lock(m_sync->mutex);
     m_sync->cond.wait_for(lock, std::chrono::milliseconds(ms),
-                          [this] { return m_terminate.load() || m_stop.load() != ChannelCycle::Stop::None; });
-    return m_terminate.load() || m_stop.load() != ChannelCycle::Stop::None;
+                          [this] { return stopOrTerminate() || m_sync->linkLost; });
+    m_sync->linkLost = false;
+    return stopOrTerminate();
 }
 
 bool TBaglantiKanal::report(int cihazno, bool connected) {
@@ -178,8 +212,10 @@ bool TBaglantiKanal::report(int cihazno, bool connected) {
         },
         Qt::QueuedConnection);
     if (!posted) return false;
+    // A stop request frees it too: the state of a stopping channel is not reported, and the main thread
+    // may be held up (a hung database) while the shutdown must go on.
     std::unique_lock lock(m_sync->mutex);
-    m_sync->cond.wait(lock, [&] { return result->done || m_terminate.load(); });
+    m_sync->cond.wait(lock, [&] { return result->done || stopOrTerminate(); });
     return result->done && result->ok;
 }
 

@@ -69,7 +69,8 @@ private:
 
 // The connection channel of one device (`TBaglantiKanal`): a thread that connects, checks the link every
 // cycle, reconnects after a loss and reports state changes through a call on the main thread that it waits
-// for. Starts at the end of its constructor.
+// for. A loss the binding sees ends the cycle's wait at once. Started by begin() (the constructor does not
+// start it, so that a failure to create the thread is seen by the creator).
 class TBaglantiKanal : public QThread {
     Q_OBJECT
 
@@ -92,6 +93,12 @@ public:
     bool isDone() const { return m_done.load(); }
     // Last state written (0, 1, 2), for the window and tests.
     int reportedState() const { return m_reportedState.load(); }
+    // Starts the thread; false when the process could not create it (the channel is then done, having
+    // never run).
+    // `starter` replaces QThread::start (tests); it returns whether the thread was created.
+    bool begin(const std::function<bool(QThread&)>& starter = {});
+    // False when the thread could not be created.
+    bool started() const { return m_started; }
 
 signals:
     // From the channel's thread, after its closing steps (advances the shutdown progress bar).
@@ -103,6 +110,7 @@ protected:
 private:
     struct Sync;
     bool report(int cihazno, bool connected);
+    bool stopOrTerminate() const;
     // Waits up to ms; true when a stop or terminate request ended the wait.
     bool waitFor(int ms);
     void wake();
@@ -116,4 +124,6 @@ private:
     std::atomic<bool> m_terminate{false};
     std::atomic<bool> m_done{false};
     std::atomic<int> m_reportedState{0};
+    QMetaObject::Connection m_lossConnection;
+    bool m_started = false;
 };

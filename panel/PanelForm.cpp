@@ -109,12 +109,25 @@ Tpanelform::Tpanelform(Tdatalar& datalar, const Options& options, QWidget* paren
         return;
     }
 
-    if (!m_datalar.baglantikur()) {
-        // No caption and no device list: the window stays empty and no channel starts.
-        qCWarning(lcPanel).noquote() << "no database connection, no device is served:"
-                                     << m_datalar.lastError();
-        return;
+    m_answers = std::make_unique<AnswerQueue>(m_answerSettings, m_options.answerWorkers,
+                                              AnswerQueue::DefaultPerDevice, m_options.startThread);
+
+    if (!connectDatabase()) {
+        // No caption and no device list yet; unattended, the panel keeps trying and serves once the
+        // database is there.
+        m_databaseLabel->show();
+        m_databaseRetry->start(qMax(100, m_options.databaseRetryMs));
     }
+}
+
+bool Tpanelform::connectDatabase() {
+    if (!m_datalar.baglantikur()) {
+        qCWarning(lcPanel).noquote() << "no database connection, no device is served yet:"
+                                     << m_datalar.lastError();
+        return false;
+    }
+    m_databaseRetry->stop();
+    m_databaseLabel->hide();
     m_connected = true;
     setWindowTitle(m_options.args.caption(QStringLiteral(VELTRANA_FILE_VERSION)));
     qCInfo(lcPanel).noquote() << QStringLiteral(VELTRANA_FILE_DESCRIPTION)
@@ -127,11 +140,16 @@ Tpanelform::Tpanelform(Tdatalar& datalar, const Options& options, QWidget* paren
     m_datalar.cihaztable()->setSelect(
         QStringLiteral("select * from cihazlar %1 order by cihazno").arg(m_filter));
     m_datalar.cihaztable()->open();
+    syncGridToTable();
+    // Reached only after a retry: the window was shown meanwhile.
+    if (m_shownOnce) QTimer::singleShot(0, this, &Tpanelform::CihazlaraBaglan);
+    return true;
 }
 
 Tpanelform::~Tpanelform() {
     m_datalar.engine().setAnswer(nullptr);
     discardEverything();
+    m_answers.reset();
 }
 
 void Tpanelform::buildWindow() {
@@ -165,6 +183,16 @@ void Tpanelform::buildWindow() {
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(m_grid, 1);
+
+    m_databaseLabel = new QLabel(QStringLiteral("Veritabanına bağlanılamadı, yeniden deneniyor..."), this);
+    m_databaseLabel->setObjectName(QStringLiteral("VeritabaniLabel"));
+    m_databaseLabel->hide();
+    layout->addWidget(m_databaseLabel);
+    m_databaseRetry = new QTimer(this);
+    m_databaseRetry->setObjectName(QStringLiteral("VeritabaniTimer"));
+    connect(m_databaseRetry, &QTimer::timeout, this, [this] {
+        if (!m_stopping) connectDatabase();
+    });
 
     auto* bottom = new QHBoxLayout;
     m_closingLabel = new QLabel(QStringLiteral("Program kapatılıyor"), this);
@@ -209,8 +237,17 @@ void Tpanelform::buildWindow() {
     connect(m_cancelButton, &QToolButton::clicked, table, &DeviceTable::cancel);
     connect(m_refreshButton, &QToolButton::clicked, table, &DeviceTable::refresh);
     connect(table, &DeviceTable::editingChanged, this, &Tpanelform::updateNavigator);
+    // The grid's highlighted row and the table's current row are one, in both directions: a click moves the
+    // table, an edit or a refresh that moves the table moves the highlight.
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, table,
-            [table](const QModelIndex& current) { table->setCurrentRow(current.row()); });
+            [this, table](const QModelIndex& current) {
+                if (!current.isValid()) return;
+                table->setCurrentRow(current.row());
+                // Leaving an edited row that could not be saved keeps the table there.
+                if (table->currentRow() != current.row()) syncGridToTable();
+            });
+    connect(table, &DeviceTable::currentRowChanged, this, &Tpanelform::syncGridToTable);
+    connect(table, &QAbstractItemModel::modelReset, this, &Tpanelform::syncGridToTable);
     connect(m_guncelButon, &QPushButton::clicked, this, &Tpanelform::GuncelButonClick);
     connect(m_kapiAcButon, &QPushButton::clicked, this, &Tpanelform::KapiAcButonClick);
     connect(m_cikisButon, &QPushButton::clicked, this, [this] { programkapa(true); });
@@ -221,6 +258,19 @@ void Tpanelform::buildWindow() {
     });
     connect(m_timer1, &QTimer::timeout, this, &Tpanelform::Timer1Timer);
     updateNavigator();
+}
+
+void Tpanelform::syncGridToTable() {
+    QItemSelectionModel* selection = m_grid->selectionModel();
+    const int row = m_datalar.cihaztable()->currentRow();
+    if (row < 0) {
+        selection->clearCurrentIndex();
+        return;
+    }
+    if (selection->currentIndex().row() == row) return;
+    const int column = qMax(0, selection->currentIndex().column());
+    selection->setCurrentIndex(m_datalar.cihaztable()->index(row, column),
+                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void Tpanelform::updateNavigator() {
@@ -282,15 +332,12 @@ int Tpanelform::deviceNumberFromName(const QString& name) {
 }
 
 std::shared_ptr<ZkDevice> Tpanelform::control(int cihazno) const {
-    const auto it = m_controls.find(QStringLiteral("Cihaz%1").arg(cihazno));
+    const auto it = m_controls.find(cihazno);
     return it == m_controls.end() ? nullptr : it->second;
 }
 
 int Tpanelform::runningAnswers() const {
-    int n = 0;
-    for (const QPointer<QThread>& t : m_answers)
-        if (t && !t->isFinished()) ++n;
-    return n;
+    return m_answers ? m_answers->pending() : 0;
 }
 
 void Tpanelform::CihazlaraBaglan() {
@@ -318,7 +365,7 @@ void Tpanelform::startChannel(int row) {
     entry->machineNo = field("makineno").toInt();
     entry->baudCode = field("baudrate").toInt();
     entry->portNo = field("portno").toInt();
-    if (m_controls.count(entry->controlName)) {
+    if (m_controls.count(entry->cihazno)) {
         // One control per device number: a second row with the same number is not served twice.
         qCWarning(lcPanel) << "device" << entry->cihazno << "is listed twice; only its first row is served";
         return;
@@ -329,19 +376,21 @@ void Tpanelform::startChannel(int row) {
     std::shared_ptr<ZkDevice> ctl(createZkDevice(o), &releaseControl);
     ctl->setObjectName(entry->controlName);
     ZkDevice* raw = ctl.get();
+    const int cihazno = entry->cihazno;
     if (m_extendedEvents)
         connect(raw, &ZkDevice::OnAttTransactionEx, this,
-                [this, raw](const QString& enroll, int invalid, int state, int verify, int y, int mo, int d,
-                            int h, int mi, int sec, int workCode) {
-                    AttTransactionEx(raw, enroll, invalid, state, verify, y, mo, d, h, mi, sec, workCode);
+                [this, raw, cihazno](const QString& enroll, int invalid, int state, int verify, int y, int mo,
+                                     int d, int h, int mi, int sec, int workCode) {
+                    AttTransactionEx(cihazno, raw, enroll, invalid, state, verify, y, mo, d, h, mi, sec,
+                                     workCode);
                 });
     else
         connect(raw, &ZkDevice::OnAttTransaction, this,
-                [this, raw](int enroll, int invalid, int state, int verify, int y, int mo, int d, int h,
-                            int mi, int sec) {
-                    AttTransaction(raw, enroll, invalid, state, verify, y, mo, d, h, mi, sec);
+                [this, raw, cihazno](int enroll, int invalid, int state, int verify, int y, int mo, int d,
+                                     int h, int mi, int sec) {
+                    AttTransaction(cihazno, raw, enroll, invalid, state, verify, y, mo, d, h, mi, sec);
                 });
-    m_controls[entry->controlName] = ctl;
+    m_controls[entry->cihazno] = ctl;
     // The device's own query object and statement runner.
     m_datalar.engine().panelSql(entry->cihazno);
 
@@ -363,6 +412,10 @@ void Tpanelform::startChannel(int row) {
             if (e->channel.get() == channel) channelStopped(e->channel->config().listIndex);
     });
     m_entries.push_back(std::move(entry));
+    if (!channel->begin(m_options.startThread)) {
+        // An error of this device only: shown as not connected, and the shutdown does not wait for it.
+        UpdateState(cihazno, false);
+    }
 }
 
 bool Tpanelform::UpdateState(int cihazno, bool connected) {
@@ -372,10 +425,9 @@ bool Tpanelform::UpdateState(int cihazno, bool connected) {
     return r.ok;
 }
 
-void Tpanelform::AttTransactionEx(ZkDevice* sender, const QString& EnrollNumber, int, int AttState,
-                                  int VerifyMethod, int Year, int Month, int Day, int Hour, int Minute,
-                                  int Second, int) {
-    const int cihazno = deviceNumberFromName(sender ? sender->objectName() : QString());
+void Tpanelform::AttTransactionEx(int cihazno, ZkDevice* sender, const QString& EnrollNumber, int,
+                                  int AttState, int VerifyMethod, int Year, int Month, int Day, int Hour,
+                                  int Minute, int Second, int) {
     const AccessSettings& s = m_datalar.settings();
     if (s.LogYaz) {
         // The raw number as a number: a text that is not one is stored as 0 (the event is still decided).
@@ -389,15 +441,17 @@ void Tpanelform::AttTransactionEx(ZkDevice* sender, const QString& EnrollNumber,
                 .arg(m_datalar.hareketLogsTable()),
             {cihazno, number, VerifyMethod, Year, Month, Day, Hour, Minute, Second});
     }
-    m_datalar.engine().gecis_kontrol(kartno_yaz(EnrollNumber, s.KartNoUzunluk), cihazno, VerifyMethod & 0xFF,
-                                     AttState);
+    decide(cihazno, sender, kartno_yaz(EnrollNumber, s.KartNoUzunluk), VerifyMethod & 0xFF, AttState);
 }
 
-void Tpanelform::AttTransaction(ZkDevice* sender, int EnrollNumber, int, int AttState, int VerifyMethod, int,
-                                int, int, int, int, int) {
-    const int cihazno = deviceNumberFromName(sender ? sender->objectName() : QString());
-    m_datalar.engine().gecis_kontrol(kartno_yaz(qint64(EnrollNumber), m_datalar.settings().KartNoUzunluk),
-                                     cihazno, VerifyMethod & 0xFF, AttState);
+void Tpanelform::AttTransaction(int cihazno, ZkDevice* sender, int EnrollNumber, int, int AttState,
+                                int VerifyMethod, int, int, int, int, int, int) {
+    decide(cihazno, sender, kartno_yaz(qint64(EnrollNumber), m_datalar.settings().KartNoUzunluk),
+           VerifyMethod & 0xFF, AttState);
+}
+
+void Tpanelform::decide(int cihazno, ZkDevice*, const QString& kartno, int verifyMethod, int direction) {
+    m_datalar.engine().gecis_kontrol(kartno, cihazno, verifyMethod, direction);
 }
 
 void Tpanelform::cihazagonder(int cihazno, int izin, const QString& kartno, const QString& isim) {
@@ -406,24 +460,24 @@ void Tpanelform::cihazagonder(int cihazno, int izin, const QString& kartno, cons
         qCWarning(lcPanel) << "no control for device" << cihazno << "to answer";
         return;
     }
-    m_answers.removeIf([](const QPointer<QThread>& t) { return t.isNull(); });
-    m_answers << new TLogReader(ctl, cihazno, izin, kartno, isim, m_answerSettings);
+    if (!m_answers->answer(cihazno, ctl, izin, kartno, isim)) {
+        qCWarning(lcPanel) << "device" << cihazno << "gets no answer: no answer worker runs";
+        return;
+    }
     emit answerStarted(cihazno, izin, kartno, isim);
 }
 
 void Tpanelform::KapiAcButonClick() {
+    // The row the operator sees highlighted; the table's current row is kept the same.
     DeviceTable* table = m_datalar.cihaztable();
-    const int row = table->currentRow();
+    const QModelIndex focused = m_grid->selectionModel()->currentIndex();
+    const int row = focused.isValid() ? focused.row() : -1;
     if (row < 0 || table->field(row, QStringLiteral("durum")).toInt() != 1) return;
-    std::shared_ptr<ZkDevice> ctl = control(table->field(row, QStringLiteral("cihazno")).toInt());
+    const int cihazno = table->field(row, QStringLiteral("cihazno")).toInt();
+    std::shared_ptr<ZkDevice> ctl = control(cihazno);
     if (!ctl) return;
-    // Off the window's thread: a slow device must not freeze the window.
-    const int duration = m_datalar.settings().tetiksuresi;
-    QThread* t = QThread::create([ctl, duration] { ctl->TriggerDoor(1, duration); });
-    connect(t, &QThread::finished, t, &QObject::deleteLater);
-    m_answers.removeIf([](const QPointer<QThread>& p) { return p.isNull(); });
-    m_answers << t;
-    t->start();
+    // Through the answer workers: a slow device must not freeze the window.
+    m_answers->openDoor(cihazno, ctl, m_datalar.settings().tetiksuresi);
 }
 
 void Tpanelform::GuncelButonClick() {
@@ -448,8 +502,10 @@ void Tpanelform::finishRenewal() {
     for (const auto& e : m_retiring)
         if (!e->channel->isDone() && !e->channel->isFinished()) return;
     if (m_retiring.empty() && m_guncelButon->isEnabled()) return;
-    for (const auto& e : m_retiring)
-        m_controls.erase(e->controlName);
+    for (const auto& e : m_retiring) {
+        m_answers->forget(e->cihazno);
+        m_controls.erase(e->cihazno);
+    }
     m_retiring.clear();
     m_guncelButon->setEnabled(true);
     if (m_stopping) return;
@@ -463,6 +519,7 @@ void Tpanelform::programkapa(bool askFirst) {
     // A signal may have begun the shutdown while the question was open.
     if (m_stopping) return;
     m_stopping = true;
+    m_databaseRetry->stop();
     for (auto& e : m_entries)
         e->finished = false;
     for (auto& e : m_retiring)
@@ -495,6 +552,8 @@ void Tpanelform::Timer1Timer() {
     for (const auto& e : m_retiring)
         if (!e->hasStopped()) return;
     m_timer1->stop();
+    // Channels that never ran count as stopped too.
+    m_progress->setValue(m_progress->maximum());
     discardEverything();
     m_ended = true;
     qCInfo(lcPanel) << "every channel has stopped";
@@ -506,11 +565,7 @@ void Tpanelform::discardEverything() {
     // which are then released on this thread.
     m_entries.clear();
     m_retiring.clear();
-    for (const QPointer<QThread>& t : m_answers) {
-        if (!t) continue;
-        t->wait();
-        delete t.data();
-    }
-    m_answers.clear();
+    for (const auto& [cihazno, ctl] : m_controls)
+        if (m_answers) m_answers->forget(cihazno);
     m_controls.clear();
 }

@@ -52,6 +52,11 @@ public:
     struct Options {
         PanelArgs args;
         int waitFactor = 10; // channel cycle: 2 x factor - 1 slices of 500 ms
+        // Next try of a database that could not be reached at start.
+        int databaseRetryMs = 5000;
+        int answerWorkers = AnswerQueue::DefaultWorkers;
+        // Starts the channel and answer threads; tests replace it to see a process out of threads.
+        AnswerQueue::Starter startThread;
     };
     Tpanelform(Tdatalar& datalar, const Options& options, QWidget* parent = nullptr);
     ~Tpanelform() override;
@@ -72,12 +77,13 @@ public:
     // Brings the window up (tray "Göster", a second start with the same title).
     void Goster();
 
-    // Passage events of the devices; `sender` is the device's control "Cihaz" + number.
-    void AttTransactionEx(ZkDevice* sender, const QString& EnrollNumber, int IsInValid, int AttState,
-                          int VerifyMethod, int Year, int Month, int Day, int Hour, int Minute, int Second,
-                          int WorkCode);
-    void AttTransaction(ZkDevice* sender, int EnrollNumber, int IsInValid, int AttState, int VerifyMethod,
-                        int Year, int Month, int Day, int Hour, int Minute, int Second);
+    // Passage events of the devices. The device number travels with the channel's control (any number
+    // the `cihazno` column holds); `sender` is that control.
+    void AttTransactionEx(int cihazno, ZkDevice* sender, const QString& EnrollNumber, int IsInValid,
+                          int AttState, int VerifyMethod, int Year, int Month, int Day, int Hour, int Minute,
+                          int Second, int WorkCode);
+    void AttTransaction(int cihazno, ZkDevice* sender, int EnrollNumber, int IsInValid, int AttState,
+                        int VerifyMethod, int Year, int Month, int Day, int Hour, int Minute, int Second);
     void cihazagonder(int cihazno, int izin, const QString& kartno, const QString& isim) override;
     // Writes a channel's state; refreshes the list unless an operator is editing it. False when the
     // statement failed.
@@ -89,6 +95,7 @@ public:
     bool isStopping() const { return m_stopping; }
     bool isRenewing() const { return !m_retiring.empty(); }
     int runningAnswers() const;
+    AnswerQueue* answers() const { return m_answers.get(); }
     // Device number from a control name "Cihaz" + n; -1 when it has none.
     static int deviceNumberFromName(const QString& name);
 
@@ -107,6 +114,10 @@ protected:
 
 private:
     void buildWindow();
+    // Steps of the start that need the database; false when it cannot be reached (tried again later).
+    bool connectDatabase();
+    void decide(int cihazno, ZkDevice* sender, const QString& kartno, int verifyMethod, int direction);
+    void syncGridToTable();
     void startChannel(int row);
     void finishRenewal();
     void channelStopped(int listIndex);
@@ -129,8 +140,8 @@ private:
 
     std::vector<std::unique_ptr<DeviceEntry>> m_entries;
     std::vector<std::unique_ptr<DeviceEntry>> m_retiring; // channels ending during a renewal
-    std::map<QString, std::shared_ptr<ZkDevice>> m_controls;
-    QList<QPointer<QThread>> m_answers;
+    std::map<int, std::shared_ptr<ZkDevice>> m_controls;
+    std::unique_ptr<AnswerQueue> m_answers;
 
     QTableView* m_grid = nullptr;
     QWidget* m_navigator = nullptr;
@@ -145,4 +156,6 @@ private:
     QSystemTrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;
     QTimer* m_timer1 = nullptr;
+    QTimer* m_databaseRetry = nullptr;
+    QLabel* m_databaseLabel = nullptr;
 };

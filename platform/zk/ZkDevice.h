@@ -6,6 +6,7 @@
 // Thread safety: any thread may call the operations at the same time; the binding serialises
 // them. Events are raised on the thread the object lives in (queued from the binding's I/O).
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 
@@ -48,6 +49,12 @@ public:
     // Device password (access.ini [ayarlar] ZKCommKey), used by the next OpenNetLink.
     virtual void setCommKey(quint32 key) = 0;
 
+    // When the binding received the passage event being raised (valid inside the event's handlers):
+    // the start of the time the answer may take.
+    virtual QDeadlineTimer eventArrival() const { return QDeadlineTimer::current(); }
+    // Events dropped because the owner did not take them in time (oldest first, per device).
+    virtual quint64 droppedEvents() const { return 0; }
+
 signals:
     // A passage for a library older than 6.0.0.0; EnrollNumber is -1 for a non-numeric id.
     void OnAttTransaction(int EnrollNumber, int IsInValid, int AttState, int VerifyMethod, int Year,
@@ -55,6 +62,9 @@ signals:
     // A passage for a library of 6.0.0.0 or newer.
     void OnAttTransactionEx(const QString& EnrollNumber, int IsInValid, int AttState, int VerifyMethod,
                             int Year, int Month, int Day, int Hour, int Minute, int Second, int WorkCode);
+    // The binding saw an open link go away. Emitted from the binding's own thread: connect directly and
+    // only wake the code that reopens the link.
+    void linkLost();
 
 private:
     int m_machineNumber = 1;
@@ -64,6 +74,8 @@ struct ZkDeviceOptions {
     quint32 commKey = 0;
     // Version the binding reports and follows for its events; empty = zk::bindingVersion().
     QString libraryVersion;
+    // Passage events waiting for the owner's thread; beyond this the oldest is dropped.
+    int eventQueueLimit = 64;
 };
 
 // Creates the binding for one terminal (the network implementation: this build has no other).

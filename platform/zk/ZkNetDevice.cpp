@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWaitCondition>
+#include <mutex>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcZk, "veltrana.zk", QtInfoMsg)
 
@@ -39,12 +41,95 @@ struct ZkCall {
     }
 };
 
+// Warnings of one terminal: a few per interval, the rest counted and summed up in the next line that
+// gets through (or when the link goes), so a terminal sending garbage cannot flood the log or stall its
+// I/O thread with writing it.
+class LogBudget {
+public:
+    static constexpr int PerInterval = 5;
+    static constexpr int IntervalMs = 10000;
+
+    // True when the message may be logged; `suppressed` then holds how many were held back before it.
+    bool allow(quint64* suppressed) {
+        if (m_window.hasExpired()) {
+            m_window.setRemainingTime(IntervalMs);
+            m_used = 0;
+        }
+        if (m_used < PerInterval) {
+            ++m_used;
+            *suppressed = std::exchange(m_suppressed, 0);
+            return true;
+        }
+        ++m_suppressed;
+        return false;
+    }
+    quint64 takeSuppressed() { return std::exchange(m_suppressed, 0); }
+
+private:
+    QDeadlineTimer m_window{0};
+    int m_used = 0;
+    quint64 m_suppressed = 0;
+};
+
+// The I/O threads shared by every terminal while any binding exists; a terminal's link lives in one of
+// them for its whole life.
+class ZkIoThreads {
+public:
+    ZkIoThreads() {
+        for (int i = 0; i < ZkNetDevice::IoThreadCount; ++i) {
+            auto t = std::make_unique<QThread>();
+            t->setObjectName(QStringLiteral("zk-io-%1").arg(i));
+            t->start();
+            // A process at its thread limit: the terminals share the threads that did start.
+            if (!t->isRunning() && !t->isFinished()) {
+                qCCritical(lcZk) << "no I/O thread could be started for the ZK terminals";
+                continue;
+            }
+            m_threads.push_back(std::move(t));
+        }
+    }
+    ~ZkIoThreads() {
+        for (auto& t : m_threads) {
+            t->quit();
+            t->wait();
+        }
+    }
+    // The next thread in turn, or null when none runs.
+    QThread* pick() {
+        if (m_threads.empty()) return nullptr;
+        return m_threads[m_next++ % m_threads.size()].get();
+    }
+    int running() const { return int(m_threads.size()); }
+
+    static std::shared_ptr<ZkIoThreads> shared() {
+        std::lock_guard lock(s_mutex);
+        std::shared_ptr<ZkIoThreads> set = s_current.lock();
+        if (!set) {
+            set = std::make_shared<ZkIoThreads>();
+            s_current = set;
+        }
+        return set;
+    }
+    static int runningNow() {
+        std::lock_guard lock(s_mutex);
+        const std::shared_ptr<ZkIoThreads> set = s_current.lock();
+        return set ? set->running() : 0;
+    }
+
+private:
+    std::vector<std::unique_ptr<QThread>> m_threads;
+    std::atomic<size_t> m_next{0};
+    static inline std::mutex s_mutex;
+    static inline std::weak_ptr<ZkIoThreads> s_current;
+};
+
 // Lives in the device's I/O thread and owns the socket; never touched from another thread.
 class ZkLink : public QObject {
 public:
     using EventSink = std::function<void(const zk::AttLog&)>;
+    using LossSink = std::function<void()>;
 
-    ZkLink(EventSink sink) : m_sink(std::move(sink)) {
+    ZkLink(EventSink sink, LossSink lost) : m_sink(std::move(sink)), m_lost(std::move(lost)) {
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, this, &ZkLink::onTimeout);
     }
@@ -94,6 +179,7 @@ public:
     void shutdown() {
         dropSocket({});
         m_timer.stop();
+        flushSuppressed();
     }
 
 private:
@@ -127,9 +213,25 @@ private:
         if (m_call) finishPending(m_stage == Stage::Exit, {}, error);
     }
 
+    // A warning under this terminal's budget.
+    void warn(const QString& text) {
+        quint64 suppressed = 0;
+        if (!m_budget.allow(&suppressed)) return;
+        if (suppressed > 0)
+            qCWarning(lcZk).noquote()
+                << m_name << text << QStringLiteral("(%1 similar messages suppressed)").arg(suppressed);
+        else
+            qCWarning(lcZk).noquote() << m_name << text;
+    }
+    void flushSuppressed() {
+        if (const quint64 n = m_budget.takeSuppressed())
+            qCWarning(lcZk).noquote() << m_name << n << "more messages about bad input were suppressed";
+    }
+
     void dropSocket(const QString& why) {
         if (!m_socket) return;
         if (!why.isEmpty() && m_up) qCInfo(lcZk).noquote() << m_name << "link closed:" << why;
+        flushSuppressed();
         QTcpSocket* s = std::exchange(m_socket, nullptr);
         m_up = false;
         s->disconnect(this);
@@ -147,7 +249,9 @@ private:
     void onGone() {
         if (!m_socket) return;
         const QString why = m_socket->errorString();
+        const bool wasUp = m_up;
         dropSocket(QStringLiteral("connection ended (%1)").arg(why));
+        if (wasUp) m_lost();
     }
 
     void onTimeout() {
@@ -158,7 +262,9 @@ private:
             dropSocket({});
             return;
         }
+        const bool wasUp = m_up;
         dropSocket(QStringLiteral("%1 within the time limit").arg(why));
+        if (wasUp) m_lost();
     }
 
     void onReadyRead() {
@@ -168,7 +274,7 @@ private:
             auto r = m_deframer.next();
             if (r.status == zk::TcpDeframer::Status::NeedMore) break;
             if (r.status == zk::TcpDeframer::Status::Garbage) {
-                qCWarning(lcZk).noquote() << m_name << "dropped input:" << r.problem;
+                warn(QStringLiteral("dropped input: ") + r.problem);
                 continue;
             }
             handle(r.packet);
@@ -228,13 +334,15 @@ private:
         QString error;
         auto log = zk::decodeAttLog(p.data, &error);
         if (!log) {
-            qCWarning(lcZk).noquote() << m_name << "dropped event:" << error;
+            warn(QStringLiteral("dropped event: ") + error);
             return;
         }
         m_sink(*log);
     }
 
     EventSink m_sink;
+    LossSink m_lost;
+    LogBudget m_budget;
     QString m_name;
     QTcpSocket* m_socket = nullptr;
     zk::TcpDeframer m_deframer;
@@ -249,29 +357,78 @@ private:
 };
 
 ZkNetDevice::ZkNetDevice(const ZkDeviceOptions& options, QObject* parent)
-    : ZkDevice(parent),
+    : ZkDevice(parent), m_io(ZkIoThreads::shared()), m_eventLimit(qMax(1, options.eventQueueLimit)),
       m_libraryVersion(options.libraryVersion.isEmpty() ? zk::bindingVersion() : options.libraryVersion),
       m_commKey(options.commKey) {
-    m_link = new ZkLink([this](const zk::AttLog& log) {
-        QMetaObject::invokeMethod(
-            this, [this, log] { raise(log); }, Qt::QueuedConnection);
-    });
-    m_link->moveToThread(&m_thread);
-    m_thread.setObjectName(QStringLiteral("zk-io"));
-    m_thread.start();
+    QThread* io = m_io->pick();
+    if (!io) return; // every operation fails: logged when the I/O threads could not start
+    m_link = new ZkLink([this](const zk::AttLog& log) { queueEvent(log); }, [this] { emit linkLost(); });
+    m_link->moveToThread(io);
 }
 
 ZkNetDevice::~ZkNetDevice() {
-    ZkLink* link = m_link;
-    QMetaObject::invokeMethod(
-        link,
-        [link] {
-            link->shutdown();
-            delete link;
-        },
-        Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
+    if (ZkLink* link = m_link) {
+        QMetaObject::invokeMethod(
+            link,
+            [link] {
+                link->shutdown();
+                delete link;
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    QMutexLocker lock(&m_eventLock);
+    if (m_droppedUnlogged > 0)
+        qCWarning(lcZk).noquote() << where() << m_droppedUnlogged << "more passage events were dropped";
+}
+
+int ZkNetDevice::ioThreadsRunning() {
+    return ZkIoThreads::runningNow();
+}
+
+quint64 ZkNetDevice::droppedEvents() const {
+    QMutexLocker lock(&m_eventLock);
+    return m_dropped;
+}
+
+void ZkNetDevice::queueEvent(const zk::AttLog& log) {
+    QMutexLocker lock(&m_eventLock);
+    if (int(m_events.size()) >= m_eventLimit) {
+        // The owner is behind (a flooding terminal, a stalled decision): the oldest event goes, since
+        // the newest is the one whose answer can still come in time.
+        m_events.pop_front();
+        ++m_dropped;
+        ++m_droppedUnlogged;
+        if (m_nextDropLog.hasExpired()) {
+            qCWarning(lcZk).noquote() << where() << m_droppedUnlogged << "passage events dropped, queue of"
+                                      << m_eventLimit << "full;" << m_dropped << "in all";
+            m_droppedUnlogged = 0;
+            m_nextDropLog.setRemainingTime(DropLogIntervalMs);
+        }
+    }
+    m_events.push_back({log, QDeadlineTimer::current()});
+    if (m_raisePosted) return;
+    m_raisePosted = true;
+    QMetaObject::invokeMethod(this, &ZkNetDevice::raiseNext, Qt::QueuedConnection);
+}
+
+void ZkNetDevice::raiseNext() {
+    QueuedEvent next;
+    {
+        QMutexLocker lock(&m_eventLock);
+        if (m_events.empty()) {
+            m_raisePosted = false;
+            return;
+        }
+        next = std::move(m_events.front());
+        m_events.pop_front();
+        // One event per turn: other terminals' events queued meanwhile come in between.
+        if (m_events.empty())
+            m_raisePosted = false;
+        else
+            QMetaObject::invokeMethod(this, &ZkNetDevice::raiseNext, Qt::QueuedConnection);
+    }
+    m_arrival = next.arrival;
+    raise(next.log);
 }
 
 QString ZkNetDevice::where() const {
@@ -282,6 +439,10 @@ QString ZkNetDevice::where() const {
 
 bool ZkNetDevice::run(const char* what, int timeoutMs,
                       const std::function<void(ZkLink*, std::shared_ptr<ZkCall>)>& start, zk::Packet* reply) {
+    if (!m_link) {
+        qCWarning(lcZk).noquote() << where() << what << "failed: no I/O thread for the terminal";
+        return false;
+    }
     if (!m_callLock.tryLock(LockWaitMs)) {
         qCWarning(lcZk).noquote() << where() << what << "failed: the terminal is busy with another call";
         return false;

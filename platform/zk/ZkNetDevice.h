@@ -1,7 +1,8 @@
 #pragma once
 
-// The binding over TCP: one I/O thread per terminal owns the socket; calls from any thread are
-// handed to it one at a time and wait for the answer with a bounded timeout.
+// The binding over TCP: a small fixed set of I/O threads, shared by every terminal, owns the sockets;
+// calls from any thread are handed to the terminal's I/O thread one at a time and wait for the answer
+// with a bounded timeout. Passage events wait for the owner's thread in a bounded queue per terminal.
 
 #include "platform/zk/ZkCodec.h"
 #include "platform/zk/ZkDevice.h"
@@ -10,6 +11,7 @@
 #include <QMutex>
 #include <QThread>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -17,6 +19,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcZk)
 
 class ZkLink;
 struct ZkCall;
+class ZkIoThreads;
 
 class ZkNetDevice : public ZkDevice {
     Q_OBJECT
@@ -27,6 +30,10 @@ public:
     static constexpr int ReplyTimeoutMs = 1000; // one command and its answer
     static constexpr int ExitTimeoutMs = 500;   // courtesy EXIT before closing
     static constexpr int LockWaitMs = 2000;     // waiting for another thread's call on this terminal
+    // I/O threads shared by all terminals of the process.
+    static constexpr int IoThreadCount = 4;
+    // Drops of queued events are logged at most once per this interval per terminal.
+    static constexpr int DropLogIntervalMs = 10000;
 
     explicit ZkNetDevice(const ZkDeviceOptions& options = {}, QObject* parent = nullptr);
     ~ZkNetDevice() override;
@@ -45,6 +52,10 @@ public:
     bool ListenEvents(int machineNumber, int eventMask) override;
     bool ScreenUnavailable(int machineNumber) override;
     void setCommKey(quint32 key) override { m_commKey = key; }
+    QDeadlineTimer eventArrival() const override { return m_arrival; }
+    quint64 droppedEvents() const override;
+    // Live I/O threads of the shared set (0 when none could be started), for tests.
+    static int ioThreadsRunning();
 
 private:
     // Runs `start` on the I/O thread and waits for it to finish the call. Serialised per device.
@@ -54,10 +65,26 @@ private:
     bool command(const char* what, quint16 code, const QByteArray& data = {}, int timeoutMs = ReplyTimeoutMs,
                  zk::Packet* reply = nullptr);
     void raise(const zk::AttLog& log);
+    // I/O thread: queues an event for the owner's thread; owner's thread: raises the oldest one.
+    void queueEvent(const zk::AttLog& log);
+    void raiseNext();
     QString where() const;
 
-    QThread m_thread;
+    struct QueuedEvent {
+        zk::AttLog log;
+        QDeadlineTimer arrival;
+    };
+
+    std::shared_ptr<ZkIoThreads> m_io;
     ZkLink* m_link = nullptr;
+    const int m_eventLimit;
+    mutable QMutex m_eventLock;
+    std::deque<QueuedEvent> m_events;
+    bool m_raisePosted = false;
+    quint64 m_dropped = 0;
+    quint64 m_droppedUnlogged = 0;
+    QDeadlineTimer m_nextDropLog;
+    QDeadlineTimer m_arrival;
     QMutex m_callLock;
     QString m_libraryVersion;
     std::atomic<quint32> m_commKey{0};

@@ -19,6 +19,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
@@ -128,8 +129,8 @@ struct Panel {
         o.waitFactor = waitFactor;
         return o;
     }
-    explicit Panel(const QStringList& args = {}, int waitFactor = 1)
-        : datalar(AccessSettings::loadDefault()), form(datalar, options(args, waitFactor)) {
+    explicit Panel(const QStringList& args = {}, int waitFactor = 1) : Panel(options(args, waitFactor)) {}
+    explicit Panel(const Tpanelform::Options& o) : datalar(AccessSettings::loadDefault()), form(datalar, o) {
         form.show();
     }
     // Stops every channel the orderly way; true when the shutdown completed.
@@ -176,6 +177,11 @@ private slots:
     void shutdown();
     void renewalAndDoorButton();
     void databaseAwayAndBack();
+    void bigDeviceNumber();
+    void noThreadForAChannel_data();
+    void noThreadForAChannel();
+    void floodingTerminal();
+    void lostLinkRetriedAtOnce();
 
     // The program.
     void programInstancesAndSignals();
@@ -379,19 +385,46 @@ void TestPanel::deviceTableEdits() {
 }
 
 void TestPanel::noDatabaseAtStart() {
-    TcpProxy closed(Loopback, 1); // a port nobody answers on once the relay is cut
-    QVERIFY(closed.isReady());
-    closed.cut();
-    ConnectionParams nowhere = testServerParams(QStringLiteral("access"));
-    nowhere.port = closed.port();
-    TestHome home(nowhere);
-    Panel panel;
+    TestDatabase db(QStringLiteral("panel"));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    ZkTerminalSimThread sim(1);
+    QVERIFY2(sim.isReady(), qPrintable(sim.error()));
+    QVERIFY(addDevice(db, 1, Loopback, sim.port(1)));
+    QVERIFY(addPerson(db, QStringLiteral("00123"), QStringLiteral("Ali"), QStringLiteral("Veli"), {1}));
+    TcpProxy proxy(db.params().host, quint16(db.params().port));
+    QVERIFY(proxy.isReady());
+    proxy.cut();
+    ConnectionParams viaProxy = db.params();
+    viaProxy.port = proxy.port();
+    TestHome home(viaProxy);
+
+    // Nothing to serve yet, and the window says why.
+    Tpanelform::Options o = Panel::options({}, 1);
+    o.databaseRetryMs = 200;
+    Panel panel(o);
     QVERIFY(!panel.form.connected());
     QCOMPARE(panel.form.windowTitle(), QString());
     QCOMPARE(panel.datalar.cihaztable()->rowCount(), 0);
-    QTest::qWait(100);
+    auto* label = panel.form.findChild<QLabel*>(QStringLiteral("VeritabaniLabel"));
+    QVERIFY(label && label->isVisible());
+    QTest::qWait(500); // a few tries
     QVERIFY(panel.form.entries().empty());
-    QVERIFY(panel.shutDown()); // still ends the orderly way
+
+    // The database comes: the panel serves without a restart.
+    QVERIFY(proxy.restore());
+    QTRY_VERIFY_WITH_TIMEOUT(panel.form.connected(), 10000);
+    QVERIFY(!label->isVisible());
+    QCOMPARE(panel.form.windowTitle(), QStringLiteral("Zidoro Zevirod Uvize 3.3.0.15"));
+    QVERIFY(waitForAction(sim, 1, QStringLiteral("events")));
+    sim.command(QStringLiteral("swipe 1 123"));
+    QVERIFY(waitForAction(sim, 1, QStringLiteral("door-open")));
+    QVERIFY(panel.shutDown());
+
+    // Never reached: still ends the orderly way.
+    proxy.cut();
+    Panel never(o);
+    QVERIFY(!never.form.connected());
+    QVERIFY(never.shutDown());
 }
 
 void TestPanel::channelCycle() {
@@ -485,6 +518,7 @@ void TestPanel::channelStop() {
         return n == 1;
     });
     QSignalSpy stopped(&channel, &TBaglantiKanal::stopped);
+    QVERIFY(channel.begin());
     QTRY_COMPARE(reports, QList<bool>{true});
     QVERIFY(!channel.isDone());
     channel.requestStop();
@@ -825,6 +859,138 @@ void TestPanel::databaseAwayAndBack() {
     sim.command(QStringLiteral("refuse 1"));
     sim.command(QStringLiteral("drop 1"));
     QTest::qWait(700);
+    QVERIFY(panel.shutDown());
+}
+
+void TestPanel::bigDeviceNumber() {
+    // Numbers beyond what a control name holds: the number travels with the channel.
+    TestDatabase db(QStringLiteral("panel"));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    ZkTerminalSimThread sim(2);
+    QVERIFY2(sim.isReady(), qPrintable(sim.error()));
+    QVERIFY(addDevice(db, 123456, Loopback, sim.port(1)));
+    QVERIFY(addDevice(db, 12345, Loopback, sim.port(2)));
+    QVERIFY(addPerson(db, QStringLiteral("00123"), QStringLiteral("Ali"), QStringLiteral("Veli"), {123456}));
+    TestHome home(db.params());
+
+    Panel panel;
+    QVERIFY(waitForAction(sim, 1, QStringLiteral("events")));
+    QTRY_COMPARE(durum(db, 123456), 1);
+    sim.command(QStringLiteral("swipe 1 123"));
+    QVERIFY(waitForAction(sim, 1, QStringLiteral("door-open")));
+    QCOMPARE(db.count(QStringLiteral("hareketler"), QStringLiteral("cihaz=123456 and gecisdurum=1")), 1);
+    QCOMPARE(db.count(QStringLiteral("personel_giriscikis"), QStringLiteral("cihaz=123456")), 1);
+    QCOMPARE(db.count(QStringLiteral("personel_giriscikis"), QStringLiteral("cihaz=12345")), 0);
+    // The same card at the other device is refused there, by that device's rules.
+    sim.command(QStringLiteral("swipe 2 123"));
+    QVERIFY(waitForAction(sim, 2, QStringLiteral("screen-normal")));
+    QCOMPARE(countActions(sim, 2, QStringLiteral("door-open")), 0);
+    QVERIFY(panel.shutDown());
+}
+
+void TestPanel::noThreadForAChannel_data() {
+    QTest::addColumn<QString>("failing"); // threads whose creation fails, by name prefix
+    QTest::newRow("channel threads") << "kanal-";
+    QTest::newRow("every thread") << "";
+}
+
+void TestPanel::noThreadForAChannel() {
+    QFETCH(QString, failing);
+    TestDatabase db(QStringLiteral("panel"));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    ZkTerminalSimThread sim(1);
+    QVERIFY2(sim.isReady(), qPrintable(sim.error()));
+    QVERIFY(addDevice(db, 1, Loopback, sim.port(1)));
+    QVERIFY(addDevice(db, 2, Loopback, sim.port(1)));
+    TestHome home(db.params());
+
+    // A process at its thread limit (systemd TasksMax): creating the thread fails.
+    Tpanelform::Options o = Panel::options({}, 1);
+    o.startThread = [failing](QThread& t) {
+        if (t.objectName().startsWith(failing)) return false;
+        t.start();
+        return true;
+    };
+    Panel panel(o);
+    // An error of that channel: state 2, and the shutdown does not wait for it.
+    QTRY_COMPARE(int(panel.form.entries().size()), 2);
+    QTRY_COMPARE(durum(db, 1), 2);
+    QTRY_COMPARE(durum(db, 2), 2);
+    QCOMPARE(countActions(sim, 1, QStringLiteral("connected")), 0);
+    QCOMPARE(panel.form.answers()->workers(), failing.isEmpty() ? 0 : AnswerQueue::DefaultWorkers);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(panel.shutDown());
+    QVERIFY(clock.elapsed() < 5000);
+}
+
+namespace {
+int threadCount() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("Threads:")) return line.mid(8).trimmed().toInt();
+    return -1;
+}
+} // namespace
+
+void TestPanel::floodingTerminal() {
+    TestDatabase db(QStringLiteral("panel"));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    ZkTerminalSimThread sim(3);
+    QVERIFY2(sim.isReady(), qPrintable(sim.error()));
+    for (int n = 1; n <= 3; ++n)
+        QVERIFY(addDevice(db, n, Loopback, sim.port(n)));
+    QVERIFY(addPerson(db, QStringLiteral("00500"), QStringLiteral("Ali"), QStringLiteral("Veli"), {2, 3}));
+    TestHome home(db.params());
+
+    Panel panel;
+    for (int n = 1; n <= 3; ++n)
+        QVERIFY(waitForAction(sim, n, QStringLiteral("events")));
+    const int threadsLinked = threadCount();
+
+    // Terminal 1 sends 3,000 events at once, far more than can be decided.
+    sim.onTerminal(1, [](ZkSimTerminal& t) {
+        for (int i = 0; i < 3000; ++i)
+            t.swipe(QString::number(10000 + i), 4, 0);
+    });
+    sim.command(QStringLiteral("swipe 2 500"));
+    sim.command(QStringLiteral("swipe 3 500"));
+    // The others are answered while the flood is still being worked off.
+    QVERIFY(waitForAction(sim, 2, QStringLiteral("door-open"), 1, 15000));
+    QVERIFY(waitForAction(sim, 3, QStringLiteral("door-open"), 1, 15000));
+    const int flooded = db.count(QStringLiteral("hareketler"), QStringLiteral("cihaz=1"));
+    QVERIFY2(flooded < 3000, qPrintable(QString::number(flooded)));
+    // No thread per answer or per event.
+    QVERIFY2(threadCount() <= threadsLinked + 1,
+             qPrintable(QStringLiteral("%1 -> %2").arg(threadsLinked).arg(threadCount())));
+
+    // The oldest events were dropped and counted; what was kept is decided.
+    QTRY_VERIFY_WITH_TIMEOUT(panel.form.control(1)->droppedEvents() > 0, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(db.count(QStringLiteral("hareketler"), QStringLiteral("cihaz=1")) +
+                                  int(panel.form.control(1)->droppedEvents()),
+                              3000, 30000);
+    QVERIFY(panel.shutDown());
+}
+
+void TestPanel::lostLinkRetriedAtOnce() {
+    TestDatabase db(QStringLiteral("panel"));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    ZkTerminalSimThread sim(1);
+    QVERIFY2(sim.isReady(), qPrintable(sim.error()));
+    QVERIFY(addDevice(db, 1, Loopback, sim.port(1)));
+    TestHome home(db.params());
+
+    Panel panel({}, 10); // the real 9.5 s cycle
+    QVERIFY(waitForAction(sim, 1, QStringLiteral("events")));
+    QTRY_COMPARE(durum(db, 1), 1);
+    QTest::qWait(200);
+    // The terminal drops the link and takes the next one: linked again long before the cycle's end.
+    QElapsedTimer clock;
+    clock.start();
+    sim.command(QStringLiteral("drop 1"));
+    QVERIFY(waitForAction(sim, 1, QStringLiteral("events"), 2, 9000));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(panel.shutDown());
 }
 

@@ -8,6 +8,7 @@
 #include "platform/zk/ZkNetDevice.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -53,6 +54,7 @@ private slots:
     void concurrentCalls();
     void malformedInputRaisesNothing_data();
     void malformedInputRaisesNothing();
+    void badInputLoggingIsBounded();
     void shutDownPowersOff();
     void refusedScreenWrite();
     void serialLinksAreNotSupported();
@@ -387,6 +389,50 @@ void TestZkBinding::malformedInputRaisesNothing() {
     QCOMPARE(ex.first().first().toString(), "4321");
     int value = 0;
     QVERIFY(device->ReadStatusValue(1, ZkDevice::StatusNetworkLink, value));
+}
+
+namespace {
+QMutex g_logMutex;
+QStringList g_log;
+void keepZkWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtWarningMsg || qstrcmp(context.category, "veltrana.zk") != 0) return;
+    QMutexLocker lock(&g_logMutex);
+    g_log << text;
+}
+} // namespace
+
+void TestZkBinding::badInputLoggingIsBounded() {
+    ZkTerminalSimThread sim;
+    auto device = linked(sim);
+    QVERIFY(device);
+    // A terminal sending garbage: thousands of bad frames, each one a warning if nothing held it back.
+    QByteArray flood;
+    for (int i = 0; i < 2000; ++i)
+        flood += QByteArray::fromHex("5050827DFFFFFFFF") + QByteArray(200, '\xAB');
+    {
+        QMutexLocker lock(&g_logMutex);
+        g_log.clear();
+    }
+    const QtMessageHandler previous = qInstallMessageHandler(keepZkWarnings);
+    sim.onTerminal(1, [&](ZkSimTerminal& t) { t.pushRaw(flood); });
+    QTest::qWait(500);
+    // The link still works, and says what was held back when it goes.
+    int value = 0;
+    const bool alive = device->ReadStatusValue(1, ZkDevice::StatusNetworkLink, value);
+    sim.command("drop 1");
+    QTest::qWait(300);
+    qInstallMessageHandler(previous);
+
+    QVERIFY(alive);
+    QMutexLocker lock(&g_logMutex);
+    QVERIFY2(g_log.size() <= 6, qPrintable(g_log.join(QLatin1Char('\n'))));
+    QVERIFY(!g_log.isEmpty());
+    for (const QString& line : std::as_const(g_log))
+        QVERIFY2(line.size() < 400, qPrintable(line)); // hex dumps bounded
+    QVERIFY2(g_log.last().contains(QLatin1String("suppressed")), qPrintable(g_log.last()));
+    bool ok = false;
+    const qint64 held = g_log.last().section(QLatin1Char(' '), 3, 3).toLongLong(&ok);
+    QVERIFY2(ok && held > 100, qPrintable(g_log.last()));
 }
 
 void TestZkBinding::shutDownPowersOff() {

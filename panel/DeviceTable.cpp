@@ -252,6 +252,12 @@ bool DeviceTable::setData(const QModelIndex& index, const QVariant& value, int r
         v = n;
     }
     const int row = index.row();
+    // An editor closed without a change starts no edit (the list keeps following the device states).
+    const QVariant before = this->value(row, column);
+    const bool same = (column == CihazAdi || column == IpAdres)
+                          ? before.toString() == v.toString()
+                          : (!before.isNull() && before.toString().trimmed() == v.toString());
+    if (same) return true;
     if (isEditing() && row != m_editRow && !post()) return false;
     if (row != m_current) {
         m_current = row;

@@ -228,8 +228,13 @@ void Tpanelform::buildWindow() {
     m_tray->setObjectName(QStringLiteral("trayikon"));
     m_tray->setToolTip(QStringLiteral("Veltrana Vodira Derezud Sistemi"));
     m_tray->setContextMenu(m_trayMenu);
-    // Without a system tray (a service without a display) the window works on its own.
-    if (QSystemTrayIcon::isSystemTrayAvailable()) m_tray->show();
+    // Without a system tray (a panel started at login before the desktop's tray, a service without a
+    // display) the window works on its own, and the icon comes as soon as a tray does.
+    m_trayWait = new QTimer(this);
+    m_trayWait->setObjectName(QStringLiteral("TrayTimer"));
+    m_trayWait->setInterval(qMax(100, m_options.trayPollMs));
+    connect(m_trayWait, &QTimer::timeout, this, &Tpanelform::showTrayWhenAvailable);
+    showTrayWhenAvailable();
 
     connect(m_postButton, &QToolButton::clicked, this, [this] {
         if (!m_datalar.cihaztable()->post()) tell(m_datalar.cihaztable()->lastError());
@@ -315,8 +320,24 @@ void Tpanelform::closeEvent(QCloseEvent* event) {
 void Tpanelform::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) && m_tray &&
-        m_tray->isVisible())
+        m_tray->isVisible() && trayAvailable())
         QTimer::singleShot(0, this, &QWidget::hide);
+}
+
+bool Tpanelform::trayAvailable() const {
+    return m_options.trayAvailable ? m_options.trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void Tpanelform::showTrayWhenAvailable() {
+    if (!trayAvailable()) {
+        if (!m_trayWait->isActive()) m_trayWait->start();
+        return;
+    }
+    m_trayWait->stop();
+    if (!m_tray->isVisible()) {
+        m_tray->show();
+        qCInfo(lcPanel) << "tray icon shown";
+    }
 }
 
 void Tpanelform::Goster() {

@@ -57,6 +57,9 @@ public:
         int answerWorkers = AnswerQueue::DefaultWorkers;
         // Starts the channel and answer threads; tests replace it to see a process out of threads.
         AnswerQueue::Starter startThread;
+        // Whether the desktop has a system tray now; asked again until it has one.
+        std::function<bool()> trayAvailable;
+        int trayPollMs = 2000;
     };
     Tpanelform(Tdatalar& datalar, const Options& options, QWidget* parent = nullptr);
     ~Tpanelform() override;
@@ -118,6 +121,8 @@ private:
     bool connectDatabase();
     void decide(int cihazno, ZkDevice* sender, const QString& kartno, int verifyMethod, int direction);
     void syncGridToTable();
+    bool trayAvailable() const;
+    void showTrayWhenAvailable();
     void startChannel(int row);
     void finishRenewal();
     void channelStopped(int listIndex);
@@ -157,5 +162,6 @@ private:
     QMenu* m_trayMenu = nullptr;
     QTimer* m_timer1 = nullptr;
     QTimer* m_databaseRetry = nullptr;
+    QTimer* m_trayWait = nullptr;
     QLabel* m_databaseLabel = nullptr;
 };

@@ -223,6 +223,13 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
         if (role != Qt::EditRole) return false;
         stored = value;
     }
+    // An editor closed without a change starts no edit; an empty text over a NULL is no change either.
+    const QVariant current = m_dataset->value(index.row(), c.field);
+    const bool unchanged =
+        current.isNull()
+            ? stored.isNull() || (stored.metaType().id() == QMetaType::QString && stored.toString().isEmpty())
+            : !stored.isNull() && (current == stored || current.toString() == stored.toString());
+    if (unchanged) return true;
     try {
         m_dataset->setCurrentRow(index.row());
         m_dataset->setValue(c.field, stored);

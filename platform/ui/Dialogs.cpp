@@ -82,7 +82,8 @@ QString Dialogs::qtFilter(const QString& designFilter) {
 Dialogs::Button QtDialogs::message(const QString& caption, const QString& text, Icon icon, Buttons buttons,
                                    Button defaultButton, QWidget* parent) {
     QMessageBox box(parent);
-    box.setWindowTitle(caption);
+    // An empty title would be filled in with the program's name by the window system: a blank looks empty.
+    box.setWindowTitle(caption.isEmpty() ? QStringLiteral(" ") : caption);
     box.setText(text);
     switch (icon) {
     case Icon::None:

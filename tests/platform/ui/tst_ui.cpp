@@ -5,14 +5,18 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTableView>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 const char* kSite = R"SQL(
@@ -174,6 +178,61 @@ private slots:
         QCOMPARE(dialogs.messages(), QStringList{"kaydedilemedi"});
         ds.removeHandler(veto);
         ds.cancel();
+    }
+
+    // Through the view as an operator works it: a check box ticked on another row, an editor closed
+    // without a change.
+    void viewClicksKeepOneCurrentRow() {
+        ScriptedDialogs dialogs;
+        Dataset ds(*conn);
+        ds.setSql(QStringLiteral("select * from cihazlar order by cihazno"));
+        ds.open();
+        DatasetModel model(&ds);
+        const int aktif = model.addColumn(QStringLiteral("aktif"), QStringLiteral("Aktif"));
+        model.setCheckColumn(aktif);
+        const int adi = model.addColumn(QStringLiteral("cihazadi"), QStringLiteral("Cihaz Adı"));
+        QTableView view;
+        view.setModel(&model);
+        model.bindSelection(view.selectionModel());
+        view.resize(400, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.currentIndex().row(), 0);
+
+        // An editor opened and committed unchanged: no edit begins.
+        view.edit(model.index(1, adi));
+        auto* editor = view.findChild<QLineEdit*>();
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QVERIFY(!ds.isEditing());
+        QCOMPARE(ds.currentRow(), view.currentIndex().row());
+
+        // The check box of the other row: the dataset's row and the highlighted row stay one.
+        view.setCurrentIndex(model.index(0, adi));
+        const QRect cell = view.visualRect(model.index(1, aktif));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 10, cell.center().y()));
+        QVERIFY(ds.isEditing());
+        QCOMPARE(ds.currentRow(), 1);
+        QCOMPARE(view.currentIndex().row(), 1);
+        ds.cancel();
+    }
+
+    // The real message box: a title left empty is shown blank (the window system would put the program's
+    // name there), a given one as it stands.
+    void messageBoxTitles() {
+        for (const QString& caption : {QString(), QStringLiteral("UYARI")}) {
+            QString shown;
+            QTimer::singleShot(0, this, [&shown] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                        shown = box->windowHandle() ? box->windowHandle()->title() : box->windowTitle();
+                        box->done(QMessageBox::Ok);
+                    }
+            });
+            QtDialogs real;
+            real.message(caption, QStringLiteral("Metin"), Dialogs::Icon::Warning, Dialogs::Ok, Dialogs::Ok);
+            QCOMPARE(shown, caption.isEmpty() ? QStringLiteral(" ") : caption);
+        }
     }
 
     void bindersFollowTheRowAndWriteTheField() {

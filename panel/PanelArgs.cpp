@@ -2,7 +2,20 @@
 
 PanelArgs PanelArgs::parse(const QStringList& parameters) {
     PanelArgs a;
-    if (parameters.isEmpty()) return a;
+    // Options anywhere; a negative number is a device parameter (skipped or not), not an option.
+    for (const QString& p : parameters) {
+        if (p == QLatin1String("--help") || p == QLatin1String("-h")) {
+            a.help = true;
+        } else if (p.startsWith(QLatin1Char('-'))) {
+            bool number = false;
+            p.trimmed().toInt(&number);
+            if (!number && a.error.isEmpty()) a.error = QStringLiteral("unknown option %1").arg(p);
+        }
+    }
+    if (parameters.isEmpty()) {
+        a.error = QStringLiteral("no instance name");
+        return a;
+    }
     a.named = true;
     a.instanceName = parameters.first();
     // At most ten device numbers: parameters 2 to 11.
@@ -13,6 +26,16 @@ PanelArgs PanelArgs::parse(const QStringList& parameters) {
         if (ok && n != -3) a.devices << n;
     }
     return a;
+}
+
+QString PanelArgs::usage() {
+    return QStringLiteral(
+        "usage: panel NAME [DEVICE...]\n"
+        "  Serves ZK terminals: one connection channel per device, every passage decided and answered.\n"
+        "  NAME      names this instance; one panel runs per name (a second start brings it to the front)\n"
+        "  DEVICE    device numbers (cihazno) to serve, at most ten; none: every device of the database\n"
+        "  -h, --help  this text\n"
+        "The database and the settings come from access.ini in the program folder (or VELTRANA_HOME).\n");
 }
 
 QString PanelArgs::applicationTitle() const {

@@ -10,9 +10,13 @@ struct PanelArgs {
     bool named = false;
     QString instanceName;
     QList<int> devices; // in order; garbage and -3 are skipped
+    bool help = false;  // --help or -h
+    QString error;      // an unknown option, or no instance name: the program does not run
 
     // `parameters` excludes the program name.
     static PanelArgs parse(const QStringList& parameters);
+
+    static QString usage();
 
     // "Veltrana Access Control Panel" or "Veltrana Access Control Panel [name]": the single-instance key.
     QString applicationTitle() const;

@@ -9,7 +9,23 @@
 #include <QApplication>
 #include <QLoggingCategory>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
+    // The command line is checked before anything needs a display or the database.
+    QStringList parameters;
+    for (int i = 1; i < argc; ++i)
+        parameters << QString::fromLocal8Bit(argv[i]);
+    const PanelArgs args = PanelArgs::parse(parameters);
+    if (args.help) {
+        std::fputs(qPrintable(PanelArgs::usage()), stdout);
+        return 0;
+    }
+    if (!args.error.isEmpty()) {
+        std::fprintf(stderr, "panel: %s\n%s", qPrintable(args.error), qPrintable(PanelArgs::usage()));
+        return 2;
+    }
+
     QApplication app(argc, argv);
     // Log lines of a service: when and which component. The environment overrides both.
     qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{category} %{type}: %{message}"));
@@ -17,7 +33,6 @@ int main(int argc, char** argv) {
     // The window is hidden to the tray at times; only the shutdown ends the program.
     app.setQuitOnLastWindowClosed(false);
 
-    const PanelArgs args = PanelArgs::parse(app.arguments().mid(1));
     SingleInstance guard(args.applicationTitle());
     if (!guard.isPrimary()) {
         guard.activatePrimary();

@@ -18,15 +18,20 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
+#include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 #include <csignal>
 #include <memory>
@@ -181,9 +186,12 @@ private slots:
     void noThreadForAChannel_data();
     void noThreadForAChannel();
     void floodingTerminal();
+    void gridClicksAndTray();
     void lostLinkRetriedAtOnce();
 
     // The program.
+    void programCommandLine_data();
+    void programCommandLine();
     void programInstancesAndSignals();
     void oldLibraryEndsTheProgram();
 };
@@ -973,6 +981,87 @@ void TestPanel::floodingTerminal() {
     QVERIFY(panel.shutDown());
 }
 
+namespace {
+// Where a check box of a cell is drawn: a click there toggles it.
+QPoint checkBoxOf(QTableView* view, const QModelIndex& index) {
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.rect = view->visualRect(index);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    return view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view).center();
+}
+} // namespace
+
+void TestPanel::gridClicksAndTray() {
+    TestDatabase db(QStringLiteral("panel"));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    ZkTerminalSimThread sim(3);
+    QVERIFY2(sim.isReady(), qPrintable(sim.error()));
+    for (int n = 1; n <= 3; ++n)
+        QVERIFY(addDevice(db, n, Loopback, sim.port(n)));
+    TestHome home(db.params());
+    home.set(QStringLiteral("ayarlar"), QStringLiteral("ElleKapiAc"), QStringLiteral("1"));
+
+    // Started before the desktop's tray exists.
+    auto tray = std::make_shared<std::atomic<bool>>(false);
+    Tpanelform::Options o = Panel::options({}, 1);
+    o.trayAvailable = [tray] { return tray->load(); };
+    o.trayPollMs = 100;
+    Panel panel(o);
+    auto* icon = panel.form.findChild<QSystemTrayIcon*>(QStringLiteral("trayikon"));
+    QVERIFY(icon && !icon->isVisible());
+    tray->store(true);
+    QTRY_VERIFY(icon->isVisible());
+
+    DeviceTable* table = panel.datalar.cihaztable();
+    auto* grid = panel.form.findChild<QTableView*>(QStringLiteral("CihazGrid"));
+    auto* kapiAc = panel.form.findChild<QPushButton*>(QStringLiteral("KapiAcButon"));
+    auto* post = panel.form.findChild<QWidget*>(QStringLiteral("PostButton"));
+    QVERIFY(QTest::qWaitForWindowExposed(&panel.form));
+    for (int n = 1; n <= 3; ++n)
+        QTRY_COMPARE(durum(db, n), 1);
+    // At start the first row is highlighted, and it is the table's row.
+    QCOMPARE(grid->currentIndex().row(), 0);
+    QCOMPARE(table->currentRow(), 0);
+
+    // Row 3 highlighted, then "Aktif" unticked on row 2: the highlight and the table's row are one, and
+    // the door opened is the highlighted row's.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(table->index(2, DeviceTable::CihazAdi)).center());
+    QCOMPARE(table->currentRow(), 2);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      checkBoxOf(grid, table->index(1, DeviceTable::Aktif)));
+    QVERIFY(table->isEditing());
+    QCOMPARE(table->index(1, DeviceTable::Aktif).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    QCOMPARE(grid->currentIndex().row(), table->currentRow());
+    const int highlighted = grid->currentIndex().row();
+    const int door = table->field(highlighted, QStringLiteral("cihazno")).toInt();
+    kapiAc->click();
+    QVERIFY(waitForAction(sim, door, QStringLiteral("door-open")));
+    QTest::qWait(300);
+    for (int n = 1; n <= 3; ++n)
+        QCOMPARE(countActions(sim, n, QStringLiteral("door-open")), n == door ? 1 : 0);
+    panel.form.findChild<QToolButton*>(QStringLiteral("CancelButton"))->click();
+    QVERIFY(!table->isEditing());
+
+    // Editors committed without a change: the list stays in browse and keeps following the states.
+    grid->edit(table->index(0, DeviceTable::CihazAdi));
+    auto* line = grid->findChild<QLineEdit*>();
+    QVERIFY(line);
+    QTest::keyClick(line, Qt::Key_Return);
+    QVERIFY(!table->isEditing());
+    grid->edit(table->index(0, DeviceTable::BaglantiTipi));
+    auto* box = grid->findChild<QComboBox*>();
+    QVERIFY(box);
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(!table->isEditing());
+    QVERIFY(!post->isEnabled());
+    sim.command(QStringLiteral("refuse 1"));
+    sim.command(QStringLiteral("drop 1"));
+    QTRY_COMPARE(table->index(0, DeviceTable::Durum).data().toString(), QStringLiteral("Bağ. Kurulamadı"));
+    QVERIFY(panel.shutDown());
+}
+
 void TestPanel::lostLinkRetriedAtOnce() {
     TestDatabase db(QStringLiteral("panel"));
     QVERIFY2(db.isReady(), qPrintable(db.error()));
@@ -1037,6 +1126,40 @@ struct PanelProcess {
 };
 
 } // namespace
+
+void TestPanel::programCommandLine_data() {
+    QTest::addColumn<QStringList>("params");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "";
+    QTest::newRow("-h after a name") << QStringList{"A", "3", "-h"} << 0 << "";
+    QTest::newRow("no name") << QStringList() << 2 << "no instance name";
+    QTest::newRow("unknown option") << QStringList{"--verbose"} << 2 << "unknown option --verbose";
+    QTest::newRow("unknown option among devices") << QStringList{"A", "3", "-x"} << 2 << "unknown option -x";
+}
+
+void TestPanel::programCommandLine() {
+    QFETCH(QStringList, params);
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+    // No display and no database are needed to be told how to run it.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("VELTRANA_HOME"), QStringLiteral("/nonexistent"));
+    PanelProcess panel(params, env);
+    QVERIFY2(panel.endsWith(exitCode), panel.err.constData());
+    const QString out = QString::fromUtf8(panel.process.readAllStandardOutput());
+    const QString err = QString::fromUtf8(panel.err);
+    if (exitCode == 0) {
+        QVERIFY(out.startsWith(QLatin1String("usage: panel NAME [DEVICE...]")));
+        QVERIFY(err.isEmpty());
+    } else {
+        QVERIFY2(err.contains(error), qPrintable(err));
+        QVERIFY(err.contains(QLatin1String("usage: panel NAME [DEVICE...]")));
+        QVERIFY(out.isEmpty());
+    }
+}
 
 void TestPanel::programInstancesAndSignals() {
     TestDatabase db(QStringLiteral("panel"));

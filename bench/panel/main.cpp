@@ -17,10 +17,12 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <deque>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -39,6 +41,7 @@ struct Recorder {
     int linked = 0;
     int doors = 0;
     bool measuring = false;
+    int ignoredTerminal = 0; // the flooding terminal: its events are not timed
 
     explicit Recorder(int terminals) : pendingSwipes(size_t(terminals) + 1) { clock.start(); }
 
@@ -47,6 +50,8 @@ struct Recorder {
         QMutexLocker lock(&mutex);
         if (a.kind == QLatin1String("events")) {
             ++linked;
+        } else if (terminal == ignoredTerminal) {
+            return;
         } else if (a.kind == QLatin1String("swipe")) {
             pendingSwipes[size_t(terminal)].push_back(now);
         } else if (a.kind == QLatin1String("door-open")) {
@@ -88,6 +93,9 @@ template <typename F> bool waitUntil(F condition, int timeoutMs) {
 }
 
 struct RunResult {
+    bool flood = false;
+    qint64 flooded = 0; // events sent by the flooding terminal
+    int late = 0;       // answers later than the deadline (3 s), unanswered swipes included
     int channels = 0;
     int swipes = 0;
     int answered = 0;
@@ -97,9 +105,12 @@ struct RunResult {
     bool ok = false;
 };
 
-RunResult run(int channels, int swipes, int rate, int persons) {
+// With `floodRate` > 0, terminal 1 sends that many events per second (unknown cards, each decided and
+// recorded) for the whole stream, and the timed swipes go to the other terminals.
+RunResult run(int channels, int swipes, int rate, int persons, int floodRate = 0) {
     RunResult r;
     r.channels = channels;
+    r.flood = floodRate > 0;
     TestDatabase db(QStringLiteral("bench_panel"));
     if (!db.isReady()) {
         say(QStringLiteral("database: %1").arg(db.error()));
@@ -111,6 +122,7 @@ RunResult run(int channels, int swipes, int rate, int persons) {
         return r;
     }
     Recorder rec(channels);
+    if (r.flood) rec.ignoredTerminal = 1;
     for (int t = 1; t <= channels; ++t)
         sim.onTerminal(t, [&rec, t](ZkSimTerminal& terminal) {
             QObject::connect(
@@ -163,8 +175,33 @@ RunResult run(int channels, int swipes, int rate, int persons) {
 
     // The stream: one swipe every 1000/rate ms, terminals in turn (so the repeat filter never applies),
     // persons in turn. The first round of terminals warms up and is not measured.
-    const int warmup = channels;
+    const int first = r.flood ? 2 : 1; // timed terminals: first..channels
+    const int timed = channels - first + 1;
+    const int warmup = timed;
     const qint64 intervalNs = 1000000000LL / rate;
+    std::atomic<bool> flooding{false};
+    std::atomic<qint64> flooded{0};
+    std::thread flooder;
+    if (r.flood) {
+        // Batches every 5 ms: the emulator writes each event as its own packet.
+        flooding = true;
+        flooder = std::thread([&] {
+            const int perBatch = std::max(1, floodRate / 200);
+            QElapsedTimer clock;
+            clock.start();
+            qint64 batches = 0;
+            while (flooding) {
+                sim.onTerminal(1, [&](ZkSimTerminal& t) {
+                    for (int i = 0; i < perBatch; ++i)
+                        t.swipe(QString::number(50000 + (flooded++ % 40000)), 4, 0);
+                });
+                ++batches;
+                const qint64 due = batches * 5;
+                while (flooding && clock.elapsed() < due)
+                    QThread::usleep(200);
+            }
+        });
+    }
     QElapsedTimer stream;
     stream.start();
     for (int k = 0; k < warmup + swipes; ++k) {
@@ -182,7 +219,7 @@ RunResult run(int channels, int swipes, int rate, int persons) {
         const qint64 due = (k < warmup ? 0 : (k - warmup)) * intervalNs;
         while (stream.nsecsElapsed() < due)
             QThread::usleep(200);
-        sim.command(QStringLiteral("swipe %1 %2").arg(k % channels + 1).arg(k % persons + 1));
+        sim.command(QStringLiteral("swipe %1 %2").arg(k % timed + first).arg(k % persons + 1));
     }
     waitUntil(
         [&] {
@@ -190,6 +227,9 @@ RunResult run(int channels, int swipes, int rate, int persons) {
             return rec.doors >= warmup + swipes;
         },
         15000);
+    flooding = false;
+    if (flooder.joinable()) flooder.join();
+    r.flooded = flooded;
     r.peakKb = statusKb(pid, "VmHWM:");
 
     ::kill(pid_t(pid), SIGTERM);
@@ -200,6 +240,9 @@ RunResult run(int channels, int swipes, int rate, int persons) {
     r.median = percentile(rec.latenciesMs, 0.5);
     r.p99 = percentile(rec.latenciesMs, 0.99);
     r.max = percentile(rec.latenciesMs, 1.0);
+    r.late = swipes - r.answered;
+    for (double ms : rec.latenciesMs)
+        r.late += ms > 3000.0;
     r.ok = true;
     return r;
 }
@@ -226,7 +269,12 @@ int main(int argc, char** argv) {
     const QCommandLineOption personsOpt(QStringLiteral("persons"),
                                         QStringLiteral("Card holders (default 1000)."), QStringLiteral("N"),
                                         QStringLiteral("1000"));
-    parser.addOptions({channelsOpt, swipesOpt, rateOpt, personsOpt});
+    const QCommandLineOption floodOpt(
+        QStringLiteral("flood"),
+        QStringLiteral("Per number of terminals, a quiet run and a run with terminal 1 sending N events/s "
+                       "(e.g. 2000); the timed swipes go to the other terminals."),
+        QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOptions({channelsOpt, swipesOpt, rateOpt, personsOpt, floodOpt});
     parser.process(app);
     if (qEnvironmentVariableIsEmpty("VELTRANA_TEST_DB_PORT")) {
         say(QStringLiteral("bench_panel: start a server first: eval \"$(scripts/db-start /tmp/db-bench)\""));
@@ -235,6 +283,38 @@ int main(int argc, char** argv) {
     const int swipes = std::max(1, parser.value(swipesOpt).toInt());
     const int rate = std::max(1, parser.value(rateOpt).toInt());
     const int persons = std::max(1, parser.value(personsOpt).toInt());
+
+    const int floodRate = std::max(0, parser.value(floodOpt).toInt());
+    if (floodRate > 0) {
+        say(QStringLiteral("| run | channels | timed swipes | answered | median ms | p99 ms | max ms | later "
+                           "than 3 s | flood events sent | peak RSS MB | peak RSS per channel MB |"));
+        say(QStringLiteral("|---|---|---|---|---|---|---|---|---|---|---|"));
+        for (const QString& item : parser.value(channelsOpt).split(QLatin1Char(','))) {
+            const int channels = item.toInt();
+            if (channels <= 1) continue;
+            double quietMedian = 0;
+            for (int flood : {0, floodRate}) {
+                const RunResult r = run(channels, swipes, rate, persons, flood);
+                if (!r.ok) return 1;
+                if (flood == 0) quietMedian = r.median;
+                say(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 | %11 |")
+                        .arg(flood ? QStringLiteral("flood %1/s").arg(flood) : QStringLiteral("quiet"))
+                        .arg(r.channels)
+                        .arg(r.swipes)
+                        .arg(r.answered)
+                        .arg(r.median, 0, 'f', 2)
+                        .arg(r.p99, 0, 'f', 2)
+                        .arg(r.max, 0, 'f', 2)
+                        .arg(r.late)
+                        .arg(r.flooded)
+                        .arg(double(r.peakKb) / 1024, 0, 'f', 1)
+                        .arg(double(r.peakKb) / 1024 / r.channels, 0, 'f', 2));
+                if (flood)
+                    say(QStringLiteral("median against quiet: %1x").arg(r.median / quietMedian, 0, 'f', 2));
+            }
+        }
+        return 0;
+    }
 
     say(QStringLiteral(
         "| channels | swipes | answered | median ms | p99 ms | max ms | RSS linked MB | peak RSS MB |"));

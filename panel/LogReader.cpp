@@ -105,10 +105,12 @@ bool AnswerQueue::enqueue(int cihazno, Job job) {
             droppedControl = std::move(d.jobs.front().control);
             d.jobs.pop_front();
             const quint64 n = ++m_dropped;
-            // Only a terminal far beyond any door's pace gets here; say so now and then.
-            if (n == 1 || n % 100 == 0)
+            // Only a terminal far beyond any door's pace gets here; said at most every 10 s.
+            if (m_nextDropLog.hasExpired()) {
                 qCWarning(lcAnswer) << "device" << cihazno << "answers dropped, its queue is full;" << n
                                     << "in all";
+                m_nextDropLog.setRemainingTime(10000);
+            }
         }
         d.jobs.push_back(std::move(job));
     }

@@ -99,6 +99,7 @@ private:
     int m_lastServed = 0;
     bool m_stopping = false;
     std::atomic<quint64> m_dropped{0};
+    QDeadlineTimer m_nextDropLog; // under m_mutex
     std::vector<std::unique_ptr<TLogReader>> m_workers;
 };
 

@@ -193,6 +193,7 @@ private slots:
     void programCommandLine_data();
     void programCommandLine();
     void programInstancesAndSignals();
+    void hungDatabase();
     void oldLibraryEndsTheProgram();
 };
 
@@ -530,7 +531,7 @@ void TestPanel::channelStop() {
     QTRY_COMPARE(reports, QList<bool>{true});
     QVERIFY(!channel.isDone());
     channel.requestStop();
-    QVERIFY(stopped.wait(5000));
+    QVERIFY(stopped.count() > 0 || stopped.wait(5000));
     QVERIFY(channel.isDone());
     QVERIFY(channel.wait(2000));
     QVERIFY(sim.takeAction(1, seenKind));
@@ -1050,8 +1051,11 @@ void TestPanel::gridClicksAndTray() {
     QVERIFY(line);
     QTest::keyClick(line, Qt::Key_Return);
     QVERIFY(!table->isEditing());
+    QTRY_VERIFY(!grid->findChild<QLineEdit*>()); // the first editor is gone
+    grid->setCurrentIndex(table->index(0, DeviceTable::BaglantiTipi));
     grid->edit(table->index(0, DeviceTable::BaglantiTipi));
-    auto* box = grid->findChild<QComboBox*>();
+    QComboBox* box = nullptr;
+    QTRY_VERIFY((box = grid->findChild<QComboBox*>()));
     QVERIFY(box);
     QTest::keyClick(box, Qt::Key_Return);
     QVERIFY(!table->isEditing());
@@ -1190,6 +1194,58 @@ void TestPanel::programInstancesAndSignals() {
     QVERIFY(waitForAction(sim, 1, QStringLiteral("disconnected")));
     ::kill(pid_t(other.process.processId()), SIGINT);
     QVERIFY2(other.endsWith(0), other.err.constData());
+}
+
+void TestPanel::hungDatabase() {
+    TestDatabase db(QStringLiteral("panel"));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    ZkTerminalSimThread sim(2);
+    QVERIFY2(sim.isReady(), qPrintable(sim.error()));
+    QVERIFY(addDevice(db, 1, Loopback, sim.port(1)));
+    QVERIFY(addDevice(db, 2, Loopback, sim.port(2)));
+    QVERIFY(addPerson(db, QStringLiteral("00123"), QStringLiteral("Ali"), QStringLiteral("Veli"), {1, 2}));
+    QVERIFY(addPerson(db, QStringLiteral("00124"), QStringLiteral("Ayşe"), QStringLiteral("Kaya"), {1, 2}));
+    TcpProxy proxy(db.params().host, quint16(db.params().port));
+    QVERIFY(proxy.isReady());
+    ConnectionParams viaProxy = db.params();
+    viaProxy.port = proxy.port();
+    TestHome home(viaProxy);
+    home.set(QStringLiteral("ayarlar"), QStringLiteral("CevapSuresi"), QStringLiteral("1500"));
+
+    PanelProcess panel({uniqueName("hung"), QStringLiteral("1"), QStringLiteral("2")});
+    QVERIFY2(panel.waitForLog("started 2 channels"), panel.err.constData());
+    QVERIFY(waitForAction(sim, 1, QStringLiteral("events")));
+    QVERIFY(waitForAction(sim, 2, QStringLiteral("events")));
+    sim.command(QStringLiteral("swipe 1 123"));
+    QVERIFY(waitForAction(sim, 1, QStringLiteral("door-open")));
+    sim.clearActions();
+
+    // The server hangs (its process stopped): swipes at both doors meanwhile.
+    proxy.pause();
+    sim.command(QStringLiteral("swipe 1 124"));
+    sim.command(QStringLiteral("swipe 2 123"));
+    QTest::qWait(4000);
+    // It comes back: nothing queued during the hang opens a door, late as it would be.
+    proxy.resume();
+    QTest::qWait(2000);
+    QCOMPARE(countActions(sim, 1, QStringLiteral("door-open")), 0);
+    QCOMPARE(countActions(sim, 2, QStringLiteral("door-open")), 0);
+    // A fresh swipe is decided normally again.
+    QTest::qWait(1000);
+    sim.command(QStringLiteral("swipe 2 124"));
+    QVERIFY(waitForAction(sim, 2, QStringLiteral("door-open"), 1, 10000));
+
+    // Hung again with swipes waiting: SIGTERM still ends the panel within 5 s.
+    proxy.pause();
+    sim.command(QStringLiteral("swipe 1 123"));
+    sim.command(QStringLiteral("swipe 2 123"));
+    QTest::qWait(500);
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(panel.process.processId()), SIGTERM);
+    QVERIFY2(panel.endsWith(0, 10000), panel.err.constData());
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    proxy.resume();
 }
 
 void TestPanel::oldLibraryEndsTheProgram() {

@@ -9,6 +9,8 @@ Q_LOGGING_CATEGORY(lcDatalar, "veltrana.panel.data")
 
 Tdatalar::Tdatalar(const AccessSettings& settings, QObject* parent)
     : QObject(parent), m_settings(settings), m_baglanti(QStringLiteral("panel")) {
+    // A statement of a decision fails within its answer time instead of waiting for a hung server.
+    m_baglanti.setTimeouts(Connection::timeoutsFor(m_settings.CevapSuresi));
     m_engine = std::make_unique<GecisKontrol>(m_baglanti, m_settings, GecisKontrol::Mode::Panel, nullptr);
     m_cihaztable = new DeviceTable(m_baglanti, this);
     m_cihaztable->setSelect(QStringLiteral("select * from cihazlar order by cihazno"));

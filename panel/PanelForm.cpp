@@ -471,8 +471,13 @@ void Tpanelform::AttTransaction(int cihazno, ZkDevice* sender, int EnrollNumber,
            VerifyMethod & 0xFF, AttState);
 }
 
-void Tpanelform::decide(int cihazno, ZkDevice*, const QString& kartno, int verifyMethod, int direction) {
-    m_datalar.engine().gecis_kontrol(kartno, cihazno, verifyMethod, direction);
+void Tpanelform::decide(int cihazno, ZkDevice* sender, const QString& kartno, int verifyMethod,
+                        int direction) {
+    // The answer is due CevapSuresi after the event reached the binding, however long it waited for this
+    // thread (a flood, a hung database): later, the engine refuses it.
+    const int answerMs = m_datalar.settings().CevapSuresi;
+    const QDeadlineTimer deadline = sender ? sender->eventArrival() + answerMs : QDeadlineTimer(answerMs);
+    m_datalar.engine().gecis_kontrol(kartno, cihazno, verifyMethod, direction, deadline);
 }
 
 void Tpanelform::cihazagonder(int cihazno, int izin, const QString& kartno, const QString& isim) {

@@ -2,6 +2,7 @@
 // Measures, per run, the time from a terminal sending a passage event to it receiving the door command, and
 // the panel process's peak memory. Reads the test server's address from VELTRANA_TEST_DB_*.
 
+#include "TcpProxy.h"
 #include "TestSupport.h"
 #include "ZkSimAction.h"
 #include "ZkSimTerminal.h"
@@ -247,6 +248,141 @@ RunResult run(int channels, int swipes, int rate, int persons, int floodRate = 0
     return r;
 }
 
+// The database hangs (its relay paused) for `hangSeconds` while swipes arrive at every terminal; then it
+// resumes. Measured: how soon each swipe made during the hang is answered (refused, the door shut), how
+// many doors open for them after the resume, and how long SIGTERM takes to end the panel during a second
+// hang.
+struct HungResult {
+    int swipes = 0;
+    int answered = 0;
+    int doorsOpened = 0;
+    double median = 0, max = 0;
+    qint64 sigtermMs = -1;
+    bool ok = false;
+};
+
+HungResult runHung(int channels, int hangSeconds, int persons) {
+    HungResult r;
+    TestDatabase db(QStringLiteral("bench_panel"));
+    ZkTerminalSimThread sim(channels);
+    if (!db.isReady() || !sim.isReady()) {
+        say(QStringLiteral("database or emulator not ready: %1 %2").arg(db.error(), sim.error()));
+        return r;
+    }
+    struct Answers {
+        QMutex mutex;
+        QElapsedTimer clock;
+        std::vector<std::deque<qint64>> sent;
+        std::vector<bool> door;
+        std::vector<double> ms;
+        int doors = 0;
+        int linked = 0;
+    } ans;
+    ans.clock.start();
+    ans.sent.resize(size_t(channels) + 1);
+    ans.door.resize(size_t(channels) + 1);
+    for (int t = 1; t <= channels; ++t)
+        sim.onTerminal(t, [&ans, t](ZkSimTerminal& terminal) {
+            QObject::connect(
+                &terminal, &ZkSimTerminal::action, &terminal,
+                [&ans, t](const ZkSimAction& a) {
+                    QMutexLocker l(&ans.mutex);
+                    const size_t i = size_t(t);
+                    if (a.kind == QLatin1String("events")) {
+                        ++ans.linked;
+                    } else if (a.kind == QLatin1String("swipe")) {
+                        ans.sent[i].push_back(ans.clock.nsecsElapsed());
+                    } else if (a.kind == QLatin1String("door-open")) {
+                        ans.door[i] = true;
+                    } else if (a.kind == QLatin1String("tone") && !ans.sent[i].empty()) {
+                        ans.ms.push_back(double(ans.clock.nsecsElapsed() - ans.sent[i].front()) / 1e6);
+                        ans.sent[i].pop_front();
+                        ans.doors += ans.door[i] ? 1 : 0;
+                        ans.door[i] = false;
+                    }
+                },
+                Qt::DirectConnection);
+        });
+    QStringList rows;
+    for (int t = 1; t <= channels; ++t)
+        rows << QStringLiteral("(%1, 'Kapı %1', 1, '127.0.0.1', %2, 1, 1)").arg(t).arg(sim.port(t));
+    db.run(QStringLiteral("insert into cihazlar (cihazno, cihazadi, baglantitipi, ipadres, ipport, aktif, "
+                          "giris_cikis) values %1;")
+               .arg(rows.join(QLatin1Char(','))));
+    db.run(QStringLiteral(
+        "insert into kapi_yetkileri (cihazno, grup_id, herzamanyetki, parmakiziyetki, kartyetki) "
+        "select cihazno, 1, 1, 1, 1 from cihazlar;"));
+    rows.clear();
+    for (int p = 1; p <= persons; ++p)
+        rows << QStringLiteral("('%1', 'Ad%2', 'Soyad', 1)").arg(p, 5, 10, QLatin1Char('0')).arg(p);
+    db.run(QStringLiteral("insert into personel_kartlari (kartno, adi, soyadi, grup_kod) values %1;")
+               .arg(rows.join(QLatin1Char(','))));
+
+    TcpProxy relay(db.params().host, quint16(db.params().port));
+    ConnectionParams viaRelay = db.params();
+    viaRelay.port = relay.port();
+    TestHome home(viaRelay);
+    QProcess panel;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.info=false"));
+    panel.setProcessEnvironment(env);
+    panel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    panel.start(QCoreApplication::applicationDirPath() + QStringLiteral("/panel"),
+                {QStringLiteral("bench-hung-%1").arg(QCoreApplication::applicationPid())});
+    if (!panel.waitForStarted(10000) || !waitUntil(
+                                            [&] {
+                                                QMutexLocker l(&ans.mutex);
+                                                return ans.linked >= channels;
+                                            },
+                                            60000)) {
+        say(QStringLiteral("the panel did not link every terminal"));
+        return r;
+    }
+    QThread::msleep(1000);
+
+    // The hang: one swipe per terminal every second.
+    relay.pause();
+    int k = 0;
+    for (int s = 0; s < hangSeconds; ++s) {
+        for (int t = 1; t <= channels; ++t, ++k)
+            sim.command(QStringLiteral("swipe %1 %2").arg(t).arg(k % persons + 1));
+        QThread::msleep(1000);
+    }
+    r.swipes = k;
+    relay.resume();
+    waitUntil(
+        [&] {
+            QMutexLocker l(&ans.mutex);
+            return int(ans.ms.size()) >= r.swipes;
+        },
+        20000);
+    QThread::msleep(2000); // anything late would open now
+    {
+        QMutexLocker l(&ans.mutex);
+        r.answered = int(ans.ms.size());
+        r.doorsOpened = ans.doors;
+        r.median = percentile(ans.ms, 0.5);
+        r.max = percentile(ans.ms, 1.0);
+    }
+
+    // Hung again, with swipes waiting: the service manager's stop.
+    relay.pause();
+    for (int t = 1; t <= channels; ++t, ++k)
+        sim.command(QStringLiteral("swipe %1 %2").arg(t).arg(k % persons + 1));
+    QThread::msleep(500);
+    QElapsedTimer stop;
+    stop.start();
+    ::kill(pid_t(panel.processId()), SIGTERM);
+    if (panel.waitForFinished(30000))
+        r.sigtermMs = stop.elapsed();
+    else
+        panel.kill();
+    relay.resume();
+    r.ok = true;
+    return r;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -274,7 +410,12 @@ int main(int argc, char** argv) {
         QStringLiteral("Per number of terminals, a quiet run and a run with terminal 1 sending N events/s "
                        "(e.g. 2000); the timed swipes go to the other terminals."),
         QStringLiteral("N"), QStringLiteral("0"));
-    parser.addOptions({channelsOpt, swipesOpt, rateOpt, personsOpt, floodOpt});
+    const QCommandLineOption hungOpt(
+        QStringLiteral("hung"),
+        QStringLiteral("The database hangs for N seconds under swipes at every terminal (first --channels "
+                       "value), then resumes; then SIGTERM during a second hang."),
+        QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOptions({channelsOpt, swipesOpt, rateOpt, personsOpt, floodOpt, hungOpt});
     parser.process(app);
     if (qEnvironmentVariableIsEmpty("VELTRANA_TEST_DB_PORT")) {
         say(QStringLiteral("bench_panel: start a server first: eval \"$(scripts/db-start /tmp/db-bench)\""));
@@ -284,6 +425,25 @@ int main(int argc, char** argv) {
     const int rate = std::max(1, parser.value(rateOpt).toInt());
     const int persons = std::max(1, parser.value(personsOpt).toInt());
 
+    const int hangSeconds = std::max(0, parser.value(hungOpt).toInt());
+    if (hangSeconds > 0) {
+        const int channels = std::max(1, parser.value(channelsOpt).split(QLatin1Char(',')).first().toInt());
+        const HungResult h = runHung(channels, hangSeconds, persons);
+        if (!h.ok) return 1;
+        say(QStringLiteral("| channels | hang s | swipes during the hang | answered | doors opened | answer "
+                           "median ms | answer max ms | SIGTERM to exit ms |"));
+        say(QStringLiteral("|---|---|---|---|---|---|---|---|"));
+        say(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 |")
+                .arg(channels)
+                .arg(hangSeconds)
+                .arg(h.swipes)
+                .arg(h.answered)
+                .arg(h.doorsOpened)
+                .arg(h.median, 0, 'f', 1)
+                .arg(h.max, 0, 'f', 1)
+                .arg(h.sigtermMs));
+        return 0;
+    }
     const int floodRate = std::max(0, parser.value(floodOpt).toInt());
     if (floodRate > 0) {
         say(QStringLiteral("| run | channels | timed swipes | answered | median ms | p99 ms | max ms | later "

@@ -974,8 +974,7 @@ void TestPanel::floodingTerminal() {
     QVERIFY2(threadCount() <= threadsLinked + 1,
              qPrintable(QStringLiteral("%1 -> %2").arg(threadsLinked).arg(threadCount())));
 
-    // The oldest events were dropped and counted; what was kept is decided.
-    QTRY_VERIFY_WITH_TIMEOUT(panel.form.control(1)->droppedEvents() > 0, 15000);
+    // Every event is either decided or dropped and counted (the binding's test shows which are dropped).
     QTRY_COMPARE_WITH_TIMEOUT(db.count(QStringLiteral("hareketler"), QStringLiteral("cihaz=1")) +
                                   int(panel.form.control(1)->droppedEvents()),
                               3000, 30000);

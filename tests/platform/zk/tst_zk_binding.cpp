@@ -54,6 +54,7 @@ private slots:
     void concurrentCalls();
     void malformedInputRaisesNothing_data();
     void malformedInputRaisesNothing();
+    void eventQueueKeepsTheNewest();
     void badInputLoggingIsBounded();
     void shutDownPowersOff();
     void refusedScreenWrite();
@@ -389,6 +390,31 @@ void TestZkBinding::malformedInputRaisesNothing() {
     QCOMPARE(ex.first().first().toString(), "4321");
     int value = 0;
     QVERIFY(device->ReadStatusValue(1, ZkDevice::StatusNetworkLink, value));
+}
+
+void TestZkBinding::eventQueueKeepsTheNewest() {
+    ZkTerminalSimThread sim;
+    ZkDeviceOptions options;
+    options.eventQueueLimit = 4;
+    auto device = linked(sim, options);
+    QVERIFY(device);
+    QSignalSpy ex(device.get(), &ZkDevice::OnAttTransactionEx);
+    // The owner's thread is busy (no event loop) while the terminal sends 20 events.
+    sim.onTerminal(1, [](ZkSimTerminal& t) {
+        for (int i = 1; i <= 20; ++i)
+            t.swipe(QString::number(i), 4, 0);
+    });
+    QDeadlineTimer busy(5000);
+    while (device->droppedEvents() < 16 && !busy.hasExpired())
+        QThread::msleep(10);
+    QCOMPARE(device->droppedEvents(), quint64(16));
+    // Back: the newest four are raised, oldest first, each with the time it arrived.
+    QTRY_COMPARE(ex.size(), 4);
+    QStringList numbers;
+    for (const QList<QVariant>& e : std::as_const(ex))
+        numbers << e.first().toString();
+    QCOMPARE(numbers, (QStringList{"17", "18", "19", "20"}));
+    QVERIFY(device->eventArrival().deadline() <= QDeadlineTimer::current().deadline());
 }
 
 namespace {

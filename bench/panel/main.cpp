@@ -256,6 +256,7 @@ struct HungResult {
     int swipes = 0;
     int answered = 0;
     int doorsOpened = 0;
+    int lateDoors = 0; // opened more than the answer time (3 s) after the swipe
     double median = 0, max = 0;
     qint64 sigtermMs = -1;
     bool ok = false;
@@ -276,6 +277,7 @@ HungResult runHung(int channels, int hangSeconds, int persons) {
         std::vector<bool> door;
         std::vector<double> ms;
         int doors = 0;
+        int lateDoors = 0;
         int linked = 0;
     } ans;
     ans.clock.start();
@@ -295,9 +297,11 @@ HungResult runHung(int channels, int hangSeconds, int persons) {
                     } else if (a.kind == QLatin1String("door-open")) {
                         ans.door[i] = true;
                     } else if (a.kind == QLatin1String("tone") && !ans.sent[i].empty()) {
-                        ans.ms.push_back(double(ans.clock.nsecsElapsed() - ans.sent[i].front()) / 1e6);
+                        const double ms = double(ans.clock.nsecsElapsed() - ans.sent[i].front()) / 1e6;
+                        ans.ms.push_back(ms);
                         ans.sent[i].pop_front();
                         ans.doors += ans.door[i] ? 1 : 0;
+                        ans.lateDoors += ans.door[i] && ms > 3000.0 ? 1 : 0;
                         ans.door[i] = false;
                     }
                 },
@@ -362,6 +366,7 @@ HungResult runHung(int channels, int hangSeconds, int persons) {
         QMutexLocker l(&ans.mutex);
         r.answered = int(ans.ms.size());
         r.doorsOpened = ans.doors;
+        r.lateDoors = ans.lateDoors;
         r.median = percentile(ans.ms, 0.5);
         r.max = percentile(ans.ms, 1.0);
     }
@@ -430,15 +435,16 @@ int main(int argc, char** argv) {
         const int channels = std::max(1, parser.value(channelsOpt).split(QLatin1Char(',')).first().toInt());
         const HungResult h = runHung(channels, hangSeconds, persons);
         if (!h.ok) return 1;
-        say(QStringLiteral("| channels | hang s | swipes during the hang | answered | doors opened | answer "
-                           "median ms | answer max ms | SIGTERM to exit ms |"));
-        say(QStringLiteral("|---|---|---|---|---|---|---|---|"));
-        say(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 |")
+        say(QStringLiteral("| channels | hang s | swipes during the hang | answered | doors opened | of them "
+                           "later than 3 s | answer median ms | answer max ms | SIGTERM to exit ms |"));
+        say(QStringLiteral("|---|---|---|---|---|---|---|---|---|"));
+        say(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 |")
                 .arg(channels)
                 .arg(hangSeconds)
                 .arg(h.swipes)
                 .arg(h.answered)
                 .arg(h.doorsOpened)
+                .arg(h.lateDoors)
                 .arg(h.median, 0, 'f', 1)
                 .arg(h.max, 0, 'f', 1)
                 .arg(h.sigtermMs));

@@ -294,7 +294,8 @@ bool heavyHistory(Connection& db, qint64 passages, int swipes, int comparePairs,
     }
     out() << "Same results: the statement and the previous one compared on " << pairs.rows.size()
           << " (person, antipassback door) pairs (" << found << " with a passage): " << differ
-          << " differ.\n";
+          << " differ.\n"
+          << Qt::flush;
     if (differ) {
         *error = QStringLiteral("%1 antipassback answers differ from the previous statement").arg(differ);
         return false;

@@ -255,24 +255,32 @@ bool heavyHistory(Connection& db, qint64 passages, int swipes, int comparePairs,
         db.exec(QStringLiteral("delete from personel_giriscikis where personel_id=? and cihaz=?"),
                 {person, device});
     }
-    // The previous statement on the same case, for the record.
+    // The statement alone, and the previous one on the same case, for the record.
+    QVector<qint64> newNanos;
+    for (int i = 0; i < swipes; ++i) {
+        timer.start();
+        db.exec(GecisKontrol::antipassbackSql(), {person, doorGroup});
+        newNanos << timer.nsecsElapsed();
+    }
     QVector<qint64> oldNanos;
     for (int i = 0; i < std::min(swipes, 20); ++i) {
         timer.start();
         db.exec(QString::fromLatin1(kOldAntipassback), {doorGroup, person});
         oldNanos << timer.nsecsElapsed();
     }
-    const Stats s = Stats::of(nanos), o = Stats::of(oldNanos);
+    const Stats s = Stats::of(nanos), n = Stats::of(newNanos), o = Stats::of(oldNanos);
     out() << "\n## Antipassback's worst case\n\nA person with " << passages
           << " granted passages at other doors, none at door group " << doorGroup
           << " (antipassback on), swipes " << swipes << " times at its device " << device
           << " (always allowed by the matrix; the passage is taken away after each swipe, unmeasured):\n\n"
           << "| | median ms | p99 ms | max ms |\n|---|---:|---:|---:|\n"
           << "| whole decision (panel) | " << ms(s.medianMs) << " | " << ms(s.p99Ms) << " | " << ms(s.maxMs)
-          << " |\n| the previous antipassback statement alone (" << o.n << " runs) | " << ms(o.medianMs)
+          << " |\n| the antipassback statement alone (" << n.n << " runs) | " << ms(n.medianMs) << " | "
+          << ms(n.p99Ms) << " | " << ms(n.maxMs) << " |\n| the previous antipassback statement alone (" << o.n << " runs) | " << ms(o.medianMs)
           << " | " << ms(o.p99Ms) << " | " << ms(o.maxMs) << " |\n\n"
           << "Granted: " << granted << " of " << swipes
-          << ". Goal (p99 <= 5 ms): " << (s.p99Ms <= 5 ? "met" : "MISSED") << ".\n";
+          << ". Goal (p99 <= 5 ms): whole decision " << (s.p99Ms <= 5 ? "met" : "MISSED")
+          << ", the statement " << (n.p99Ms <= 5 ? "met" : "MISSED") << ".\n";
 
     // Same results: the statement and the previous one on persons with history, at every antipassback door.
     const SqlResult pairs =

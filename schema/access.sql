@@ -150,7 +150,8 @@ CREATE TABLE `personel_giriscikis` (
   KEY `personel_tarih_saat` (`personel_id`, `tarih`, `saat`),
   KEY `personel_cihaz_tarih_saat` (`personel_id`, `cihaz`, `tarih`, `saat`),
   KEY `plan` (`girisplan_tip`, `girisplan_id`),
-  KEY `tarih_saat` (`tarih`, `saat`)
+  KEY `tarih_saat` (`tarih`, `saat`),
+  KEY `rapor` (`personel_id`, `tarih`, `saat`, `kapi`, `cihaz`, `giris_izin`, `giris_cikis`, `gecis_tip`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 CREATE TABLE `hareketler` (

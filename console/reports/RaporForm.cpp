@@ -326,6 +326,9 @@ void RaporForm::applyLayout() {
 void RaporForm::showReport(const Report& r) {
     m_model->setReport(r);
     m_grid->expandAll();
+    // The first column gives room for the indentation of the group levels.
+    m_grid->header()->resizeSection(0, m_grid->header()->defaultSectionSize() +
+                                           m_grid->indentation() * int(r.groupColumns().size() + 1));
     // Group rows read across the whole grid.
     std::function<void(const QModelIndex&)> span = [&](const QModelIndex& parent) {
         for (int i = 0; i < m_model->rowCount(parent); ++i) {

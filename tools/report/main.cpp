@@ -184,6 +184,11 @@ int main(int argc, char** argv) {
 
     const AccessSettings settings = AccessSettings::loadDefault();
     Connection db(QStringLiteral("report"));
+    // A scheduled report over years may run for minutes; no decision waits on this connection.
+    Connection::Timeouts patient;
+    patient.readSeconds = 3600;
+    patient.writeSeconds = 3600;
+    db.setTimeouts(patient);
     if (!db.open(settings.connection())) return fail(db.lastError());
 
     try {

@@ -712,6 +712,58 @@ private slots:
         // The operator sees only company 2.
         QCOMPARE(total, qint64(2));
     }
+
+    // Pictures for the documentation, taken only when VELTRANA_SCREENSHOT_DIR names a folder.
+    void screenshots() {
+        const QString out = qEnvironmentVariable("VELTRANA_SCREENSHOT_DIR");
+        if (out.isEmpty()) QSKIP("VELTRANA_SCREENSHOT_DIR is not set");
+        TestDatabase db(QStringLiteral("reps"));
+        QVERIFY(db.isReady());
+        QVERIFY(db.run(reportFixtureSql()));
+        QString more =
+            QStringLiteral("insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, "
+                           "kapi, giris_cikis, gecis_tip) values ");
+        for (int i = 0; i < 40; ++i)
+            more += QStringLiteral("%1(%2, '2026-11-%3', '%4:%5:00', %6, %7, %8, %9, %10)")
+                        .arg(i ? QStringLiteral(",") : QString())
+                        .arg(i % 4 + 1)
+                        .arg(4 + i % 3)
+                        .arg(7 + i % 11)
+                        .arg(i * 7 % 60, 2, 10, QLatin1Char('0'))
+                        .arg(i % 9 ? 1 : 2)
+                        .arg(i % 3 + 1)
+                        .arg(i % 3 == 2 ? 2 : 1)
+                        .arg(i % 2 + 1)
+                        .arg(i % 5 ? 2 : 1);
+        QVERIFY(db.run(more));
+        Dataset personel(db.admin()), cihaz(db.admin()), kapi(db.admin());
+        personel.setSql(QStringLiteral("select * from personel_kartlari order by kartno"));
+        cihaz.setSql(QStringLiteral("select * from cihazlar order by cihazno"));
+        kapi.setSql(QStringLiteral("select * from kapi_gruplari"));
+        for (Dataset* d : {&personel, &cihaz, &kapi})
+            d->open();
+        RaporContext c;
+        c.db = &db.admin();
+        c.picker.personel = &personel;
+        c.cihaz = &cihaz;
+        c.kapigrup = &kapi;
+        RaporForm form(c);
+        form.setKind(0);
+        form.resize(1180, 720);
+        form.show();
+        form.findChild<QCheckBox*>("tumpersonel")->setChecked(true);
+        form.findChild<QDateEdit*>("tarihinden")->setDate(QDate(2026, 11, 1));
+        form.findChild<QDateEdit*>("tarihine")->setDate(QDate(2026, 11, 30));
+        form.findChild<QRadioButton*>("rapor_grup_1")->click();
+        form.raporcikar_butonClick();
+        QVERIFY(form.report().rowCount() > 40);
+        QVERIFY(form.grab().save(out + QStringLiteral("/report-window.png")));
+        std::unique_ptr<QDialog> preview(form.createPreview());
+        preview->resize(900, 1000);
+        preview->show();
+        QTest::qWait(200);
+        QVERIFY(preview->grab().save(out + QStringLiteral("/print-preview.png")));
+    }
 };
 
 QTEST_MAIN(TstReports)

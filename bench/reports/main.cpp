@@ -1,0 +1,277 @@
+// bench_reports: the passage reports on a big seeded site (see docs/PERFORMANCE.md). Not a test.
+//
+// Seeds 10,000 persons, 200 devices in 50 door groups and 1,000,000 passages over two years, then times
+// every kind over the last month, the totals kinds over the two years, and the .xlsx export of 100,000 rows.
+#include "console/reports/PassageReports.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+QTextStream out(stdout);
+
+struct Options {
+    ConnectionParams db;
+    int persons = 10000;
+    int devices = 200;
+    int doors = 50;
+    qint64 passages = 1000000;
+    int days = 731;
+    int runs = 3;
+    int xlsxRows = 100000;
+    bool keep = false;
+    bool noIndex = false;
+};
+
+bool run(Connection& db, const QString& sql) {
+    const SqlResult r = db.exec(sql);
+    if (!r.ok) out << "failed: " << r.error << "\n  " << sql.left(200) << "\n";
+    return r.ok;
+}
+
+bool seed(Connection& db, const Options& o) {
+    std::mt19937_64 rng(20240101);
+    auto below = [&](int n) { return int(rng() % std::uint64_t(n)); };
+    QStringList rows;
+    auto flush = [&](const QString& head) {
+        if (rows.isEmpty()) return true;
+        const bool ok = run(db, head + rows.join(QLatin1Char(',')));
+        rows.clear();
+        return ok;
+    };
+    for (int i = 1; i <= 5; ++i)
+        rows << QStringLiteral("(%1,'Şirket %1')").arg(i);
+    if (!flush(QStringLiteral("insert into kodlar_sirket (id, aciklama) values "))) return false;
+    for (int i = 1; i <= 20; ++i)
+        rows << QStringLiteral("(%1,'Departman %1')").arg(i);
+    if (!flush(QStringLiteral("insert into kodlar_departman (id, aciklama) values "))) return false;
+    for (int i = 1; i <= 30; ++i)
+        rows << QStringLiteral("(%1,'Bölüm %1')").arg(i);
+    if (!flush(QStringLiteral("insert into kodlar_bolum (id, aciklama) values "))) return false;
+    for (int i = 1; i <= o.doors; ++i)
+        rows << QStringLiteral("(%1,'Kapı %1')").arg(i);
+    if (!flush(QStringLiteral("insert into kapi_gruplari (id, kapi_adi) values "))) return false;
+    for (int i = 1; i <= o.devices; ++i)
+        rows << QStringLiteral("(%1,'Cihaz %1',%2)").arg(i).arg((i - 1) % o.doors + 1);
+    if (!flush(QStringLiteral("insert into cihazlar (cihazno, cihazadi, kapi_grubu) values "))) return false;
+    static const char* const first[] = {"AHMET", "MEHMET", "AYŞE", "FATMA", "ALİ", "ZEYNEP", "HASAN", "ELİF"};
+    static const char* const last[] = {"YILMAZ", "KAYA", "DEMİR", "ŞAHİN", "ÇELİK", "ÖZTÜRK", "AYDIN", "KOÇ"};
+    for (int i = 1; i <= o.persons; ++i) {
+        rows << QStringLiteral("(%1,'%2','%3','%4 %5',%6,%7,%8,%9)")
+                    .arg(i)
+                    .arg(100000 + i)
+                    .arg(QString::fromUtf8(first[below(8)]))
+                    .arg(QString::fromUtf8(last[below(8)]))
+                    .arg(i)
+                    .arg(below(5) + 1)
+                    .arg(below(20) + 1)
+                    .arg(below(30) + 1)
+                    .arg(below(50) + 1);
+        if (rows.size() == 2000 &&
+            !flush(QStringLiteral("insert into personel_kartlari (id, kartno, adi, soyadi, sirket_kod, "
+                                  "departman_kod, bolum_kod, grup_kod) values ")))
+            return false;
+    }
+    if (!flush(QStringLiteral(
+            "insert into personel_kartlari (id, kartno, adi, soyadi, sirket_kod, departman_kod, "
+            "bolum_kod, grup_kod) values ")))
+        return false;
+    const QDate day0(2024, 1, 1);
+    const QString head =
+        QStringLiteral("insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, "
+                       "cihaz, kapi, giris_cikis, girisplan_tip, gecis_tip, mesaj) values ");
+    for (qint64 i = 0; i < o.passages; ++i) {
+        const QDate d = day0.addDays(i * o.days / o.passages);
+        const int device = below(o.devices) + 1;
+        const int seconds = 6 * 3600 + below(16 * 3600);
+        const bool allowed = below(100) < 92;
+        rows << QStringLiteral("(%1,'%2','%3',%4,%5,%6,%7,0,%8,%9)")
+                    .arg(below(o.persons) + 1)
+                    .arg(d.toString(Qt::ISODate))
+                    .arg(QTime(0, 0).addSecs(seconds).toString(QStringLiteral("HH:mm:00")))
+                    .arg(allowed ? 1 : 2)
+                    .arg(device)
+                    .arg((device - 1) % o.doors + 1)
+                    .arg(below(2) + 1)
+                    .arg(below(10) < 7 ? 2 : below(2))
+                    .arg(allowed ? 1 : 3);
+        if (rows.size() == 5000 && !flush(head)) return false;
+    }
+    return flush(head) && run(db, QStringLiteral("analyze table personel_giriscikis, personel_kartlari"));
+}
+
+struct Timing {
+    double median = 0;
+    int rows = 0;
+    qint64 total = 0;
+};
+
+Timing timeReport(Connection& db, const PassageFilters& f, int runs, bool warmUp = true) {
+    Timing t;
+    std::vector<double> ms;
+    for (int i = warmUp ? 0 : 1; i < runs + 1; ++i) {
+        Report r = PassageReports::build(f, {});
+        QElapsedTimer clock;
+        clock.start();
+        r.run(db);
+        const double took = double(clock.nsecsElapsed()) / 1e6;
+        if (i > 0) ms.push_back(took); // run 0 warms the buffer pool
+        t.rows = r.rowCount();
+        t.total = r.total();
+    }
+    std::sort(ms.begin(), ms.end());
+    t.median = ms[ms.size() / 2];
+    return t;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    Options o;
+    o.db.host = qEnvironmentVariable("VELTRANA_TEST_DB_HOST", QStringLiteral("127.0.0.1"));
+    o.db.port = qEnvironmentVariableIntValue("VELTRANA_TEST_DB_PORT");
+    if (o.db.port == 0) o.db.port = 3306;
+    o.db.user = qEnvironmentVariable("VELTRANA_TEST_DB_USER", QStringLiteral("root"));
+    o.db.password = qEnvironmentVariable("VELTRANA_TEST_DB_PASSWORD");
+    o.db.database = QStringLiteral("veltrana_bench_reports");
+    bool reuse = false;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        const QString a = args[i];
+        if (a == QLatin1String("--quick")) {
+            o.persons = 1000;
+            o.passages = 50000;
+            o.xlsxRows = 5000;
+            o.runs = 1;
+        } else if (a == QLatin1String("--keep")) {
+            o.keep = true;
+        } else if (a == QLatin1String("--reuse")) {
+            reuse = true; // the seeded database of an earlier --keep run
+        } else if (a == QLatin1String("--no-index")) {
+            o.noIndex = true;
+        } else if (a == QLatin1String("--runs") && i + 1 < args.size()) {
+            o.runs = std::max(1, args[++i].toInt());
+        } else {
+            out << "usage: bench_reports [--quick] [--keep] [--reuse] [--no-index] [--runs N]\n";
+            return 2;
+        }
+    }
+
+    ConnectionParams server = o.db;
+    server.database.clear();
+    Connection admin(QStringLiteral("bench_admin"));
+    if (!admin.open(server)) {
+        out << admin.lastError() << "\n";
+        return 1;
+    }
+    QElapsedTimer clock;
+    if (!reuse) {
+        run(admin, QStringLiteral("drop database if exists veltrana_bench_reports"));
+        if (!run(admin, QStringLiteral("create database veltrana_bench_reports character set utf8mb4")))
+            return 1;
+    }
+    Connection db(QStringLiteral("bench"));
+    // A report over years may take longer than a decision's read timeout.
+    Connection::Timeouts patient;
+    patient.readSeconds = 3600;
+    patient.writeSeconds = 3600;
+    db.setTimeouts(patient);
+    if (!db.open(o.db)) {
+        out << db.lastError() << "\n";
+        return 1;
+    }
+    if (!reuse) {
+        QFile schema(QStringLiteral(VELTRANA_BENCH_SCHEMA));
+        if (!schema.open(QIODevice::ReadOnly)) return 1;
+        QString statement;
+        for (const QString& line : QString::fromUtf8(schema.readAll()).split(QLatin1Char('\n'))) {
+            if (line.trimmed().startsWith(QLatin1String("--"))) continue;
+            statement += line + QLatin1Char('\n');
+            if (line.trimmed().endsWith(QLatin1Char(';'))) {
+                if (!run(db, statement.trimmed())) return 1;
+                statement.clear();
+            }
+        }
+        clock.start();
+        out << "seeding " << o.persons << " persons, " << o.passages << " passages ..." << Qt::endl;
+        if (!seed(db, o)) return 1;
+        out << "seeded in " << clock.elapsed() / 1000.0 << " s" << Qt::endl;
+    }
+    if (o.noIndex) {
+        const SqlResult keys = db.exec(QStringLiteral("show index from personel_giriscikis"));
+        QStringList dropped;
+        for (const QSqlRecord& k : keys.rows) {
+            const QString name = k.value(QStringLiteral("Key_name")).toString();
+            if (name != QLatin1String("PRIMARY") && !dropped.contains(name)) {
+                dropped << name;
+                run(db, QStringLiteral("alter table personel_giriscikis drop index `%1`").arg(name));
+            }
+        }
+        out << "dropped the indexes " << dropped.join(QLatin1String(", ")) << Qt::endl;
+    }
+
+    const QDate lastDay = QDate(2024, 1, 1).addDays(o.days - 1);
+    try {
+        out << "\nkind | one month: rows, total, median ms | two years: rows, total, median ms\n";
+        for (int kind = 0; kind < PassageReports::KindCount; ++kind) {
+            PassageFilters f;
+            f.kind = kind;
+            f.from = QDate(lastDay.year(), lastDay.month(), 1);
+            f.to = lastDay;
+            const Timing m = timeReport(db, f, o.runs);
+            out << kind << " | " << m.rows << ", " << m.total << ", " << QString::number(m.median, 'f', 0);
+            static const QList<int> totals = {1, 2, 3, 5, 6, 7, 9, 10, 11};
+            if (totals.contains(kind)) {
+                f.from = QDate(2024, 1, 1);
+                // A two-year run reads the whole table: it is its own warm-up.
+                const Timing y = timeReport(db, f, 1, false);
+                out << " | " << y.rows << ", " << y.total << ", " << QString::number(y.median, 'f', 0);
+            }
+            out << Qt::endl;
+        }
+
+        // Export: the detail report of the busiest days, cut to the wanted number of rows.
+        PassageFilters f;
+        f.kind = 8;
+        f.from = QDate(2024, 1, 1);
+        f.to = f.from.addDays(int(qint64(o.xlsxRows) * o.days / o.passages) + 2);
+        Report r = PassageReports::build(f, {});
+        r.statement.sql += QStringLiteral(" limit %1").arg(o.xlsxRows);
+        clock.start();
+        r.run(db);
+        const double fetch = clock.elapsed() / 1000.0;
+        QTemporaryDir dir;
+        QString error;
+        std::vector<double> xs, cs;
+        for (int i = 0; i < o.runs; ++i) {
+            clock.start();
+            if (!r.writeXlsx(dir.filePath(QStringLiteral("r.xlsx")), &error)) out << error << "\n";
+            xs.push_back(clock.elapsed() / 1000.0);
+            clock.start();
+            if (!r.writeCsv(dir.filePath(QStringLiteral("r.csv")), &error)) out << error << "\n";
+            cs.push_back(clock.elapsed() / 1000.0);
+        }
+        std::sort(xs.begin(), xs.end());
+        std::sort(cs.begin(), cs.end());
+        out << "\nexport of " << r.rowCount() << " rows (" << r.groups().size()
+            << " date groups), fetched in " << fetch << " s: xlsx median " << xs[xs.size() / 2] << " s ("
+            << QFileInfo(dir.filePath(QStringLiteral("r.xlsx"))).size() / 1024 << " KiB), csv median "
+            << cs[cs.size() / 2] << " s" << Qt::endl;
+    } catch (const DbError& e) {
+        out << "failed: " << e.message() << "\n";
+        return 1;
+    }
+    if (!o.keep) run(admin, QStringLiteral("drop database if exists veltrana_bench_reports"));
+    return 0;
+}

@@ -72,8 +72,7 @@ TDatalar::TDatalar(const AccessSettings& settings, QObject* parent)
     m_gecis = std::make_unique<GecisKontrol>(baglanti, settings, GecisKontrol::Mode::Console, nullptr);
     // The recorders bound hareketler after each insert; the live dataset then shows what is left.
     m_gecis->setLiveTableChanged([this] {
-        if (harekettable.isActive())
-            harekettable.refresh();
+        if (harekettable.isActive()) harekettable.refresh();
     });
     setUpDatasets();
     DataModuleCreate();
@@ -126,8 +125,23 @@ void TDatalar::setUpDatasets() {
 
     kapi_yetkitable.setMaster(&gruptable, QStringLiteral("id"), QStringLiteral("grup_id"));
     gundetaytable.setMaster(&guntable, QStringLiteral("id"), QStringLiteral("gun_id"));
+    // The link still fills personel_id of a new row and posts a pending edit before the person changes.
     ozelizintable.setMaster(&PersonelTable, QStringLiteral("id"), QStringLiteral("personel_id"));
     GirisCikisTable.setMaster(&PersonelTable, QStringLiteral("id"), QStringLiteral("personel_id"));
+    m_personDetails[0] = {&ozelizintable, QStringLiteral("select * from ozel_izinler"), QString(), {}};
+    m_personDetails[1] = {&GirisCikisTable,
+                          QStringLiteral("select * from personel_giriscikis"),
+                          QStringLiteral(" order by tarih desc, saat desc"),
+                          {}};
+    for (PersonDetail& d : m_personDetails) {
+        // Connected after the link's own handlers, so the detail has let go of the old person first.
+        auto follow = [this, &d] { followPerson(d); };
+        connect(&PersonelTable, &Dataset::currentChanged, d.ds, follow);
+        connect(&PersonelTable, &Dataset::reset, d.ds, follow);
+        connect(&PersonelTable, &Dataset::rowChanged, d.ds, [this, &d](int row) {
+            if (row == PersonelTable.currentRow()) followPerson(d);
+        });
+    }
 
     using E = Dataset::Event;
     auto bind = [this](Dataset& ds, E e, void (TDatalar::*handler)(Dataset&)) {
@@ -200,13 +214,11 @@ bool TDatalar::baglantikur() {
     gruptable.open();
     guntable.open();
     gundetaytable.open();
-    ozelizintable.open();
 
     PersonelTable.setSql(QStringLiteral("select * from personel_kartlari order by kartno"));
     PersonelTable.open();
-    GirisCikisTable.setSql(
-        QStringLiteral("select * from personel_giriscikis order by tarih desc, saat desc"));
-    GirisCikisTable.open();
+    for (PersonDetail& d : m_personDetails)
+        openForPerson(d);
     SilinenPersonelTable.setSql(QStringLiteral("select * from silinen_personel_kartlari order by kartno"));
     SilinenPersonelTable.open();
     sirkettable.open();
@@ -226,6 +238,26 @@ bool TDatalar::baglantikur() {
 
     readFieldLabels();
     return true;
+}
+
+void TDatalar::openForPerson(PersonDetail& d) {
+    const QVariant key = PersonelTable.isActive() && PersonelTable.currentRow() >= 0
+                             ? PersonelTable.value(QStringLiteral("id"))
+                             : QVariant();
+    // No person (or one not yet posted) has no rows; -1 matches none, where 0 would list unknown cards.
+    const qint64 id = key.isNull() ? -1 : key.toLongLong();
+    d.ds->setSql(d.select + QStringLiteral(" where personel_id=?") + d.order, {id});
+    d.ds->open();
+    d.shownKey = key;
+}
+
+void TDatalar::followPerson(PersonDetail& d) {
+    if (!d.ds->isActive()) return;
+    const QVariant key = PersonelTable.isActive() && PersonelTable.currentRow() >= 0
+                             ? PersonelTable.value(QStringLiteral("id"))
+                             : QVariant();
+    if (key.isNull() == d.shownKey.isNull() && key.toLongLong() == d.shownKey.toLongLong()) return;
+    openForPerson(d);
 }
 
 void TDatalar::UpdateIniCalistir() {
@@ -270,8 +302,7 @@ void TDatalar::widenPasswordColumn() {
 void TDatalar::createFirstUser() {
     const ConnectionParams params = m_settings.connection();
     const QString hash = PasswordHash::hash(params.password);
-    if (hash.isEmpty())
-        throw DbError(QStringLiteral("the first user's password could not be hashed"));
+    if (hash.isEmpty()) throw DbError(QStringLiteral("the first user's password could not be hashed"));
     // Never store a cut hash: a column too narrow even after widening stops here.
     const SqlResult r = baglanti.exec(
         QStringLiteral("SELECT DATA_TYPE, CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS "

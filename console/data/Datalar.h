@@ -80,9 +80,9 @@ public:
     Dataset gruptable;
     Dataset guntable;
     Dataset gundetaytable; // detail of guntable (id -> gun_id)
-    Dataset ozelizintable; // detail of PersonelTable (id -> personel_id)
+    Dataset ozelizintable; // the focused person's rows, fetched by personel_id
     Dataset PersonelTable;
-    Dataset GirisCikisTable; // detail of PersonelTable (id -> personel_id)
+    Dataset GirisCikisTable; // the focused person's passages, fetched by personel_id
     Dataset SilinenPersonelTable;
     Dataset sirkettable;
     Dataset departmantable;
@@ -129,6 +129,16 @@ public:
 
 private:
     void setUpDatasets();
+    // A detail of PersonelTable whose rows are fetched from the server for the focused person (by an index)
+    // instead of holding every row of the table in memory: a site keeps millions of passages.
+    struct PersonDetail {
+        Dataset* ds = nullptr;
+        QString select; // "select * from <table>"
+        QString order;  // " order by ..." or empty
+        QVariant shownKey;
+    };
+    void followPerson(PersonDetail& d);
+    void openForPerson(PersonDetail& d);
     void widenPasswordColumn();
     void createFirstUser();
     void readFieldLabels();
@@ -151,5 +161,6 @@ private:
 
     const AccessSettings& m_settings;
     std::array<std::unique_ptr<Dataset>, 14> m_islem;
+    std::array<PersonDetail, 2> m_personDetails;
     std::unique_ptr<GecisKontrol> m_gecis;
 };

@@ -17,6 +17,10 @@
 #ifdef VELTRANA_HAVE_DEVICES
 #include "console/devices/Families.h"
 #endif
+#if __has_include("console/personnel/PersonnelWindows.h")
+#include "console/personnel/PersonnelWindows.h"
+#define VELTRANA_HAVE_PERSONNEL
+#endif
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -87,6 +91,9 @@ int main(int argc, char** argv) {
         dataModule = datalar;
         ana->setData(bindDatalar(datalar));
         registerVisitorWindows(*ana, *datalar);
+#ifdef VELTRANA_HAVE_PERSONNEL
+        registerPersonnelWindows(*ana, *datalar);
+#endif
 #else
         qCWarning(lcConsole) << "built without the data module: the console cannot connect";
 #endif

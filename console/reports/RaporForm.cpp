@@ -1,5 +1,7 @@
 #include "console/reports/RaporForm.h"
 
+#include "console/reports/ReportExport.h"
+
 #include "console/reports/CheckCombo.h"
 #include "console/reports/ReportModel.h"
 #include "platform/db/Connection.h"
@@ -17,11 +19,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLoggingCategory>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTextDocument>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -364,20 +363,7 @@ void RaporForm::personelsec_butonClick() {
 }
 
 QDialog* RaporForm::createPreview() {
-    auto* printer = new QPrinter(QPrinter::HighResolution);
-    printer->setPageSize(QPageSize(QPageSize::A4));
-    printer->setDocName(report().title);
-    auto* dlg = new QPrintPreviewDialog(printer, this);
-    dlg->setObjectName(QStringLiteral("onizleme"));
-    dlg->setWindowTitle(report().title);
-    const QString html = report().html();
-    connect(dlg, &QPrintPreviewDialog::paintRequested, dlg, [html](QPrinter* p) {
-        QTextDocument doc;
-        doc.setHtml(html);
-        doc.print(p);
-    });
-    connect(dlg, &QObject::destroyed, dlg, [printer] { delete printer; });
-    return dlg;
+    return ReportExport::createPreview(report(), this);
 }
 
 void RaporForm::onizleme_butonClick() {
@@ -390,30 +376,22 @@ void RaporForm::onizleme_butonClick() {
     delete dlg;
 }
 
-void RaporForm::exportTo(const QString& caption, const QString& filter, const QString& suffix,
-                         bool (Report::*writer)(const QString&, QString*) const) {
-    if (!m_haveReport || report().rowCount() == 0) {
+void RaporForm::exportTo(ReportExport::Format format) {
+    if (!m_haveReport) {
         dialogs().warning(Uyari, QStringLiteral("Aktarılacak kayıt yok."), this);
         return;
     }
-    const QString path =
-        dialogs().saveFile(caption, report().title + QLatin1Char('.') + suffix, filter, suffix, this);
-    if (path.isEmpty()) return;
-    QString error;
-    if (!(report().*writer)(path, &error)) dialogs().warning(Uyari, error, this);
+    ReportExport::exportTo(report(), format, this);
 }
 
 void RaporForm::excelbutonClick() {
-    exportTo(QStringLiteral("Excel'e Aktar"), QStringLiteral("Excel Çalışma Kitabı (*.xlsx)|*.xlsx"),
-             QStringLiteral("xlsx"), &Report::writeXlsx);
+    exportTo(ReportExport::Format::Xlsx);
 }
 
 void RaporForm::pdfbutonClick() {
-    exportTo(QStringLiteral("PDF'e Aktar"), QStringLiteral("PDF Belgesi (*.pdf)|*.pdf"),
-             QStringLiteral("pdf"), &Report::writePdf);
+    exportTo(ReportExport::Format::Pdf);
 }
 
 void RaporForm::csvbutonClick() {
-    exportTo(QStringLiteral("CSV'ye Aktar"), QStringLiteral("CSV Dosyası (*.csv)|*.csv"),
-             QStringLiteral("csv"), &Report::writeCsv);
+    exportTo(ReportExport::Format::Csv);
 }

@@ -5,6 +5,7 @@
 
 #include "console/reports/PassageReports.h"
 #include "console/reports/PersonelSecimForm.h"
+#include "console/reports/ReportExport.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -82,8 +83,7 @@ private:
     void applyLayout();
     void showReport(const Report& report);
     void showFlagChanged(int which, bool on);
-    void exportTo(const QString& caption, const QString& filter, const QString& suffix,
-                  bool (Report::*writer)(const QString&, QString*) const);
+    void exportTo(ReportExport::Format format);
 
     RaporContext m_context;
     int m_kind = 0;

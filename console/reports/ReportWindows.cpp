@@ -1,9 +1,19 @@
 #include "console/reports/ReportWindows.h"
 
 #include "console/reports/RaporForm.h"
+#include "console/reports/SiteReportForm.h"
+#include "console/reports/SiteReports.h"
 #include "console/shell/AnaForm.h"
 #include "core/settings/AccessSettings.h"
+#include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
 
 #include <QPointer>
 #include <memory>
@@ -66,5 +76,107 @@ void registerReportWindows(AnaForm& ana) {
         form->setPickerContext(p);
         form->setKind(main->raporno());
         dialogs().exec(form);
+    });
+    registerSiteReports(ana);
+}
+
+namespace {
+
+// The change history's filters: dates, operator, table, row.
+struct HistoryFilters {
+    QWidget* box = nullptr;
+    QDateEdit* from = nullptr;
+    QDateEdit* to = nullptr;
+    QComboBox* user = nullptr;
+    QComboBox* table = nullptr;
+    QLineEdit* row = nullptr;
+};
+
+HistoryFilters historyFilters(Connection& db) {
+    HistoryFilters f;
+    f.box = new QWidget;
+    auto* form = new QFormLayout(f.box);
+    auto date = [](const char* name, const QDate& d) {
+        auto* e = new QDateEdit(d);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setCalendarPopup(true);
+        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        return e;
+    };
+    f.from = date("baslangic", QDate::currentDate().addDays(-7));
+    f.to = date("bitis", QDate::currentDate());
+    auto* dates = new QHBoxLayout;
+    dates->addWidget(f.from);
+    dates->addWidget(new QLabel(QStringLiteral("-")));
+    dates->addWidget(f.to);
+    dates->addStretch();
+    form->addRow(QStringLiteral("Tarih Aralığı"), dates);
+    auto combo = [&](const char* name, const QString& sql) {
+        auto* c = new QComboBox;
+        c->setObjectName(QString::fromLatin1(name));
+        c->addItem(QStringLiteral("Tümü"), QString());
+        const SqlResult r = db.exec(sql);
+        for (int i = 0; i < r.rows.size(); ++i) {
+            const QString v = r.rows[i].value(0).toString();
+            if (!v.isEmpty()) c->addItem(v, v);
+        }
+        return c;
+    };
+    f.user = combo("kullanici", QStringLiteral("select distinct kullanici from islem_gecmisi order by kullanici"));
+    f.table = combo("tablo", QStringLiteral("select distinct tablo from islem_gecmisi order by tablo"));
+    form->addRow(QStringLiteral("Kullanıcı"), f.user);
+    form->addRow(QStringLiteral("Tablo"), f.table);
+    f.row = new QLineEdit;
+    f.row->setObjectName(QStringLiteral("kayitno"));
+    f.row->setValidator(new QIntValidator(0, 2147483647, f.row));
+    form->addRow(QStringLiteral("Kayıt No"), f.row);
+    for (QWidget* w : std::initializer_list<QWidget*>{f.from, f.to, f.user, f.table, f.row})
+        if (auto* l = qobject_cast<QLabel*>(form->labelForField(w))) w->setAccessibleName(l->text());
+    f.from->setAccessibleName(QStringLiteral("Başlangıç Tarihi"));
+    f.to->setAccessibleName(QStringLiteral("Bitiş Tarihi"));
+    return f;
+}
+
+} // namespace
+
+void registerSiteReports(AnaForm& ana) {
+    QPointer<AnaForm> main(&ana);
+    // Who is inside now: the counted doors come from access.ini, the operator's personnel scope applies.
+    ana.setCommandHandler(QStringLiteral("SuAnIcerdekiler"), [main] {
+        if (!main || !main->hasData()) return;
+        Connection& db = *main->data().db;
+        auto* note = new QLabel(QStringLiteral("Sayılan kapılar: access.ini [ayarlar] YoklamaKapilari (boşsa "
+                                               "antipassback'li bütün kapı grupları)"));
+        note->setObjectName(QStringLiteral("yoklamanotu"));
+        SiteReportForm form(QStringLiteral("Şu An İçeridekiler"), db, note, [main](QString*) {
+            RollCall::Options o;
+            if (main) {
+                o.doors = RollCall::doorsSetting(
+                    main->accessIni().readString(QStringLiteral("ayarlar"), QStringLiteral("YoklamaKapilari")));
+                o.restriction = main->login().personelFilter;
+            }
+            return RollCall::build(o);
+        }, main);
+        form.setObjectName(QStringLiteral("icerdekilerform"));
+        form.list();
+        dialogs().exec(&form);
+    });
+    // The change history: full-rights operators only (the command's right).
+    ana.setCommandHandler(QStringLiteral("islemgecmisi"), [main] {
+        if (!main || !main->hasData()) return;
+        Connection& db = *main->data().db;
+        const HistoryFilters f = historyFilters(db);
+        SiteReportForm form(QStringLiteral("İşlem Geçmişi"), db, f.box, [f](QString* why) {
+            ChangeHistory::Filters h;
+            h.from = f.from->date();
+            h.to = f.to->date();
+            h.operatorName = f.user->currentData().toString();
+            h.table = f.table->currentData().toString();
+            h.rowId = f.row->text().isEmpty() ? -1 : f.row->text().toLongLong();
+            *why = ChangeHistory::validate(h);
+            return ChangeHistory::build(h);
+        }, main);
+        form.setObjectName(QStringLiteral("islemgecmisiform"));
+        dialogs().exec(&form);
     });
 }

@@ -153,6 +153,7 @@ void AnaForm::buildActions() {
         m_actions.value(QString::fromLatin1(name))->setIcon(picture(icon));
     for (const char* r : ReportCommands)
         m_actions.value(QString::fromLatin1(r))->setIcon(picture("rapor"));
+    m_actions.value(QStringLiteral("SuAnIcerdekiler"))->setIcon(picture("rapor"));
     // Always disabled.
     addCommand(QStringLiteral("YardimButon"), QStringLiteral("Yardım"))->setEnabled(false);
     addCommand(QStringLiteral("GuncelButon"), QStringLiteral("Güncelleme Modülü"))->setEnabled(false);
@@ -178,7 +179,7 @@ void AnaForm::buildMenus() {
 
     QMenu* ayarlar = menu("AnaMenu_Ayarlar", QStringLiteral("Ayarlar"));
     for (const char* n : {"kapi_ayarlari", "grupgecisayarlari", "pdksayarlari", "kullaniciayarlari",
-                          "updatebuton", "acSQLIslemleri"})
+                          "updatebuton", "acSQLIslemleri", "islemgecmisi"})
         add(ayarlar, n);
 
     QMenu* pdks = menu("AnaMenu_PDKS", QStringLiteral("PDKS bağlantısı"));
@@ -196,6 +197,11 @@ void AnaForm::buildMenus() {
         add(raporlar, ReportCommands[i]);
         m_reportMenu->addAction(m_actions.value(QString::fromLatin1(ReportCommands[i])));
     }
+    // Who is inside now, for an evacuation.
+    raporlar->addSeparator();
+    add(raporlar, "SuAnIcerdekiler");
+    m_reportMenu->addSeparator();
+    m_reportMenu->addAction(m_actions.value(QStringLiteral("SuAnIcerdekiler")));
 
     QMenu* yardim = menu("AnaMenu_Yardim", QStringLiteral("Yardım"));
     add(yardim, "YardimButon");

@@ -65,6 +65,8 @@ const QList<GuardedCommand>& guardedCommands() {
         {QStringLiteral("bolumtanim"), QStringLiteral("Bölüm Tanımları"), BolumTanim},
         {QStringLiteral("acSQLIslemleri"), QStringLiteral("SQL İşlemleri"), FullRights},
         {QStringLiteral("updatebuton"), QStringLiteral("Veritabanı Güncelleme"), FullRights},
+        // The change history shows what every operator did: full rights only.
+        {QStringLiteral("islemgecmisi"), QStringLiteral("İşlem Geçmişi"), FullRights},
         {QStringLiteral("acZiyaretciTakip"), QStringLiteral("Ziyaretçi Takip"), ZiyaretciTakip},
         {QStringLiteral("acRaporlar"), QStringLiteral("Raporlar"), NoRight},
         {QStringLiteral("PersonelAyrintiliItem"), QStringLiteral("Personel Bazında Ayrıntılı Geçiş Raporu"),
@@ -87,6 +89,7 @@ const QList<GuardedCommand>& guardedCommands() {
          Raporlar},
         {QStringLiteral("TarihToplamItem"), QStringLiteral("Tarih Bazında Toplam Geçiş Raporu"), Raporlar},
         {QStringLiteral("PersonelListItem"), QStringLiteral("Personel Listesi"), Raporlar},
+        {QStringLiteral("SuAnIcerdekiler"), QStringLiteral("Şu An İçeridekiler"), Raporlar},
         {QStringLiteral("Hakkindabuton"), QStringLiteral("Hakkında"), NoRight},
         {QStringLiteral("ProgramKapaButon"), QStringLiteral("Programı Kapat"), NoRight},
         {QStringLiteral("acCikis"), QStringLiteral("Çıkış"), NoRight},

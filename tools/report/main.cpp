@@ -1,6 +1,8 @@
 // report: the passage and visit reports without the window, for scheduled runs and scripts. Same statements,
 // grouping, totals and files as the console's report windows.
 #include "console/reports/PassageReports.h"
+#include "console/reports/SiteReports.h"
+#include "platform/ini/IniFile.h"
 #ifdef VELTRANA_HAVE_VISITOR_REPORTS
 #include "console/visitors/VisitorReports.h"
 #endif
@@ -53,7 +55,14 @@ const char* const Help =
     "Çıkış durumu: 0 yazıldı, 1 rapor boş (dosya yazılmadı), 2 hatalı seçenek ya da sunucuya\n"
     "bağlanılamadı, 3 dosya yazılamadı.\n"
     "\n"
-    "Örnek: report --kind 3 --from 2026-11-01 --to 2026-11-30 --csv kasim.csv\n";
+    "Örnek: report --kind 3 --from 2026-11-01 --to 2026-11-30 --csv kasim.csv\n"
+    "\n"
+    "Diğer raporlar (--kind yerine):\n"
+    "  --inside              şu an içeridekiler (yoklama); --doors verilmezse access.ini [ayarlar]\n"
+    "                        YoklamaKapilari, o da boşsa antipassback'li bütün kapı grupları sayılır\n"
+    "  --audit               işlem geçmişi, --from ve --to ile; süzmek için --operator KULLANICI,\n"
+    "                        --table TABLO, --row KAYIT_NO (--user verilirse tam yetkili olmalı)\n"
+    "Örnek: report --inside --pdf yoklama.pdf\n";
 
 int fail(const QString& text, int code = 2) {
     QTextStream(stderr) << "report: " << text << "\n";
@@ -89,6 +98,8 @@ int main(int argc, char** argv) {
     bool haveKind = false;
     int visitorKind = -1, status = 0;
     qint64 visitor = -1;
+    QString special; // --inside or --audit
+    ChangeHistory::Filters history;
     QString from, to, user, format, file;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args[i];
@@ -96,10 +107,17 @@ int main(int argc, char** argv) {
             QTextStream(stdout) << QString::fromUtf8(Help);
             return 0;
         }
+        if (a == QLatin1String("--inside") || a == QLatin1String("--audit")) {
+            if (!special.isEmpty() && special != a)
+                return fail(QStringLiteral("--inside ile --audit birlikte verilemez"));
+            special = a;
+            continue;
+        }
         static const QStringList valued = {
             "--kind",       "--from",      "--to",     "--persons",      "--doors",   "--devices",
             "--permission", "--direction", "--verify", "--group",        "--user",    "--csv",
-            "--xlsx",       "--pdf",       "--html",   "--visitor-kind", "--visitor", "--status"};
+            "--xlsx",       "--pdf",       "--html",   "--visitor-kind", "--visitor", "--status",
+            "--operator",   "--table",     "--row"};
         if (!valued.contains(a)) return fail(QStringLiteral("bilinmeyen seçenek %1 (--help)").arg(a));
         if (i + 1 >= args.size()) return fail(QStringLiteral("%1 bir değer ister").arg(a));
         const QString v = args[++i];
@@ -141,6 +159,14 @@ int main(int argc, char** argv) {
             if (!parseChoice(v, 3, &status)) return fail(QStringLiteral("--status 0, 1, 2 ya da 3"));
         } else if (a == QLatin1String("--user")) {
             user = v;
+        } else if (a == QLatin1String("--operator")) {
+            history.operatorName = v;
+        } else if (a == QLatin1String("--table")) {
+            history.table = v;
+        } else if (a == QLatin1String("--row")) {
+            bool ok = false;
+            history.rowId = v.toLongLong(&ok);
+            if (!ok || history.rowId < 0) return fail(QStringLiteral("--row bir kayıt numarası ister: %1").arg(v));
         } else {
             if (!format.isEmpty()) return fail(QStringLiteral("yalnız bir çıktı dosyası verilebilir"));
             format = a.mid(2);
@@ -155,13 +181,22 @@ int main(int argc, char** argv) {
         if (from.isEmpty() || to.isEmpty()) return fail(QStringLiteral("--from ve --to gerekli"));
         if (f.grouping > 2) return fail(QStringLiteral("--group ziyaret raporlarında 0, 1 ya da 2"));
     }
-    if (!haveKind) return fail(QStringLiteral("--kind gerekli (--help)"));
+    if (!haveKind && special.isEmpty()) return fail(QStringLiteral("--kind gerekli (--help)"));
+    if (haveKind && !special.isEmpty())
+        return fail(QStringLiteral("--kind ile %1 birlikte verilemez").arg(special));
     if (format.isEmpty()) return fail(QStringLiteral("--csv, --xlsx, --pdf ya da --html gerekli"));
     auto date = [](const QString& text, QDate* out) {
         *out = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
         return out->isValid();
     };
-    if (f.kind != PassageReports::PersonnelList || !from.isEmpty() || !to.isEmpty()) {
+    if (special == QLatin1String("--audit")) {
+        if (from.isEmpty() || to.isEmpty()) return fail(QStringLiteral("--audit için --from ve --to gerekli"));
+        if (!date(from, &history.from)) return fail(QStringLiteral("--from YYYY-MM-DD olmalı: %1").arg(from));
+        if (!date(to, &history.to)) return fail(QStringLiteral("--to YYYY-MM-DD olmalı: %1").arg(to));
+        const QString why = ChangeHistory::validate(history);
+        if (!why.isEmpty()) return fail(why);
+    } else if (special.isEmpty() &&
+               (f.kind != PassageReports::PersonnelList || !from.isEmpty() || !to.isEmpty())) {
         if (from.isEmpty() || to.isEmpty())
             if (f.kind != PassageReports::PersonnelList)
                 return fail(QStringLiteral("--from ve --to gerekli"));
@@ -197,6 +232,9 @@ int main(int argc, char** argv) {
             if (!u.ok) throw DbError::fromResult(u, QStringLiteral("users"));
             if (u.rows.isEmpty()) return fail(QStringLiteral("kullanıcı bulunamadı: %1").arg(user));
             const LoginRecord login = LoginRecord::fromUserRow(u.rows.first());
+            // The change history is for full-rights operators, as in the console.
+            if (special == QLatin1String("--audit") && !login.allows(Rights::FullRights))
+                return fail(QStringLiteral("%1: %2").arg(user, Rights::noRightsText()));
             if (!login.allows(Rights::Raporlar))
                 return fail(QStringLiteral("%1: %2").arg(user, Rights::noRightsText()));
             f.restriction = login.personelFilter;
@@ -212,7 +250,18 @@ int main(int argc, char** argv) {
         labels.unvanGoster = AccessSettings::toByte(settings.unvangoster, 0) != 0;
 
         Report report;
-        if (visitorKind >= 0) {
+        if (special == QLatin1String("--inside")) {
+            RollCall::Options o;
+            o.doors = f.doors.isEmpty()
+                          ? RollCall::doorsSetting(IniFile(AccessSettings::iniPath())
+                                                       .readString(QStringLiteral("ayarlar"),
+                                                                   QStringLiteral("YoklamaKapilari")))
+                          : f.doors;
+            o.restriction = f.restriction;
+            report = RollCall::build(o);
+        } else if (special == QLatin1String("--audit")) {
+            report = ChangeHistory::build(history);
+        } else if (visitorKind >= 0) {
 #ifdef VELTRANA_HAVE_VISITOR_REPORTS
             VisitorFilters v;
             v.kind = visitorKind;

@@ -227,6 +227,7 @@ private slots:
             {"bolumtanim", Rights::BolumTanim},
             {"acSQLIslemleri", Rights::FullRights},
             {"updatebuton", Rights::FullRights},
+            {"islemgecmisi", Rights::FullRights},
             {"acZiyaretciTakip", Rights::ZiyaretciTakip},
             {"acRaporlar", Rights::NoRight},
             {"PersonelAyrintiliItem", Rights::Raporlar},
@@ -242,6 +243,7 @@ private slots:
             {"TarihPersonelItem", Rights::Raporlar},
             {"TarihToplamItem", Rights::Raporlar},
             {"PersonelListItem", Rights::Raporlar},
+            {"SuAnIcerdekiler", Rights::Raporlar},
             {"Hakkindabuton", Rights::NoRight},
             {"ProgramKapaButon", Rights::NoRight},
             {"acCikis", Rights::NoRight},
@@ -285,7 +287,8 @@ private slots:
                 [&](const QString& s, const QString&) { statements << s; });
 
         const bool allowed = granted || slot == Rights::NoRight;
-        const int report = ana.reportMenu()->actions().indexOf(ana.command(command));
+        // The 13 passage reports keep their number; "Şu An İçeridekiler" below them is no numbered report.
+        const int report = ana.reportMenu()->actions().mid(0, 13).indexOf(ana.command(command));
         if (command == QLatin1String("acCikis") || command == QLatin1String("ProgramKapaButon"))
             dlg.answer(Dialogs::No);
         if (command == QLatin1String("kullaniciayarlari"))
@@ -324,7 +327,7 @@ private slots:
             QCOMPARE(dlg.last().dialogName, QStringLiteral("frmSplash"));
         } else if (command == QLatin1String("acRaporlar")) {
             QVERIFY(ana.reportMenu()->isVisible());
-            QCOMPARE(ana.reportMenu()->actions().size(), 13);
+            QCOMPARE(ana.reportMenu()->actions().size(), 15); // the 13 reports, a separator, who is inside
             ana.reportMenu()->hide();
         } else if (command == QLatin1String("kapi_ayarlari")) {
             QCOMPARE(f.family->settingsShown, 1);

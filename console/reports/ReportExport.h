@@ -1,0 +1,19 @@
+#pragma once
+
+// What every report window does with a finished report: the print preview (A4, the report's HTML) and the
+// exports to .xlsx, PDF and CSV with a save dialog, all through the Dialogs service.
+
+class QDialog;
+class QWidget;
+class Report;
+
+namespace ReportExport {
+
+enum class Format { Xlsx, Pdf, Csv };
+
+// The print preview dialog of the report; the caller shows and deletes it.
+QDialog* createPreview(const Report& report, QWidget* parent);
+// Asks for a file and writes the report there; says so when there is nothing to export or the write fails.
+void exportTo(const Report& report, Format format, QWidget* parent);
+
+} // namespace ReportExport

@@ -1,0 +1,140 @@
+#include "console/reports/SiteReports.h"
+
+#include "console/reports/PassageReports.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <QTime>
+
+namespace {
+ReportColumn column(const char* field, const QString& caption, ReportColumn::Type type = ReportColumn::Type::Text) {
+    ReportColumn c;
+    c.field = QString::fromLatin1(field);
+    c.caption = caption;
+    c.type = type;
+    return c;
+}
+} // namespace
+
+namespace RollCall {
+
+QList<qint64> doorsSetting(const QString& text) {
+    QList<qint64> ids;
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint64 id = part.trimmed().toLongLong(&ok);
+        if (ok && id >= 0 && !ids.contains(id)) ids << id;
+    }
+    return ids;
+}
+
+Report build(const Options& o) {
+    // The devices that count, as a sub-statement; the ids are rebuilt from numbers.
+    const QString devices =
+        o.doors.isEmpty()
+            ? QStringLiteral("select c.cihazno from cihazlar c, kapi_gruplari k where c.kapi_grubu = k.id and "
+                             "k.antipassback = 1")
+            : QStringLiteral("select c.cihazno from cihazlar c where c.kapi_grubu in %1")
+                  .arg(PassageReports::idList(o.doors));
+    const QString scope = o.restriction.trimmed().isEmpty()
+                              ? QString()
+                              : QStringLiteral("select id from personel_kartlari where ") + o.restriction;
+    // Each person's latest granted passage at a counted device, by the (personel_id, tarih, saat) index;
+    // inside when it is an entry.
+    QString sql = QStringLiteral(
+        "select 'Personel' as tur, concat_ws(' ', p.adi, p.soyadi) as adisoyadi, p.kartno, "
+        "s.aciklama as sirket, d.aciklama as departman, b.aciklama as bolum, g.kapi, g.cihaz, g.tarih, g.saat, "
+        "'' as ziyaret_edilen "
+        "from personel_kartlari p "
+        "join personel_giriscikis g on g.id = (select g2.id from personel_giriscikis g2 where g2.personel_id = "
+        "p.id and g2.giris_izin = 1 and g2.cihaz in (%1) order by g2.tarih desc, g2.saat desc, g2.id desc "
+        "limit 1) "
+        "left join kodlar_sirket s on s.id = p.sirket_kod "
+        "left join kodlar_departman d on d.id = p.departman_kod "
+        "left join kodlar_bolum b on b.id = p.bolum_kod "
+        "where g.giris_cikis = 1")
+                      .arg(devices);
+    if (!scope.isEmpty()) sql += QStringLiteral(" and p.id in (%1)").arg(scope);
+    // Visitors of an open visit, unless their latest counted passage is an exit.
+    sql += QStringLiteral(
+               " union all "
+               "select 'Ziyaretçi', zb.adisoyadi, zk.kartno, zb.firma, 'Ziyaretçiler', '', g.kapi, g.cihaz, "
+               "coalesce(g.tarih, date(zk.tarih_basla)), coalesce(g.saat, time(zk.tarih_basla)), "
+               "concat_ws(' ', v.adi, v.soyadi) "
+               "from ziyaretci_kartlari zk "
+               "join ziyaretci_bilgileri zb on zb.id = zk.ziyaretci_id "
+               "left join ziyaretci_giriscikis g on g.id = (select g2.id from ziyaretci_giriscikis g2 where "
+               "g2.ziyaret_id = zk.id and g2.giris_izin = 1 and g2.cihaz in (%1) order by g2.tarih desc, "
+               "g2.saat desc, g2.id desc limit 1) "
+               "left join personel_kartlari v on v.id = zk.ziyaret_edilen "
+               "where zk.cikis_durum = 0 and coalesce(g.giris_cikis, 1) = 1")
+               .arg(devices);
+    if (!scope.isEmpty()) sql += QStringLiteral(" and zk.ziyaret_edilen in (%1)").arg(scope);
+    sql += QStringLiteral(" order by departman, adisoyadi");
+
+    using T = ReportColumn::Type;
+    ReportColumn kapi = column("kapi", QStringLiteral("Kapı"), T::Number);
+    kapi.lookupSql = QStringLiteral("select id, kapi_adi from kapi_gruplari");
+    ReportColumn cihaz = column("cihaz", QStringLiteral("Cihaz"), T::Number);
+    cihaz.lookupSql = QStringLiteral("select cihazno, cihazadi from cihazlar");
+    Report r;
+    r.setColumns({column("departman", QStringLiteral("Departman")), column("adisoyadi", QStringLiteral("Adı Soyadı")),
+                  column("kartno", QStringLiteral("Kart No")), column("tur", QStringLiteral("Tür")),
+                  column("sirket", QStringLiteral("Şirket")), column("bolum", QStringLiteral("Bölüm")), kapi, cihaz,
+                  column("tarih", QStringLiteral("Giriş Tarihi"), T::Date),
+                  column("saat", QStringLiteral("Giriş Saati"), T::Time),
+                  column("ziyaret_edilen", QStringLiteral("Ziyaret Edilen"))});
+    r.title = QStringLiteral("Şu An İçeridekiler");
+    r.caption = r.title;
+    r.statement.sql = sql;
+    r.setGroupFields({QStringLiteral("departman")});
+    r.setCount(QStringLiteral("adisoyadi"), Report::Count::Rows);
+    return r;
+}
+
+} // namespace RollCall
+
+namespace ChangeHistory {
+
+QString validate(const Filters& f) {
+    if (!f.from.isValid() || !f.to.isValid()) return QStringLiteral("Tarih Seçimi Yapılmamış...");
+    if (f.to < f.from) return QStringLiteral("Bitiş tarihi başlangıç tarihinden önce olamaz.");
+    return QString();
+}
+
+Report build(const Filters& f) {
+    QString sql = QStringLiteral(
+        "select date(tarih) as gun, time(tarih) as saat, kullanici, tablo, kayit_id, islem, degisiklikler, "
+        "aciklama from islem_gecmisi where tarih >= ? and tarih < ?");
+    QVariantList binds{QDateTime(f.from, QTime(0, 0)), QDateTime(f.to.addDays(1), QTime(0, 0))};
+    if (!f.operatorName.isEmpty()) {
+        sql += QStringLiteral(" and kullanici = ?");
+        binds << f.operatorName;
+    }
+    if (!f.table.isEmpty()) {
+        sql += QStringLiteral(" and tablo = ?");
+        binds << f.table;
+    }
+    if (f.rowId >= 0) {
+        sql += QStringLiteral(" and kayit_id = ?");
+        binds << f.rowId;
+    }
+    sql += QStringLiteral(" order by id");
+    using T = ReportColumn::Type;
+    Report r;
+    r.setColumns({column("gun", QStringLiteral("Tarih"), T::Date), column("saat", QStringLiteral("Saat"), T::Time),
+                  column("kullanici", QStringLiteral("Kullanıcı")), column("tablo", QStringLiteral("Tablo")),
+                  column("kayit_id", QStringLiteral("Kayıt No"), T::Number),
+                  column("islem", QStringLiteral("İşlem")),
+                  column("degisiklikler", QStringLiteral("Değişiklikler")),
+                  column("aciklama", QStringLiteral("Açıklama"))});
+    r.title = QStringLiteral("İşlem Geçmişi");
+    r.caption = QStringLiteral("%1 - %2  İşlem Geçmişi")
+                    .arg(f.from.toString(QStringLiteral("dd.MM.yyyy")), f.to.toString(QStringLiteral("dd.MM.yyyy")));
+    r.statement.sql = sql;
+    r.statement.binds = binds;
+    r.setCount(QStringLiteral("islem"), Report::Count::Rows);
+    return r;
+}
+
+} // namespace ChangeHistory

@@ -1,0 +1,44 @@
+#pragma once
+
+// Two reports beyond the passage reports, on the same report machinery:
+//  - the roll call: who is inside now (for an evacuation), from each person's latest granted passage
+//    through a device of a counted door group, and the visitors whose visit is open;
+//  - the change history: who changed what through the console (islem_gecmisi).
+
+#include "console/reports/Report.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+namespace RollCall {
+
+struct Options {
+    // Door groups (kapi_gruplari ids) whose devices count; empty: every door group with antipassback.
+    QList<qint64> doors;
+    // The operator's personnel filter (empty: none); visitors are shown when the person they visit is in it.
+    QString restriction;
+};
+
+// The door groups of access.ini [ayarlar] YoklamaKapilari: the integers of the text, others dropped.
+QList<qint64> doorsSetting(const QString& text);
+// Statement, columns (name, card, company, department, section, door, device, entry date and time, kind,
+// the person visited), grouped by department, counted by rows.
+Report build(const Options& options);
+
+} // namespace RollCall
+
+namespace ChangeHistory {
+
+struct Filters {
+    QDate from, to;      // both included
+    QString operatorName; // empty: every operator
+    QString table;        // empty: every table
+    qint64 rowId = -1;    // -1: every row
+};
+
+// Empty when the filters may run, else why not.
+QString validate(const Filters& f);
+Report build(const Filters& f);
+
+} // namespace ChangeHistory

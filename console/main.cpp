@@ -15,9 +15,11 @@
 #include "console/reports/ReportWindows.h"
 #endif
 #ifdef VELTRANA_HAVE_DEVICES
+#include "console/devices/DeviceFamily.h"
 #include "console/devices/Families.h"
 #endif
 #if __has_include("console/personnel/PersonnelWindows.h")
+#include "console/personnel/KapiGrupForm.h"
 #include "console/personnel/PersonnelWindows.h"
 #define VELTRANA_HAVE_PERSONNEL
 #endif
@@ -92,7 +94,12 @@ int main(int argc, char** argv) {
         ana->setData(bindDatalar(datalar));
         registerVisitorWindows(*ana, *datalar);
 #ifdef VELTRANA_HAVE_PERSONNEL
-        registerPersonnelWindows(*ana, *datalar);
+        PersonnelWindows* personnel = registerPersonnelWindows(*ana, *datalar);
+        // "PDKS Eşitle" runs the main window's command, so its right is checked there.
+        personnel->setPdksEsitle([a = ana.get()] { a->command(QStringLiteral("personel_esitle"))->trigger(); });
+#ifdef VELTRANA_HAVE_DEVICES
+        DoorGroupWindow::set([datalar](QWidget* parent) { showKapiGruplari(*datalar, parent); });
+#endif
 #endif
 #else
         qCWarning(lcConsole) << "built without the data module: the console cannot connect";

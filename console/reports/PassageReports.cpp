@@ -1,11 +1,26 @@
 #include "console/reports/PassageReports.h"
 
+#include "core/settings/AccessSettings.h"
+
 #include "core/recording/TextFunctions.h"
 
 #include <QLocale>
 #include <QStringList>
 
 namespace PassageReports {
+
+PassageLabels labelsOf(const AccessSettings& s) {
+    PassageLabels l;
+    l.sirket = s.sirket.left(20);
+    l.departman = s.departman.left(20);
+    l.bolum = s.bolum.left(20);
+    l.unvan = s.unvan.left(20);
+    l.sirketGoster = AccessSettings::toByte(s.sirketgoster, 1) != 0;
+    l.departmanGoster = AccessSettings::toByte(s.departmangoster, 1) != 0;
+    l.bolumGoster = AccessSettings::toByte(s.bolumgoster, 1) != 0;
+    l.unvanGoster = AccessSettings::toByte(s.unvangoster, 0) != 0;
+    return l;
+}
 
 namespace {
 

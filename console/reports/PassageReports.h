@@ -37,7 +37,12 @@ struct PassageLabels {
     bool unvanGoster = false;
 };
 
+struct AccessSettings;
+
 namespace PassageReports {
+
+// The captions (at most 20 characters) and show flags of the code columns as access.ini holds them.
+PassageLabels labelsOf(const AccessSettings& settings);
 
 constexpr int KindCount = 13;
 constexpr int PersonnelList = 12;

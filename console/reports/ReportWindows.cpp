@@ -18,24 +18,6 @@
 #include <QPointer>
 #include <memory>
 
-namespace {
-
-// The captions (at most 20 characters) and show flags of the code columns, as access.ini holds them now.
-PassageLabels labelsOf(const AccessSettings& s) {
-    PassageLabels l;
-    l.sirket = s.sirket.left(20);
-    l.departman = s.departman.left(20);
-    l.bolum = s.bolum.left(20);
-    l.unvan = s.unvan.left(20);
-    l.sirketGoster = AccessSettings::toByte(s.sirketgoster, 1) != 0;
-    l.departmanGoster = AccessSettings::toByte(s.departmangoster, 1) != 0;
-    l.bolumGoster = AccessSettings::toByte(s.bolumgoster, 1) != 0;
-    l.unvanGoster = AccessSettings::toByte(s.unvangoster, 0) != 0;
-    return l;
-}
-
-} // namespace
-
 void registerReportWindows(AnaForm& ana) {
     QPointer<AnaForm> main(&ana);
     auto window = std::make_shared<QPointer<RaporForm>>();
@@ -67,7 +49,7 @@ void registerReportWindows(AnaForm& ana) {
         }
         RaporForm* form = *window;
         const PersonelSecimContext picker = form->pickerContext();
-        PassageLabels l = labelsOf(main->settings());
+        PassageLabels l = PassageReports::labelsOf(main->settings());
         form->setLabels(l);
         PersonelSecimContext p = picker;
         p.sirketLabel = l.sirket;

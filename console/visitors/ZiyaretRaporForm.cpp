@@ -17,11 +17,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTextDocument>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -343,20 +340,7 @@ void ZiyaretRaporForm::ziyaretedilensec_butonClick() {
 }
 
 QDialog* ZiyaretRaporForm::createPreview() {
-    auto* printer = new QPrinter(QPrinter::HighResolution);
-    printer->setPageSize(QPageSize(QPageSize::A4));
-    printer->setDocName(report().title);
-    auto* dlg = new QPrintPreviewDialog(printer, this);
-    dlg->setObjectName(QStringLiteral("onizleme"));
-    dlg->setWindowTitle(report().title);
-    const QString html = report().html();
-    connect(dlg, &QPrintPreviewDialog::paintRequested, dlg, [html](QPrinter* p) {
-        QTextDocument doc;
-        doc.setHtml(html);
-        doc.print(p);
-    });
-    connect(dlg, &QObject::destroyed, dlg, [printer] { delete printer; });
-    return dlg;
+    return ReportExport::createPreview(report(), this);
 }
 
 void ZiyaretRaporForm::onizleme_butonClick() {
@@ -369,28 +353,22 @@ void ZiyaretRaporForm::onizleme_butonClick() {
     delete dlg;
 }
 
-void ZiyaretRaporForm::exportTo(const QString& caption, const QString& filter, const QString& suffix,
-                                bool (Report::*writer)(const QString&, QString*) const) {
-    if (!m_haveReport || report().rowCount() == 0) {
+void ZiyaretRaporForm::exportTo(ReportExport::Format format) {
+    if (!m_haveReport) {
         dialogs().warning(Uyari, S("Aktarılacak kayıt yok."), this);
         return;
     }
-    const QString path =
-        dialogs().saveFile(caption, report().title + QLatin1Char('.') + suffix, filter, suffix, this);
-    if (path.isEmpty()) return;
-    QString error;
-    if (!(report().*writer)(path, &error)) dialogs().warning(Uyari, error, this);
+    ReportExport::exportTo(report(), format, this);
 }
 
 void ZiyaretRaporForm::excelbutonClick() {
-    exportTo(S("Excel'e Aktar"), S("Excel Çalışma Kitabı (*.xlsx)|*.xlsx"), QStringLiteral("xlsx"),
-             &Report::writeXlsx);
+    exportTo(ReportExport::Format::Xlsx);
 }
 
 void ZiyaretRaporForm::pdfbutonClick() {
-    exportTo(S("PDF'e Aktar"), S("PDF Belgesi (*.pdf)|*.pdf"), QStringLiteral("pdf"), &Report::writePdf);
+    exportTo(ReportExport::Format::Pdf);
 }
 
 void ZiyaretRaporForm::csvbutonClick() {
-    exportTo(S("CSV'ye Aktar"), S("CSV Dosyası (*.csv)|*.csv"), QStringLiteral("csv"), &Report::writeCsv);
+    exportTo(ReportExport::Format::Csv);
 }

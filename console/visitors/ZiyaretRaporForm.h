@@ -4,6 +4,7 @@
 // same report machinery as the passage reports (grouped grid with totals, preview and print, exports).
 
 #include "console/reports/PersonelSecimForm.h"
+#include "console/reports/ReportExport.h"
 #include "console/visitors/VisitorReports.h"
 #include "console/visitors/ZiyaretIslem.h"
 
@@ -58,8 +59,7 @@ public:
 private:
     void applyGrouping();
     void showReport(const Report& report);
-    void exportTo(const QString& caption, const QString& filter, const QString& suffix,
-                  bool (Report::*writer)(const QString&, QString*) const);
+    void exportTo(ReportExport::Format format);
 
     ZiyaretRaporContext m_context;
     int m_kind = 0;

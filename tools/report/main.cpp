@@ -239,15 +239,7 @@ int main(int argc, char** argv) {
                 return fail(QStringLiteral("%1: %2").arg(user, Rights::noRightsText()));
             f.restriction = login.personelFilter;
         }
-        PassageLabels labels;
-        labels.sirket = settings.sirket.left(20);
-        labels.departman = settings.departman.left(20);
-        labels.bolum = settings.bolum.left(20);
-        labels.unvan = settings.unvan.left(20);
-        labels.sirketGoster = AccessSettings::toByte(settings.sirketgoster, 1) != 0;
-        labels.departmanGoster = AccessSettings::toByte(settings.departmangoster, 1) != 0;
-        labels.bolumGoster = AccessSettings::toByte(settings.bolumgoster, 1) != 0;
-        labels.unvanGoster = AccessSettings::toByte(settings.unvangoster, 0) != 0;
+        const PassageLabels labels = PassageReports::labelsOf(settings);
 
         Report report;
         if (special == QLatin1String("--inside")) {

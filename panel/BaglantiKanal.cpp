@@ -29,25 +29,8 @@ ChannelConfig ChannelConfig::serial(int cihazno, int listIndex, int baudCode, in
     c.active = aktif;
     c.portNo = portno;
     c.machineNo = makineno;
-    c.baudRate = baudRateOf(baudCode);
+    c.baudRate = ZkDevice::baudRateOf(baudCode);
     return c;
-}
-
-int ChannelConfig::baudRateOf(int code) {
-    switch (code) {
-    case 1:
-        return 9600;
-    case 2:
-        return 19200;
-    case 3:
-        return 38400;
-    case 4:
-        return 57600;
-    case 5:
-        return 115200;
-    default:
-        return 0;
-    }
 }
 
 ChannelCycle::ChannelCycle(const ChannelConfig& config, ZkDevice& control, Reporter report)

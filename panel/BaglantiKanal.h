@@ -33,8 +33,6 @@ struct ChannelConfig {
     static ChannelConfig network(int cihazno, int listIndex, int ipport, const QString& ipadres, bool aktif);
     static ChannelConfig serial(int cihazno, int listIndex, int baudCode, int portno, int makineno,
                                 bool aktif);
-    // 1 -> 9600 ... 5 -> 115200; another code gives 0.
-    static int baudRateOf(int code);
     int cycleWaitMs() const { return (2 * waitFactor - 1) * 500; }
 };
 

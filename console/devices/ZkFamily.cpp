@@ -45,22 +45,6 @@ bool offThread(std::function<bool()> f) {
     return *result;
 }
 
-int speedOf(int code) {
-    switch (code) {
-    case 1:
-        return 9600;
-    case 2:
-        return 19200;
-    case 3:
-        return 38400;
-    case 4:
-        return 57600;
-    case 5:
-        return 115200;
-    default:
-        return 0;
-    }
-}
 } // namespace
 
 LinkTicks::LinkTicks(int period) : m_period(period) {
@@ -222,7 +206,7 @@ TKapiAyarForm::Row TKapiAyarForm::rowFrom(const QSqlRecord& r) {
 bool TKapiAyarForm::openLink(const std::shared_ptr<ZkDevice>& device, const Row& row, int mask) {
     return offThread([device, row, mask] {
         const bool open = row.baglantitipi == 2
-                              ? device->OpenSerialLink(row.portno, row.makineno, speedOf(row.baudrate))
+                              ? device->OpenSerialLink(row.portno, row.makineno, ZkDevice::baudRateOf(row.baudrate))
                               : device->OpenNetLink(row.ipadres, row.ipport);
         if (open) device->ListenEvents(row.makineno, mask);
         return open;

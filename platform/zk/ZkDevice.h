@@ -21,6 +21,12 @@ public:
 
     explicit ZkDevice(QObject* parent = nullptr) : QObject(parent) {}
 
+    // Serial speed of a device row's `baudrate` code: 1 -> 9600 ... 5 -> 115200; another code gives 0.
+    static constexpr int baudRateOf(int code) {
+        constexpr int speeds[] = {9600, 19200, 38400, 57600, 115200};
+        return code >= 1 && code <= 5 ? speeds[code - 1] : 0;
+    }
+
     // Link state: value 1 while the terminal answers, 0 when the link is lost (then false).
     virtual bool ReadStatusValue(int machineNumber, int item, int& value) = 0;
     // The binding's own version text, four numbers separated by ".".

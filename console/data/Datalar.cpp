@@ -7,6 +7,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcDatalar, "veltrana.console.data")
@@ -38,6 +39,56 @@ void createAuditTable(Connection& db) {
     if (have.ok && have.value(0, QStringLiteral("n")).toInt() > 0) return;
     const SqlResult r = db.exec(AuditTrail::createTableSql());
     if (!r.ok) qCWarning(lcDatalar).noquote() << "the change history table could not be created:" << r.error;
+}
+
+// Indexes of personel_giriscikis that databases made before them lack: the engine's lookup of the latest
+// passage at a device (antipassback) and the passage reports'. Definitions as in schema/access.sql.
+struct PassageIndex {
+    const char* name;
+    const char* columns;
+};
+constexpr PassageIndex kPassageIndexes[] = {
+    {"personel_cihaz_tarih_saat", "`personel_id`, `cihaz`, `tarih`, `saat`"},
+    {"rapor", "`personel_id`, `tarih`, `saat`, `kapi`, `cihaz`, `giris_izin`, `giris_cikis`, `gecis_tip`"},
+};
+
+// Adds the missing ones (by name; nothing else about the table changes). A failure is logged and the console
+// goes on: the indexes only make things faster.
+void addPassageIndexes(Connection& db) {
+    QStringList adds;
+    for (const PassageIndex& i : kPassageIndexes) {
+        const SqlResult have = db.exec(
+            QStringLiteral("select count(*) as n from information_schema.STATISTICS where TABLE_SCHEMA = "
+                           "DATABASE() and TABLE_NAME = 'personel_giriscikis' and INDEX_NAME = ?"),
+            {QString::fromLatin1(i.name)});
+        if (!have.ok) {
+            qCWarning(lcDatalar).noquote() << "the indexes of personel_giriscikis could not be read:" << have.error;
+            return;
+        }
+        if (have.value(0, QStringLiteral("n")).toInt() == 0)
+            adds << QStringLiteral("add KEY `%1` (%2)").arg(QLatin1String(i.name), QLatin1String(i.columns));
+    }
+    if (adds.isEmpty()) return;
+    // Building an index over years of passages may take minutes, longer than the module's connection waits
+    // for an answer: a connection of its own waits for it (one statement, one pass over the table).
+    Connection builder(db.name() + QStringLiteral("_index"));
+    Connection::Timeouts patient;
+    patient.readSeconds = 3600;
+    patient.writeSeconds = 3600;
+    builder.setTimeouts(patient);
+    const QString sql = QStringLiteral("alter table personel_giriscikis ") + adds.join(QStringLiteral(", "));
+    if (!builder.open(db.params())) {
+        qCWarning(lcDatalar).noquote() << "the indexes of personel_giriscikis were not added:" << builder.lastError();
+        return;
+    }
+    QElapsedTimer took;
+    took.start();
+    const SqlResult r = builder.exec(sql);
+    if (r.ok)
+        qCInfo(lcDatalar).noquote() << "personel_giriscikis:" << adds.join(QStringLiteral(", ")) << "in"
+                                    << took.elapsed() << "ms";
+    else
+        qCWarning(lcDatalar).noquote() << "the indexes of personel_giriscikis were not added:" << r.error;
 }
 } // namespace
 
@@ -203,6 +254,7 @@ bool TDatalar::baglantikur() {
 
     widenPasswordColumn();
     createAuditTable(baglanti);
+    addPassageIndexes(baglanti);
     usertable.open();
     if (usertable.isEmpty()) createFirstUser();
 

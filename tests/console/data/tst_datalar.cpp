@@ -6,6 +6,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 #include <sodium.h>
 
@@ -68,6 +69,19 @@ QStringList columnsOf(Connection& c, const QString& schema) {
     QStringList out;
     for (const QSqlRecord& rec : r.rows)
         out << rec.value(0).toString() + QLatin1Char('.') + rec.value(1).toString();
+    return out;
+}
+
+// "name: column, column" for each index of a table, by name.
+QStringList indexesOf(Connection& c, const QString& schema, const QString& table) {
+    const SqlResult r = c.exec(
+        QStringLiteral("SELECT INDEX_NAME, GROUP_CONCAT(COLUMN_NAME ORDER BY SEQ_IN_INDEX) FROM "
+                       "information_schema.STATISTICS WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ? GROUP BY "
+                       "INDEX_NAME ORDER BY INDEX_NAME"),
+        {schema, table});
+    QStringList out;
+    for (const QSqlRecord& rec : r.rows)
+        out << rec.value(0).toString() + QStringLiteral(": ") + rec.value(1).toString();
     return out;
 }
 
@@ -192,6 +206,9 @@ private slots:
         for (const char* t : {"personel_kartlari", "personel_giriscikis", "ozel_izinler"})
             QCOMPARE(columnTypes(*c.db, QStringLiteral("silinen_") + QLatin1String(t)),
                      columnTypes(*c.db, QLatin1String(t)));
+        // The passage table gets the engine's and the reports' indexes it lacked, as the schema defines them.
+        QCOMPARE(indexesOf(c.db->admin(), c.db->name(), QStringLiteral("personel_giriscikis")),
+                 indexesOf(c.db->admin(), reference->name(), QStringLiteral("personel_giriscikis")));
         QCOMPARE(c.db->scalar(QStringLiteral(
                                   "select count(*) from information_schema.STATISTICS where TABLE_SCHEMA = "
                                   "DATABASE() AND TABLE_NAME = 'kartlar' AND INDEX_NAME = 'kartno' AND "
@@ -227,6 +244,21 @@ private slots:
                          !e.sql.startsWith(QLatin1String("Truncate version")),
                      qPrintable(e.sql));
         QCOMPARE(c.db->count(QStringLiteral("users")), 1);
+    }
+
+    void passageIndexesThatCannotBeAddedDoNotStopTheStart() {
+        Console c(TestDatabase::Schema::Empty);
+        QVERIFY2(c.db->isReady(), qPrintable(c.db->error()));
+        QVERIFY(c.loadBase());
+        // A table without a column the report index names: the one statement adding both indexes fails.
+        QVERIFY(c.db->run(QStringLiteral("alter table personel_giriscikis drop column gecis_tip;")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("indexes of personel_giriscikis were not added")));
+        QVERIFY(c.connect().baglanti.isOpen());
+        QVERIFY(c.dm->PersonelTable.isActive());
+        const QString indexes =
+            indexesOf(c.db->admin(), c.db->name(), QStringLiteral("personel_giriscikis")).join(QLatin1Char(' '));
+        QVERIFY2(!indexes.contains(QLatin1String("rapor")), qPrintable(indexes));
     }
 
     void versionSelectsTheSteps_data() {

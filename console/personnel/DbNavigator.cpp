@@ -5,13 +5,10 @@
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLineEdit>
 #include <QTableView>
 #include <QTime>
-#include <QTimeEdit>
 #include <QToolButton>
 
 namespace {
@@ -146,63 +143,6 @@ void DbNavigator::press(Button b) {
 }
 
 // Delegates ------------------------------------------------------------------------------------------------
-
-ChoiceDelegate::ChoiceDelegate(Items items, QObject* parent)
-    : QStyledItemDelegate(parent), m_items(std::move(items)) {}
-
-QWidget* ChoiceDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                                      const QModelIndex&) const {
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(QStringLiteral("choiceEditor"));
-    for (const auto& [value, text] : m_items())
-        combo->addItem(text, value);
-    return combo;
-}
-
-void ChoiceDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
-    auto* combo = static_cast<QComboBox*>(editor);
-    const QVariant v = index.data(Qt::EditRole);
-    int found = -1;
-    for (int i = 0; i < combo->count() && !v.isNull(); ++i)
-        if (DatasetFilter::compare(combo->itemData(i), v) == 0) found = i;
-    combo->setCurrentIndex(found);
-}
-
-void ChoiceDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
-                                  const QModelIndex& index) const {
-    auto* combo = static_cast<QComboBox*>(editor);
-    if (combo->currentIndex() < 0) return;
-    const QVariant v = combo->currentData();
-    if (DatasetFilter::compare(v, index.data(Qt::EditRole)) != 0 || index.data(Qt::EditRole).isNull())
-        model->setData(index, v, Qt::EditRole);
-}
-
-QWidget* TimeDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const {
-    auto* edit = new QTimeEdit(parent);
-    edit->setObjectName(QStringLiteral("timeEditor"));
-    edit->setDisplayFormat(QStringLiteral("HH:mm"));
-    return edit;
-}
-
-void TimeDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
-    const QTime t = index.data(Qt::EditRole).toTime();
-    static_cast<QTimeEdit*>(editor)->setTime(t.isValid() ? t : QTime(0, 0));
-}
-
-void TimeDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
-    const QTime t = static_cast<QTimeEdit*>(editor)->time();
-    const QTime shown = index.data(Qt::EditRole).toTime();
-    // Seconds are kept as stored when only the minutes are shown.
-    if (shown.isValid() && shown.hour() == t.hour() && shown.minute() == t.minute()) return;
-    model->setData(index, QTime(t.hour(), t.minute()), Qt::EditRole);
-}
-
-QWidget* TextDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                                    const QModelIndex& index) const {
-    QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
-    if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setMaxLength(m_maxLength);
-    return w;
-}
 
 namespace PersonnelUi {
 

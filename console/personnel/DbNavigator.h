@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/ui/CellEditors.h"
+
 #include <QList>
 #include <QPointer>
-#include <QStyledItemDelegate>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -45,46 +46,6 @@ private:
     std::array<QToolButton*, ButtonCount> m_buttons{};
     QList<QMetaObject::Connection> m_connections;
     BeforeAction m_before;
-};
-
-// A grid cell editor choosing one of fixed values (a value map) or a row of a lookup dataset; writes the
-// stored value.
-class ChoiceDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    using Items = std::function<QList<QPair<QVariant, QString>>()>;
-    ChoiceDelegate(Items items, QObject* parent);
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override;
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
-
-private:
-    Items m_items;
-};
-
-// A grid cell editor for a time of day as hours and minutes.
-class TimeDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override;
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
-};
-
-// A grid cell editor for text of a limited length.
-class TextDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    TextDelegate(int maxLength, QObject* parent) : QStyledItemDelegate(parent), m_maxLength(maxLength) {}
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override;
-
-private:
-    int m_maxLength;
 };
 
 namespace PersonnelUi {

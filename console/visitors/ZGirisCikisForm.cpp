@@ -4,6 +4,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
+#include "platform/ui/CellEditors.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/Dialogs.h"
 
@@ -45,8 +46,8 @@ const DatasetModel::ValueMap& mesajlar() {
     return map;
 }
 
-VisitorUi::ChoiceDelegate::Items rowsOf(Dataset* ds, const QString& key, const QString& text) {
-    VisitorUi::ChoiceDelegate::Items items;
+ChoiceDelegate::Items rowsOf(Dataset* ds, const QString& key, const QString& text) {
+    ChoiceDelegate::Items items;
     if (!ds || !ds->isActive()) return items;
     for (int r = 0; r < ds->rowCount(); ++r)
         items.append({ds->value(r, key), ds->value(r, text).toString()});
@@ -160,10 +161,8 @@ void ZGirisCikisForm::buildUi() {
     m_hareketModel->setColumnReadOnly(mesaj);
     m_hareketGrid = VisitorUi::grid(this, QStringLiteral("z_hareketgrid"), m_hareketModel, true);
     m_hareketModel->bindSelection(m_hareketGrid->selectionModel());
-    using VisitorUi::ChoiceDelegate;
-    using VisitorUi::DateTimeDelegate;
-    m_hareketGrid->setItemDelegateForColumn(tarih, new DateTimeDelegate(DateTimeDelegate::Date, this));
-    m_hareketGrid->setItemDelegateForColumn(saat, new DateTimeDelegate(DateTimeDelegate::Time, this));
+    m_hareketGrid->setItemDelegateForColumn(tarih, new DateDelegate(this));
+    m_hareketGrid->setItemDelegateForColumn(saat, new TimeDelegate(this));
     m_hareketGrid->setItemDelegateForColumn(
         cihaz, new ChoiceDelegate(
                    [this] {

@@ -7,6 +7,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Binders.h"
+#include "platform/ui/CellEditors.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QCheckBox>
@@ -282,9 +283,9 @@ void ZiyaretForm::buildUi() {
     connect(m_kapiModel, &KapiIzniModel::edited, this, [this] { runGuarded([this] { m_islem.degisti(); }); });
     m_kapiGrid = VisitorUi::grid(this, QStringLiteral("kapiizingrid"), m_kapiModel, true);
     m_kapiGrid->setItemDelegateForColumn(
-        KapiIzniModel::Basla, new VisitorUi::DateTimeDelegate(VisitorUi::DateTimeDelegate::Time, this));
+        KapiIzniModel::Basla, new TimeDelegate(this));
     m_kapiGrid->setItemDelegateForColumn(
-        KapiIzniModel::Bitis, new VisitorUi::DateTimeDelegate(VisitorUi::DateTimeDelegate::Time, this));
+        KapiIzniModel::Bitis, new TimeDelegate(this));
     m_kapiGrid->horizontalHeader()->setSectionResizeMode(KapiIzniModel::CihazAdi, QHeaderView::Stretch);
     m_kapiGrid->horizontalHeader()->setStretchLastSection(false);
     auto* doorButtons = new QHBoxLayout;

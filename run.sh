@@ -5,37 +5,96 @@ ROOT=$(cd "$(dirname "$0")" && pwd)
 cd "$ROOT"
 usage() {
   cat <<'USAGE'
-usage: ./run.sh [swipes|console|panel|--help]
+usage: ./run.sh [swipes|demo|console|panel|--help]
   ./run.sh            the sample site's card swipes decided by the access engine, then the live movement list
-  ./run.sh console    the operators' console on the sample database (user root, password veltrana);
-                      needs a display: on a machine without one, run  xvfb-run -a ./run.sh console
+  ./run.sh demo       the whole system: emulated ZK terminals, the panel serving them and the console logged
+                      in as the sample operator, with a short tour (swipe a card, watch the live monitor,
+                      open a report, export it); it ends when the console ends or on Ctrl+C
+  ./run.sh console    the operators' console on the sample database (user root, password veltrana)
   ./run.sh panel      emulated ZK terminals and the panel serving them (a display, or QT_QPA_PLATFORM=offscreen)
-Everything runs against a private MariaDB server started for the run and stopped at its end.
+demo, console and panel need a display: on a machine without one, run e.g.  xvfb-run -a ./run.sh demo
+Everything runs against a private MariaDB server started for the run and stopped at its end, with every
+program it started.
 USAGE
 }
 MODE="${1:-swipes}"
+MODE="${1:-swipes}"
 case "$MODE" in
 -h | --help) usage; exit 0 ;;
-swipes | console | panel) ;;
+swipes | demo | console | panel) ;;
 *) usage >&2; exit 2 ;;
 esac
 if [ "$MODE" != swipes ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
   echo "./run.sh $MODE needs a display. On a machine without one run:  xvfb-run -a ./run.sh $MODE" >&2
   exit 2
 fi
-scripts/install-deps
-scripts/build >/dev/null
+# VELTRANA_BIN_DIR: run programs built elsewhere (the tests run the demo on their own build) instead of
+# installing and building here.
+if [ -n "${VELTRANA_BIN_DIR:-}" ]; then
+  BIN=$(cd "$VELTRANA_BIN_DIR" && pwd)
+else
+  scripts/install-deps
+  scripts/build >/dev/null
+  BIN="$ROOT/build/bin"
+fi
 STATE=$(mktemp -d /tmp/veltrana-demo.XXXXXX)
+# The programs' single-instance locks and temporary files stay in the run's folder: a console or panel
+# running elsewhere (on another database) does not keep these from starting.
+mkdir -p "$STATE/tmp"
+export TMPDIR="$STATE/tmp"
 PIDS=()
+CLEANED=0
+# Stops what the run started, newest first, each waited for, then the database and the folder.
 cleanup() {
-  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
-  "$ROOT/scripts/db-stop" "$STATE/db" || true
+  [ "$CLEANED" = 1 ] && return
+  CLEANED=1
+  local i p
+  for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do
+    p=${PIDS[i]}
+    kill "$p" 2>/dev/null || continue
+    # The panel closes its terminal links before it ends; give every program a few seconds.
+    for _ in $(seq 1 100); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
+  [ -f "$STATE/db/mysqld.pid" ] && { "$ROOT/scripts/db-stop" "$STATE/db" || true; }
   rm -rf "$STATE"
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+trap 'echo "run.sh: stopping everything it started." >&2; cleanup; exit 130' INT
+trap 'echo "run.sh: stopping everything it started." >&2; cleanup; exit 143' TERM
 eval "$(scripts/demo-env "$STATE")"
-BIN="$ROOT/build/bin"
 SQL=(mariadb --no-defaults --protocol=tcp -h "$VELTRANA_TEST_DB_HOST" -P "$VELTRANA_TEST_DB_PORT" -u root -p"$VELTRANA_TEST_DB_PASSWORD" access)
+
+# Emulated terminals for the sample site's active devices 1-3 (terminal N is device N), on the sample
+# devices' own ports when they are free, else on free ports the devices are then pointed at.
+# Sets SIM_PID and CONTROL_PORT; the emulator's lines go to $STATE/sim.log.
+start_terminals() {
+  local attempt
+  for attempt in "14370 14371 14372 14373" "0 0 0 0"; do
+    read -r control t1 t2 t3 <<<"$attempt"
+    : >"$STATE/sim.log"
+    "$BIN/zk-terminal-sim" --control "$control" "$t1" "$t2" "$t3" >"$STATE/sim.log" 2>&1 &
+    SIM_PID=$!
+    PIDS+=("$SIM_PID")
+    for _ in $(seq 1 100); do
+      grep -q ' ready ' "$STATE/sim.log" && break
+      kill -0 "$SIM_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    if grep -q ' ready ' "$STATE/sim.log"; then
+      CONTROL_PORT=$(sed -n 's/.* ready .*control=\([0-9]*\).*/\1/p' "$STATE/sim.log")
+      sed -n 's/^T\([0-9]*\) .* listening port=\([0-9]*\).*/\1 \2/p' "$STATE/sim.log" | while read -r dev port; do
+        echo "update cihazlar set ipadres='127.0.0.1', ipport=$port where cihazno=$dev;"
+      done | "${SQL[@]}"
+      return 0
+    fi
+    wait "$SIM_PID" 2>/dev/null || true
+  done
+  echo "run.sh: the ZK terminal emulator did not start:" >&2
+  cat "$STATE/sim.log" >&2
+  exit 1
+}
 
 case "$MODE" in
 swipes)
@@ -68,12 +127,90 @@ swipes)
     from hareketler h left join cihazlar c on c.cihazno = h.cihaz order by h.id"
   ;;
 console)
-  "$BIN/console"
+  # In the background, so that SIGTERM and Ctrl+C reach the clean-up at once.
+  "$BIN/console" &
+  PIDS+=($!)
+  wait $! || true
   ;;
 panel)
-  "$BIN/zk-terminal-sim" --control 14370 14371 14372 14373 &
+  start_terminals
+  # Stopped last, so the terminals' last lines are shown.
+  tail -n +1 -f --pid="$SIM_PID" "$STATE/sim.log" &
+  PIDS=($! "${PIDS[@]}")
+  "$BIN/panel" Demo 1 2 3 &
   PIDS+=($!)
-  sleep 1
-  "$BIN/panel" Demo
+  wait $! || true
+  ;;
+demo)
+  start_terminals
+  # The panel serves the terminals; the console follows the passages it records.
+  "$BIN/panel" Demo 1 2 3 >"$STATE/panel.log" 2>&1 &
+  PANEL_PID=$!
+  PIDS+=("$PANEL_PID")
+  for _ in $(seq 1 300); do
+    [ "$(grep -c ' events ' "$STATE/sim.log")" -ge 3 ] && break
+    kill -0 "$PANEL_PID" 2>/dev/null || { echo "run.sh: the panel ended:" >&2; tail -20 "$STATE/panel.log" >&2; exit 1; }
+    sleep 0.1
+  done
+  # The sample operator: full rights, drives no device (the panel does), so the console only watches.
+  # A fresh password per run; the console logs in with it from its access.ini (readable by its owner
+  # only), never from the command line, and stores its hash at that first login.
+  OPERATOR=operator
+  PASSWORD=$(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')
+  "${SQL[@]}" <<SQLTEXT
+insert into users (kullanici, sifre, yetki, programyetkisi, sirketyetki, departmanyetki, bolumyetki, grupyetki)
+  values ('$OPERATOR', '$PASSWORD', 1, 0, '', '', '', '');
+SQLTEXT
+  cat >>"$VELTRANA_HOME/access.ini" <<INI
+
+[kullanicilar]
+kullaniciadi=$OPERATOR
+parolahatirla=1
+parola=$PASSWORD
+OtoLogin=1
+INI
+  "$BIN/console" >"$STATE/console.log" 2>&1 &
+  CONSOLE_PID=$!
+  PIDS+=("$CONSOLE_PID")
+  for _ in $(seq 1 600); do
+    grep -q "user $OPERATOR logged in" "$STATE/console.log" && break
+    kill -0 "$CONSOLE_PID" 2>/dev/null || { echo "run.sh: the console ended:" >&2; tail -20 "$STATE/console.log" >&2; exit 1; }
+    sleep 0.1
+  done
+  DEVICES=$("${SQL[@]}" -N -e "select concat(cihazno, ' ', cihazadi, ' 127.0.0.1:', ipport) from cihazlar where cihazno in (1, 2, 3) order by cihazno")
+  SWIPE="scripts/swipe"
+  [ "$CONTROL_PORT" != 14370 ] && SWIPE="scripts/swipe --port $CONTROL_PORT"
+  TODAY=$(date +%F)
+  cat <<TOUR
+
+The sample site is running:
+  database   private MariaDB on $VELTRANA_TEST_DB_HOST:$VELTRANA_TEST_DB_PORT, database access
+  terminals  emulated ZK terminals, control port 127.0.0.1:$CONTROL_PORT, for the devices
+$(sed 's/^/               /' <<<"$DEVICES")
+  panel      "Demo" serves devices 1, 2 and 3 (its window lists them as "Bağlantı Kuruldu")
+  console    logged in as $OPERATOR (password $PASSWORD): full rights, drives no device, follows the passages
+  folder     $STATE (removed at the end)
+
+1. Swipe a card: in another shell, in $ROOT, run
+     $SWIPE 101 1     AHMET YILMAZ at the entry turnstile (device 1): the door opens
+     $SWIPE 101 1     the same after 5 seconds: refused, he has not gone out (antipassback)
+     $SWIPE 101 2     out through the exit turnstile (device 2): the door opens
+     $SWIPE 999 1     a card nobody holds: refused
+   (CARD DEVICE [VERIFY]: verify 2 is a card, 1 a fingerprint). What the terminal does is printed below.
+2. Watch the live monitor: the console's main window lists each passage within two seconds, newest first,
+   with the reason it was refused; known persons appear in the photo column on the right.
+3. Open a report: "Raporlar" -> "Personel Bazında Ayrıntılı Geçiş Raporu", tick "Tüm Personel", set both
+   dates to $(date -d "$TODAY" +%d.%m.%Y), "Rapor Çıkar". ("Raporlar" -> "Şu An İçeridekiler" lists who is inside now.)
+4. Export it: "Excel'e Aktar", "PDF'e Aktar" or "CSV'ye Aktar" and choose a file. The same report from a shell:
+     VELTRANA_HOME=$VELTRANA_HOME $BIN/report --kind 0 --from $TODAY --to $TODAY --csv -
+End: "Çıkış" in the console (it asks first), or Ctrl+C here. Every program of the demo is stopped and its
+folder removed.
+
+What the terminals do (T1 is device 1, T2 device 2, T3 device 3):
+TOUR
+  tail -n 0 -f --pid="$SIM_PID" "$STATE/sim.log" &
+  PIDS=($! "${PIDS[@]}")
+  wait "$CONSOLE_PID" || true
+  echo "The console has ended: stopping the demo."
   ;;
 esac

@@ -3,6 +3,7 @@
 // Seeds 10,000 persons, 200 devices in 50 door groups and 1,000,000 passages over two years, then times
 // every kind over the last month, the totals kinds over the two years, and the .xlsx export of 100,000 rows.
 #include "console/reports/PassageReports.h"
+#include "console/reports/SiteReports.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 
@@ -31,6 +32,11 @@ struct Options {
     int xlsxRows = 100000;
     bool keep = false;
     bool noIndex = false;
+    QList<int> kinds;      // empty: every kind
+    bool month = true;     // the one-month runs
+    bool export_ = true;   // the export runs
+    bool breakdown = false; // where a two-year run's time goes
+    bool rollCall = true;   // who is inside now
 };
 
 bool run(Connection& db, const QString& sql) {
@@ -116,6 +122,31 @@ struct Timing {
     qint64 total = 0;
 };
 
+double msSince(const QElapsedTimer& clock) {
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// Where a run's time goes: the statement with its rows read by the client library and counted (server and
+// transfer), the whole run (also the values read into the report and the grouping), and the grouping alone.
+void breakdown(Connection& db, const PassageFilters& f) {
+    Report r = PassageReports::build(f, {});
+    QElapsedTimer clock;
+    clock.start();
+    const SqlResult c = db.execCount(r.statement.sql, r.statement.binds);
+    const double server = msSince(clock);
+    if (!c.ok) throw DbError::fromResult(c, r.statement.text());
+    clock.start();
+    r.run(db);
+    const double all = msSince(clock);
+    Report again = PassageReports::build(f, {});
+    clock.start();
+    again.takeRowsFrom(r);
+    const double grouping = msSince(clock);
+    out << "  kind " << f.kind << ": statement and transfer " << QString::number(server, 'f', 0)
+        << " ms, whole run " << QString::number(all, 'f', 0) << " ms, of which grouping "
+        << QString::number(grouping, 'f', 0) << " ms (" << r.rowCount() << " rows)" << Qt::endl;
+}
+
 Timing timeReport(Connection& db, const PassageFilters& f, int runs, bool warmUp = true) {
     Timing t;
     std::vector<double> ms;
@@ -132,6 +163,45 @@ Timing timeReport(Connection& db, const PassageFilters& f, int runs, bool warmUp
     std::sort(ms.begin(), ms.end());
     t.median = ms[ms.size() / 2];
     return t;
+}
+
+// Who is inside now, over the door groups with antipassback (every fifth door group gets it when none has
+// it): the statement's plan, then the median of the runs after a warm-up.
+bool rollCall(Connection& db, const Options& o) {
+    const SqlResult have = db.exec(QStringLiteral("select count(*) from kapi_gruplari where antipassback = 1"));
+    if (!have.ok) return false;
+    if (have.rows.value(0).value(0).toInt() == 0 &&
+        !run(db, QStringLiteral("update kapi_gruplari set antipassback = (id % 5 = 1)")))
+        return false;
+    RollCall::Options ro;
+    ro.devices = RollCall::countedDevices(db, {});
+    Report plan = RollCall::build(ro);
+    const SqlResult explain = db.exec(QStringLiteral("explain ") + plan.statement.sql);
+    if (!explain.ok) throw DbError::fromResult(explain, plan.statement.sql);
+    out << "\nwho is inside now: " << ro.devices.size() << " counted devices\n"
+        << "EXPLAIN: id | select_type | table | type | key | ref | rows | Extra\n";
+    for (const QSqlRecord& r : explain.rows) {
+        QStringList cells;
+        for (const char* c : {"id", "select_type", "table", "type", "key", "ref", "rows", "Extra"})
+            cells << r.value(QLatin1String(c)).toString();
+        out << "  " << cells.join(QStringLiteral(" | ")) << "\n";
+    }
+    std::vector<double> ms;
+    int rows = 0;
+    for (int i = 0; i < o.runs + 1; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        RollCall::Options x;
+        x.devices = RollCall::countedDevices(db, {});
+        Report r = RollCall::build(x);
+        r.run(db);
+        if (i > 0) ms.push_back(msSince(clock));
+        rows = r.rowCount();
+    }
+    std::sort(ms.begin(), ms.end());
+    out << "inside: " << rows << " rows, median " << QString::number(ms[ms.size() / 2], 'f', 0) << " ms of "
+        << ms.size() << " runs (max " << QString::number(ms.back(), 'f', 0) << " ms)" << Qt::endl;
+    return true;
 }
 
 } // namespace
@@ -162,8 +232,21 @@ int main(int argc, char** argv) {
             o.noIndex = true;
         } else if (a == QLatin1String("--runs") && i + 1 < args.size()) {
             o.runs = std::max(1, args[++i].toInt());
+        } else if (a == QLatin1String("--kinds") && i + 1 < args.size()) {
+            for (const QString& k : args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts))
+                o.kinds << k.toInt();
+        } else if (a == QLatin1String("--no-month")) {
+            o.month = false;
+        } else if (a == QLatin1String("--no-export")) {
+            o.export_ = false;
+        } else if (a == QLatin1String("--breakdown")) {
+            o.breakdown = true;
+        } else if (a == QLatin1String("--roll-call-only")) {
+            o.kinds = {-1};
+            o.export_ = false;
         } else {
-            out << "usage: bench_reports [--quick] [--keep] [--reuse] [--no-index] [--runs N]\n";
+            out << "usage: bench_reports [--quick] [--keep] [--reuse] [--no-index] [--runs N] [--kinds 1,2,...]\n"
+                   "                     [--no-month] [--no-export] [--breakdown] [--roll-call-only]\n";
             return 2;
         }
     }
@@ -223,15 +306,21 @@ int main(int argc, char** argv) {
 
     const QDate lastDay = QDate(2024, 1, 1).addDays(o.days - 1);
     try {
+        if (o.rollCall && !rollCall(db, o)) return 1;
         out << "\nkind | one month: rows, total, median ms | two years: rows, total, median ms\n";
+        static const QList<int> totals = {1, 2, 3, 5, 6, 7, 9, 10, 11};
         for (int kind = 0; kind < PassageReports::KindCount; ++kind) {
+            if (!o.kinds.isEmpty() && !o.kinds.contains(kind)) continue;
+            if (!o.month && !totals.contains(kind)) continue;
             PassageFilters f;
             f.kind = kind;
             f.from = QDate(lastDay.year(), lastDay.month(), 1);
             f.to = lastDay;
-            const Timing m = timeReport(db, f, o.runs);
-            out << kind << " | " << m.rows << ", " << m.total << ", " << QString::number(m.median, 'f', 0);
-            static const QList<int> totals = {1, 2, 3, 5, 6, 7, 9, 10, 11};
+            out << kind << " | ";
+            if (o.month) {
+                const Timing m = timeReport(db, f, o.runs);
+                out << m.rows << ", " << m.total << ", " << QString::number(m.median, 'f', 0);
+            }
             if (totals.contains(kind)) {
                 f.from = QDate(2024, 1, 1);
                 // A two-year run reads the whole table: it is its own warm-up.
@@ -239,6 +328,11 @@ int main(int argc, char** argv) {
                 out << " | " << y.rows << ", " << y.total << ", " << QString::number(y.median, 'f', 0);
             }
             out << Qt::endl;
+            if (o.breakdown && totals.contains(kind)) breakdown(db, f);
+        }
+        if (!o.export_) {
+            if (!o.keep) run(admin, QStringLiteral("drop database if exists veltrana_bench_reports"));
+            return 0;
         }
 
         // Export: the detail report of the busiest days, cut to the wanted number of rows.

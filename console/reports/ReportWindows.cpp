@@ -130,11 +130,12 @@ void registerSiteReports(AnaForm& ana) {
         auto* note = new QLabel(QStringLiteral("Sayılan kapılar: access.ini [ayarlar] YoklamaKapilari (boşsa "
                                                "antipassback'li bütün kapı grupları)"));
         note->setObjectName(QStringLiteral("yoklamanotu"));
-        SiteReportForm form(QStringLiteral("Şu An İçeridekiler"), db, note, [main](QString*) {
+        SiteReportForm form(QStringLiteral("Şu An İçeridekiler"), db, note, [main, &db](QString*) {
             RollCall::Options o;
             if (main) {
-                o.doors = RollCall::doorsSetting(
-                    main->accessIni().readString(QStringLiteral("ayarlar"), QStringLiteral("YoklamaKapilari")));
+                o.devices = RollCall::countedDevices(
+                    db, RollCall::doorsSetting(main->accessIni().readString(QStringLiteral("ayarlar"),
+                                                                            QStringLiteral("YoklamaKapilari"))));
                 o.restriction = main->login().personelFilter;
             }
             return RollCall::build(o);

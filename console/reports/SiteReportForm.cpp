@@ -61,12 +61,13 @@ SiteReportForm::SiteReportForm(const QString& title, Connection& db, QWidget* fi
 
 bool SiteReportForm::list() {
     QString why;
-    Report r = m_build(&why);
-    if (!why.isEmpty()) {
-        dialogs().warning(QStringLiteral("UYARI"), why, this);
-        return false;
-    }
+    Report r;
     try {
+        r = m_build(&why);
+        if (!why.isEmpty()) {
+            dialogs().warning(QStringLiteral("UYARI"), why, this);
+            return false;
+        }
         r.run(m_db);
     } catch (const DbError& e) {
         dialogs().error(e.message(), this);

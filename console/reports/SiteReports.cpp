@@ -1,6 +1,8 @@
 #include "console/reports/SiteReports.h"
 
 #include "console/reports/PassageReports.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -28,25 +30,43 @@ QList<qint64> doorsSetting(const QString& text) {
     return ids;
 }
 
-Report build(const Options& o) {
-    // The devices that count, as a sub-statement; the ids are rebuilt from numbers.
-    const QString devices =
-        o.doors.isEmpty()
+QList<qint64> countedDevices(Connection& db, const QList<qint64>& doors) {
+    const QString sql =
+        doors.isEmpty()
             ? QStringLiteral("select c.cihazno from cihazlar c, kapi_gruplari k where c.kapi_grubu = k.id and "
-                             "k.antipassback = 1")
-            : QStringLiteral("select c.cihazno from cihazlar c where c.kapi_grubu in %1")
-                  .arg(PassageReports::idList(o.doors));
+                             "k.antipassback = 1 order by c.cihazno")
+            : QStringLiteral("select c.cihazno from cihazlar c where c.kapi_grubu in %1 order by c.cihazno")
+                  .arg(PassageReports::idList(doors));
+    const SqlResult r = db.exec(sql);
+    if (!r.ok) throw DbError::fromResult(r, sql);
+    QList<qint64> devices;
+    for (const QSqlRecord& rec : r.rows)
+        devices << rec.value(0).toLongLong();
+    return devices;
+}
+
+Report build(const Options& o) {
+    // The counted devices as a list rebuilt from numbers: the server checks each passage against it instead
+    // of joining the device and door tables for every passage it reads.
+    QStringList numbers;
+    for (qint64 d : o.devices)
+        numbers << QString::number(d);
+    // No counted device: "in (null)" matches no passage.
+    const QString devices = numbers.isEmpty() ? QStringLiteral("null") : numbers.join(QLatin1Char(','));
     const QString scope = o.restriction.trimmed().isEmpty()
                               ? QString()
                               : QStringLiteral("select id from personel_kartlari where ") + o.restriction;
-    // Each person's latest granted passage at a counted device, by the (personel_id, tarih, saat) index;
-    // inside when it is an entry.
+    // Each person's latest granted passage at a counted device, read newest first by the index
+    // personel_tarih_saat (person, date, time and, inside the index, the id): the first granted passage at a
+    // counted device ends the search, so a person costs a few index entries, not their whole history (the
+    // covering index rapor would be read whole and sorted per person). Inside when it is an entry.
     QString sql = QStringLiteral(
         "select 'Personel' as tur, concat_ws(' ', p.adi, p.soyadi) as adisoyadi, p.kartno, "
         "s.aciklama as sirket, d.aciklama as departman, b.aciklama as bolum, g.kapi, g.cihaz, g.tarih, g.saat, "
         "'' as ziyaret_edilen "
         "from personel_kartlari p "
-        "join personel_giriscikis g on g.id = (select g2.id from personel_giriscikis g2 where g2.personel_id = "
+        "join personel_giriscikis g on g.id = (select g2.id from personel_giriscikis g2 force index "
+        "(personel_tarih_saat) where g2.personel_id = "
         "p.id and g2.giris_izin = 1 and g2.cihaz in (%1) order by g2.tarih desc, g2.saat desc, g2.id desc "
         "limit 1) "
         "left join kodlar_sirket s on s.id = p.sirket_kod "

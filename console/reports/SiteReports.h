@@ -11,17 +11,22 @@
 #include <QList>
 #include <QString>
 
+class Connection;
+
 namespace RollCall {
 
 struct Options {
-    // Door groups (kapi_gruplari ids) whose devices count; empty: every door group with antipassback.
-    QList<qint64> doors;
+    // The devices (cihazno) that count, from countedDevices(); none: nobody is counted inside.
+    QList<qint64> devices;
     // The operator's personnel filter (empty: none); visitors are shown when the person they visit is in it.
     QString restriction;
 };
 
 // The door groups of access.ini [ayarlar] YoklamaKapilari: the integers of the text, others dropped.
 QList<qint64> doorsSetting(const QString& text);
+// The devices of the door groups (kapi_gruplari ids) that count; no door groups: the devices of every door
+// group with antipassback. Throws DbError.
+QList<qint64> countedDevices(Connection& db, const QList<qint64>& doors);
 // Statement, columns (name, card, company, department, section, door, device, entry date and time, kind,
 // the person visited), grouped by department, counted by rows.
 Report build(const Options& options);

@@ -244,11 +244,11 @@ int main(int argc, char** argv) {
         Report report;
         if (special == QLatin1String("--inside")) {
             RollCall::Options o;
-            o.doors = f.doors.isEmpty()
-                          ? RollCall::doorsSetting(IniFile(AccessSettings::iniPath())
-                                                       .readString(QStringLiteral("ayarlar"),
-                                                                   QStringLiteral("YoklamaKapilari")))
-                          : f.doors;
+            o.devices = RollCall::countedDevices(
+                db, f.doors.isEmpty() ? RollCall::doorsSetting(IniFile(AccessSettings::iniPath())
+                                                                   .readString(QStringLiteral("ayarlar"),
+                                                                               QStringLiteral("YoklamaKapilari")))
+                                      : f.doors);
             o.restriction = f.restriction;
             report = RollCall::build(o);
         } else if (special == QLatin1String("--audit")) {

@@ -130,7 +130,9 @@ console)
   # In the background, so that SIGTERM and Ctrl+C reach the clean-up at once.
   "$BIN/console" &
   PIDS+=($!)
-  wait $! || true
+  STATUS=0
+  wait $! || STATUS=$?
+  exit "$STATUS"
   ;;
 panel)
   start_terminals
@@ -139,7 +141,9 @@ panel)
   PIDS=($! "${PIDS[@]}")
   "$BIN/panel" Demo 1 2 3 &
   PIDS+=($!)
-  wait $! || true
+  STATUS=0
+  wait $! || STATUS=$?
+  exit "$STATUS"
   ;;
 demo)
   start_terminals
@@ -210,7 +214,10 @@ What the terminals do (T1 is device 1, T2 device 2, T3 device 3):
 TOUR
   tail -n 0 -f --pid="$SIM_PID" "$STATE/sim.log" &
   PIDS=($! "${PIDS[@]}")
-  wait "$CONSOLE_PID" || true
+  # The demo ends with the console, and with its exit status (0 after "Çıkış").
+  STATUS=0
+  wait "$CONSOLE_PID" || STATUS=$?
   echo "The console has ended: stopping the demo."
+  exit "$STATUS"
   ;;
 esac

@@ -127,7 +127,7 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::newRow("Ctrl+C") << QStringLiteral("interrupt") << 130;
         QTest::newRow("SIGTERM to run.sh") << QStringLiteral("terminate") << 143;
-        QTest::newRow("the console ends") << QStringLiteral("console") << 0;
+        QTest::newRow("the console ends") << QStringLiteral("console") << 128 + SIGTERM;
     }
     void runsAndStopsEverything() {
         QFETCH(QString, ending);

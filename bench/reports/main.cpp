@@ -32,9 +32,9 @@ struct Options {
     int xlsxRows = 100000;
     bool keep = false;
     bool noIndex = false;
-    QList<int> kinds;      // empty: every kind
-    bool month = true;     // the one-month runs
-    bool export_ = true;   // the export runs
+    QList<int> kinds;       // empty: every kind
+    bool month = true;      // the one-month runs
+    bool export_ = true;    // the export runs
     bool breakdown = false; // where a two-year run's time goes
     bool rollCall = true;   // who is inside now
 };
@@ -168,7 +168,8 @@ Timing timeReport(Connection& db, const PassageFilters& f, int runs, bool warmUp
 // Who is inside now, over the door groups with antipassback (every fifth door group gets it when none has
 // it): the statement's plan, then the median of the runs after a warm-up.
 bool rollCall(Connection& db, const Options& o) {
-    const SqlResult have = db.exec(QStringLiteral("select count(*) from kapi_gruplari where antipassback = 1"));
+    const SqlResult have =
+        db.exec(QStringLiteral("select count(*) from kapi_gruplari where antipassback = 1"));
     if (!have.ok) return false;
     if (have.rows.value(0).value(0).toInt() == 0 &&
         !run(db, QStringLiteral("update kapi_gruplari set antipassback = (id % 5 = 1)")))
@@ -245,7 +246,8 @@ int main(int argc, char** argv) {
             o.kinds = {-1};
             o.export_ = false;
         } else {
-            out << "usage: bench_reports [--quick] [--keep] [--reuse] [--no-index] [--runs N] [--kinds 1,2,...]\n"
+            out << "usage: bench_reports [--quick] [--keep] [--reuse] [--no-index] [--runs N] [--kinds "
+                   "1,2,...]\n"
                    "                     [--no-month] [--no-export] [--breakdown] [--roll-call-only]\n";
             return 2;
         }

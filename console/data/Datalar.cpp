@@ -34,8 +34,9 @@ public:
 
 // The history table is an addition beside the versioned schema: created when missing, whatever the version.
 void createAuditTable(Connection& db) {
-    const SqlResult have = db.exec(QStringLiteral("select count(*) as n from information_schema.TABLES where "
-                                                  "TABLE_SCHEMA = DATABASE() and TABLE_NAME = 'islem_gecmisi'"));
+    const SqlResult have =
+        db.exec(QStringLiteral("select count(*) as n from information_schema.TABLES where "
+                               "TABLE_SCHEMA = DATABASE() and TABLE_NAME = 'islem_gecmisi'"));
     if (have.ok && have.value(0, QStringLiteral("n")).toInt() > 0) return;
     const SqlResult r = db.exec(AuditTrail::createTableSql());
     if (!r.ok) qCWarning(lcDatalar).noquote() << "the change history table could not be created:" << r.error;
@@ -62,7 +63,8 @@ void addPassageIndexes(Connection& db) {
                            "DATABASE() and TABLE_NAME = 'personel_giriscikis' and INDEX_NAME = ?"),
             {QString::fromLatin1(i.name)});
         if (!have.ok) {
-            qCWarning(lcDatalar).noquote() << "the indexes of personel_giriscikis could not be read:" << have.error;
+            qCWarning(lcDatalar).noquote()
+                << "the indexes of personel_giriscikis could not be read:" << have.error;
             return;
         }
         if (have.value(0, QStringLiteral("n")).toInt() == 0)
@@ -78,7 +80,8 @@ void addPassageIndexes(Connection& db) {
     builder.setTimeouts(patient);
     const QString sql = QStringLiteral("alter table personel_giriscikis ") + adds.join(QStringLiteral(", "));
     if (!builder.open(db.params())) {
-        qCWarning(lcDatalar).noquote() << "the indexes of personel_giriscikis were not added:" << builder.lastError();
+        qCWarning(lcDatalar).noquote()
+            << "the indexes of personel_giriscikis were not added:" << builder.lastError();
         return;
     }
     QElapsedTimer took;
@@ -531,19 +534,22 @@ void TDatalar::GeriAl() {
     if (!SilinenPersonelTable.isActive() || SilinenPersonelTable.isEmpty()) return;
     const QString n = n2s(SilinenPersonelTable.value(QStringLiteral("id")));
     const QString close = QStringLiteral("\"");
-    runTransaction({
-        QStringLiteral("insert into personel_kartlari select * from silinen_personel_kartlari where "
-                       "silinen_personel_kartlari.id=\"") +
-            n + close,
-        QStringLiteral("insert into personel_giriscikis select * from silinen_personel_giriscikis where "
-                       "personel_id=\"") +
-            n + close,
-        QStringLiteral("insert into ozel_izinler select * from silinen_ozel_izinler where personel_id=\"") +
-            n + close,
-        QStringLiteral("delete from silinen_personel_kartlari where id=\"") + n + close,
-        QStringLiteral("delete from silinen_personel_giriscikis where personel_id=\"") + n + close,
-        QStringLiteral("delete from silinen_ozel_izinler where personel_id=\"") + n + close,
-    }, [this] { recordArchiveChange(baglanti, SilinenPersonelTable, AuditTrail::Kind::Restore); });
+    runTransaction(
+        {
+            QStringLiteral("insert into personel_kartlari select * from silinen_personel_kartlari where "
+                           "silinen_personel_kartlari.id=\"") +
+                n + close,
+            QStringLiteral("insert into personel_giriscikis select * from silinen_personel_giriscikis where "
+                           "personel_id=\"") +
+                n + close,
+            QStringLiteral(
+                "insert into ozel_izinler select * from silinen_ozel_izinler where personel_id=\"") +
+                n + close,
+            QStringLiteral("delete from silinen_personel_kartlari where id=\"") + n + close,
+            QStringLiteral("delete from silinen_personel_giriscikis where personel_id=\"") + n + close,
+            QStringLiteral("delete from silinen_ozel_izinler where personel_id=\"") + n + close,
+        },
+        [this] { recordArchiveChange(baglanti, SilinenPersonelTable, AuditTrail::Kind::Restore); });
     PersonelTable.refresh();
     GirisCikisTable.refresh();
     ozelizintable.refresh();

@@ -4,6 +4,7 @@
 
 #include "console/reports/CheckCombo.h"
 #include "console/reports/ReportModel.h"
+#include "console/reports/ReportRunner.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/DbError.h"
@@ -298,11 +299,13 @@ void RaporForm::raporcikar_butonClick() {
         if (f.to < f.from) return;
     }
     Report r = PassageReports::build(f, m_context.labels);
-    try {
-        if (!m_context.db) throw DbError(QStringLiteral("Veritabanı bağlantısı yok."));
-        r.run(*m_context.db);
-    } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
+    if (!m_context.db) {
+        dialogs().error(QStringLiteral("Veritabanı bağlantısı yok."), this);
+        return;
+    }
+    QString error;
+    if (!ReportRunner::run(&r, m_context.db->params(), this, m_caption, &error)) {
+        if (!error.isEmpty()) dialogs().error(error, this);
         return;
     }
     m_lastFilters = f;

@@ -2,17 +2,22 @@
 
 #include "console/reports/ReportExport.h"
 #include "console/reports/ReportModel.h"
+#include "console/reports/ReportRunner.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
-SiteReportForm::SiteReportForm(const QString& title, Connection& db, QWidget* filters, Builder build, QWidget* parent)
-    : QDialog(parent), m_db(db), m_build(std::move(build)), m_model(new ReportModel(this)), m_grid(new QTreeView) {
+SiteReportForm::SiteReportForm(const QString& title, Connection& db, QWidget* filters, Builder build,
+                               QWidget* parent)
+    : QDialog(parent), m_db(db), m_build(std::move(build)), m_model(new ReportModel(this)),
+      m_grid(new QTreeView) {
     setWindowTitle(title);
     resize(1000, 600);
     auto* layout = new QVBoxLayout(this);
@@ -22,6 +27,11 @@ SiteReportForm::SiteReportForm(const QString& title, Connection& db, QWidget* fi
     listButton->setObjectName(QStringLiteral("listelebuton"));
     top->addWidget(listButton, 0, Qt::AlignBottom);
     layout->addLayout(top);
+
+    m_status = new QLabel;
+    m_status->setObjectName(QStringLiteral("rapor_baslik"));
+    m_status->setAccessibleName(QStringLiteral("Durum"));
+    layout->addWidget(m_status);
 
     m_grid->setObjectName(QStringLiteral("raporgrid"));
     m_grid->setAccessibleName(title);
@@ -53,9 +63,12 @@ SiteReportForm::SiteReportForm(const QString& title, Connection& db, QWidget* fi
         dialogs().exec(dlg);
         delete dlg;
     });
-    connect(excel, &QPushButton::clicked, this, [this] { ReportExport::exportTo(m_report, ReportExport::Format::Xlsx, this); });
-    connect(pdf, &QPushButton::clicked, this, [this] { ReportExport::exportTo(m_report, ReportExport::Format::Pdf, this); });
-    connect(csv, &QPushButton::clicked, this, [this] { ReportExport::exportTo(m_report, ReportExport::Format::Csv, this); });
+    connect(excel, &QPushButton::clicked, this,
+            [this] { ReportExport::exportTo(m_report, ReportExport::Format::Xlsx, this); });
+    connect(pdf, &QPushButton::clicked, this,
+            [this] { ReportExport::exportTo(m_report, ReportExport::Format::Pdf, this); });
+    connect(csv, &QPushButton::clicked, this,
+            [this] { ReportExport::exportTo(m_report, ReportExport::Format::Csv, this); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -68,12 +81,17 @@ bool SiteReportForm::list() {
             dialogs().warning(QStringLiteral("UYARI"), why, this);
             return false;
         }
-        r.run(m_db);
     } catch (const DbError& e) {
         dialogs().error(e.message(), this);
         return false;
     }
+    QString error;
+    if (!ReportRunner::run(&r, m_db.params(), this, m_status, &error)) {
+        if (!error.isEmpty()) dialogs().error(error, this);
+        return false;
+    }
     m_report = r;
+    m_status->setText(m_report.caption);
     m_model->setReport(m_report);
     m_grid->expandAll();
     return true;

@@ -6,6 +6,7 @@
 #include <functional>
 
 class Connection;
+class QLabel;
 class QTreeView;
 class ReportModel;
 
@@ -32,4 +33,5 @@ private:
     Report m_report;
     ReportModel* m_model;
     QTreeView* m_grid;
+    QLabel* m_status = nullptr; // the report's caption, or that it is being prepared
 };

@@ -9,7 +9,8 @@
 #include <QTime>
 
 namespace {
-ReportColumn column(const char* field, const QString& caption, ReportColumn::Type type = ReportColumn::Type::Text) {
+ReportColumn column(const char* field, const QString& caption,
+                    ReportColumn::Type type = ReportColumn::Type::Text) {
     ReportColumn c;
     c.field = QString::fromLatin1(field);
     c.caption = caption;
@@ -33,8 +34,9 @@ QList<qint64> doorsSetting(const QString& text) {
 QList<qint64> countedDevices(Connection& db, const QList<qint64>& doors) {
     const QString sql =
         doors.isEmpty()
-            ? QStringLiteral("select c.cihazno from cihazlar c, kapi_gruplari k where c.kapi_grubu = k.id and "
-                             "k.antipassback = 1 order by c.cihazno")
+            ? QStringLiteral(
+                  "select c.cihazno from cihazlar c, kapi_gruplari k where c.kapi_grubu = k.id and "
+                  "k.antipassback = 1 order by c.cihazno")
             : QStringLiteral("select c.cihazno from cihazlar c where c.kapi_grubu in %1 order by c.cihazno")
                   .arg(PassageReports::idList(doors));
     const SqlResult r = db.exec(sql);
@@ -60,20 +62,23 @@ Report build(const Options& o) {
     // personel_tarih_saat (person, date, time and, inside the index, the id): the first granted passage at a
     // counted device ends the search, so a person costs a few index entries, not their whole history (the
     // covering index rapor would be read whole and sorted per person). Inside when it is an entry.
-    QString sql = QStringLiteral(
-        "select 'Personel' as tur, concat_ws(' ', p.adi, p.soyadi) as adisoyadi, p.kartno, "
-        "s.aciklama as sirket, d.aciklama as departman, b.aciklama as bolum, g.kapi, g.cihaz, g.tarih, g.saat, "
-        "'' as ziyaret_edilen "
-        "from personel_kartlari p "
-        "join personel_giriscikis g on g.id = (select g2.id from personel_giriscikis g2 force index "
-        "(personel_tarih_saat) where g2.personel_id = "
-        "p.id and g2.giris_izin = 1 and g2.cihaz in (%1) order by g2.tarih desc, g2.saat desc, g2.id desc "
-        "limit 1) "
-        "left join kodlar_sirket s on s.id = p.sirket_kod "
-        "left join kodlar_departman d on d.id = p.departman_kod "
-        "left join kodlar_bolum b on b.id = p.bolum_kod "
-        "where g.giris_cikis = 1")
-                      .arg(devices);
+    QString sql =
+        QStringLiteral(
+            "select 'Personel' as tur, concat_ws(' ', p.adi, p.soyadi) as adisoyadi, p.kartno, "
+            "s.aciklama as sirket, d.aciklama as departman, b.aciklama as bolum, g.kapi, g.cihaz, g.tarih, "
+            "g.saat, "
+            "'' as ziyaret_edilen "
+            "from personel_kartlari p "
+            "join personel_giriscikis g on g.id = (select g2.id from personel_giriscikis g2 force index "
+            "(personel_tarih_saat) where g2.personel_id = "
+            "p.id and g2.giris_izin = 1 and g2.cihaz in (%1) order by g2.tarih desc, g2.saat desc, g2.id "
+            "desc "
+            "limit 1) "
+            "left join kodlar_sirket s on s.id = p.sirket_kod "
+            "left join kodlar_departman d on d.id = p.departman_kod "
+            "left join kodlar_bolum b on b.id = p.bolum_kod "
+            "where g.giris_cikis = 1")
+            .arg(devices);
     if (!scope.isEmpty()) sql += QStringLiteral(" and p.id in (%1)").arg(scope);
     // Visitors of an open visit, unless their latest counted passage is an exit.
     sql += QStringLiteral(
@@ -98,10 +103,11 @@ Report build(const Options& o) {
     ReportColumn cihaz = column("cihaz", QStringLiteral("Cihaz"), T::Number);
     cihaz.lookupSql = QStringLiteral("select cihazno, cihazadi from cihazlar");
     Report r;
-    r.setColumns({column("departman", QStringLiteral("Departman")), column("adisoyadi", QStringLiteral("Adı Soyadı")),
+    r.setColumns({column("departman", QStringLiteral("Departman")),
+                  column("adisoyadi", QStringLiteral("Adı Soyadı")),
                   column("kartno", QStringLiteral("Kart No")), column("tur", QStringLiteral("Tür")),
-                  column("sirket", QStringLiteral("Şirket")), column("bolum", QStringLiteral("Bölüm")), kapi, cihaz,
-                  column("tarih", QStringLiteral("Giriş Tarihi"), T::Date),
+                  column("sirket", QStringLiteral("Şirket")), column("bolum", QStringLiteral("Bölüm")), kapi,
+                  cihaz, column("tarih", QStringLiteral("Giriş Tarihi"), T::Date),
                   column("saat", QStringLiteral("Giriş Saati"), T::Time),
                   column("ziyaret_edilen", QStringLiteral("Ziyaret Edilen"))});
     r.title = QStringLiteral("Şu An İçeridekiler");
@@ -142,15 +148,16 @@ Report build(const Filters& f) {
     sql += QStringLiteral(" order by id");
     using T = ReportColumn::Type;
     Report r;
-    r.setColumns({column("gun", QStringLiteral("Tarih"), T::Date), column("saat", QStringLiteral("Saat"), T::Time),
-                  column("kullanici", QStringLiteral("Kullanıcı")), column("tablo", QStringLiteral("Tablo")),
-                  column("kayit_id", QStringLiteral("Kayıt No"), T::Number),
-                  column("islem", QStringLiteral("İşlem")),
-                  column("degisiklikler", QStringLiteral("Değişiklikler")),
-                  column("aciklama", QStringLiteral("Açıklama"))});
+    r.setColumns(
+        {column("gun", QStringLiteral("Tarih"), T::Date), column("saat", QStringLiteral("Saat"), T::Time),
+         column("kullanici", QStringLiteral("Kullanıcı")), column("tablo", QStringLiteral("Tablo")),
+         column("kayit_id", QStringLiteral("Kayıt No"), T::Number), column("islem", QStringLiteral("İşlem")),
+         column("degisiklikler", QStringLiteral("Değişiklikler")),
+         column("aciklama", QStringLiteral("Açıklama"))});
     r.title = QStringLiteral("İşlem Geçmişi");
-    r.caption = QStringLiteral("%1 - %2  İşlem Geçmişi")
-                    .arg(f.from.toString(QStringLiteral("dd.MM.yyyy")), f.to.toString(QStringLiteral("dd.MM.yyyy")));
+    r.caption =
+        QStringLiteral("%1 - %2  İşlem Geçmişi")
+            .arg(f.from.toString(QStringLiteral("dd.MM.yyyy")), f.to.toString(QStringLiteral("dd.MM.yyyy")));
     r.statement.sql = sql;
     r.statement.binds = binds;
     r.setCount(QStringLiteral("islem"), Report::Count::Rows);

@@ -3,6 +3,8 @@
 #include "console/reports/CheckCombo.h"
 #include "console/reports/PassageReports.h"
 #include "console/reports/ReportModel.h"
+#include "console/reports/ReportRunner.h"
+#include "platform/db/Connection.h"
 #include "console/visitors/VisitorUi.h"
 #include "console/visitors/ZiyaretciSecForm.h"
 #include "platform/db/Dataset.h"
@@ -286,11 +288,13 @@ void ZiyaretRaporForm::raporcikar_butonClick() {
     }
     if (f.to < f.from) return;
     Report r = VisitorReports::build(f);
-    try {
-        if (!m_context.sources.db) throw DbError(S("Veritabanı bağlantısı yok."));
-        r.run(*m_context.sources.db);
-    } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
+    if (!m_context.sources.db) {
+        dialogs().error(S("Veritabanı bağlantısı yok."), this);
+        return;
+    }
+    QString error;
+    if (!ReportRunner::run(&r, m_context.sources.db->params(), this, m_caption, &error)) {
+        if (!error.isEmpty()) dialogs().error(error, this);
         return;
     }
     *m_raw = r;

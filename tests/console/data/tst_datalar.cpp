@@ -252,12 +252,12 @@ private slots:
         QVERIFY(c.loadBase());
         // A table without a column the report index names: the one statement adding both indexes fails.
         QVERIFY(c.db->run(QStringLiteral("alter table personel_giriscikis drop column gecis_tip;")));
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("indexes of personel_giriscikis were not added")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "indexes of personel_giriscikis were not added")));
         QVERIFY(c.connect().baglanti.isOpen());
         QVERIFY(c.dm->PersonelTable.isActive());
-        const QString indexes =
-            indexesOf(c.db->admin(), c.db->name(), QStringLiteral("personel_giriscikis")).join(QLatin1Char(' '));
+        const QString indexes = indexesOf(c.db->admin(), c.db->name(), QStringLiteral("personel_giriscikis"))
+                                    .join(QLatin1Char(' '));
         QVERIFY2(!indexes.contains(QLatin1String("rapor")), qPrintable(indexes));
     }
 

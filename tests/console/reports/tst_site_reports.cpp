@@ -5,10 +5,32 @@
 #include "console/reports/ReportWindows.h"
 #include "console/reports/SiteReportForm.h"
 
+#include "console/reports/ReportRunner.h"
+
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+
+namespace {
+// A report of one statement, its result columns shown as text.
+Report statementReport(const QString& sql, const QStringList& fields) {
+    Report r;
+    QList<ReportColumn> columns;
+    for (const QString& f : fields) {
+        ReportColumn c;
+        c.field = f;
+        c.caption = f;
+        columns << c;
+    }
+    r.setColumns(columns);
+    r.title = r.caption = QStringLiteral("Deneme");
+    r.statement.sql = sql;
+    return r;
+}
+} // namespace
 
 class TstSiteReports : public QObject {
     Q_OBJECT
@@ -52,6 +74,58 @@ private slots:
         QCOMPARE(d.last().dialogName, QStringLiteral("icerdekilerform"));
         // Company 2 only: AYŞE entered by the turnstile; AHMET (company 1) is inside but out of scope.
         QCOMPARE(names, QStringList{QStringLiteral("AYŞE DEMİR")});
+    }
+
+    // The statement runs on a connection of its own, on another thread: the window's connection times out
+    // after a second, the statement takes two, and the main thread goes on handling its timers meanwhile.
+    void reportRunsBesideTheMainThread() {
+        ScriptedDialogs d;
+        Connection shortWait(QStringLiteral("short_wait"));
+        Connection::Timeouts t;
+        t.readSeconds = 1;
+        shortWait.setTimeouts(t);
+        QVERIFY(shortWait.open(m_db->params()));
+        const qint64 windowConnection =
+            shortWait.exec(QStringLiteral("select connection_id()")).rows.value(0).value(0).toLongLong();
+        SiteReportForm form(QStringLiteral("Deneme"), shortWait, nullptr, [](QString*) {
+            return statementReport(QStringLiteral("select sleep(2) as bekle, connection_id() as baglanti"),
+                                   {QStringLiteral("bekle"), QStringLiteral("baglanti")});
+        });
+        auto* list = form.findChild<QPushButton*>(QStringLiteral("listelebuton"));
+        auto* close = form.findChild<QPushButton*>(QStringLiteral("kapatbuton"));
+        auto* status = form.findChild<QLabel*>(QStringLiteral("rapor_baslik"));
+        QVERIFY(list && close && status);
+        int ticks = 0;
+        QStringList seen;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (ticks++ == 0)
+                seen << status->text() << QString::number(list->isEnabled())
+                     << QString::number(close->isEnabled());
+        });
+        timer.start(20);
+        QVERIFY(form.list());
+        timer.stop();
+        QVERIFY(ticks > 0);
+        QCOMPARE(seen, (QStringList{ReportRunner::waitingText(), QStringLiteral("0"), QStringLiteral("1")}));
+        QCOMPARE(form.report().rowCount(), 1);
+        QVERIFY(form.report().value(0, 1).toLongLong() != windowConnection);
+        QCOMPARE(status->text(), QStringLiteral("Deneme"));
+        QVERIFY(list->isEnabled());
+        QVERIFY(d.messages().isEmpty());
+    }
+
+    void failingStatementShowsTheServersError() {
+        ScriptedDialogs d;
+        SiteReportForm form(QStringLiteral("Deneme"), m_db->admin(), nullptr, [](QString*) {
+            return statementReport(QStringLiteral("select ad from olmayan_tablo"), {QStringLiteral("ad")});
+        });
+        QVERIFY(!form.list());
+        QCOMPARE(d.messages().size(), 1);
+        QVERIFY2(d.messages().first().contains(QLatin1String("olmayan_tablo")),
+                 qPrintable(d.messages().first()));
+        QVERIFY(form.findChild<QPushButton*>(QStringLiteral("listelebuton"))->isEnabled());
+        QCOMPARE(form.report().rowCount(), 0);
     }
 
     void historyWindowForFullRightsOnly() {

@@ -151,7 +151,7 @@ demo)
   "$BIN/panel" Demo 1 2 3 >"$STATE/panel.log" 2>&1 &
   PANEL_PID=$!
   PIDS+=("$PANEL_PID")
-  for _ in $(seq 1 300); do
+  for _ in $(seq 1 600); do
     [ "$(grep -c ' events ' "$STATE/sim.log")" -ge 3 ] && break
     kill -0 "$PANEL_PID" 2>/dev/null || { echo "run.sh: the panel ended:" >&2; tail -20 "$STATE/panel.log" >&2; exit 1; }
     sleep 0.1
@@ -176,11 +176,13 @@ INI
   "$BIN/console" >"$STATE/console.log" 2>&1 &
   CONSOLE_PID=$!
   PIDS+=("$CONSOLE_PID")
-  for _ in $(seq 1 600); do
+  LOGIN="logged in as $OPERATOR"
+  for _ in $(seq 1 1200); do
     grep -q "user $OPERATOR logged in" "$STATE/console.log" && break
     kill -0 "$CONSOLE_PID" 2>/dev/null || { echo "run.sh: the console ended:" >&2; tail -20 "$STATE/console.log" >&2; exit 1; }
     sleep 0.1
   done
+  grep -q "user $OPERATOR logged in" "$STATE/console.log" || LOGIN="not logged in yet (see its window): user $OPERATOR"
   DEVICES=$("${SQL[@]}" -N -e "select concat(cihazno, ' ', cihazadi, ' 127.0.0.1:', ipport) from cihazlar where cihazno in (1, 2, 3) order by cihazno")
   SWIPE="scripts/swipe"
   [ "$CONTROL_PORT" != 14370 ] && SWIPE="scripts/swipe --port $CONTROL_PORT"
@@ -192,7 +194,7 @@ The sample site is running:
   terminals  emulated ZK terminals, control port 127.0.0.1:$CONTROL_PORT, for the devices
 $(sed 's/^/               /' <<<"$DEVICES")
   panel      "Demo" serves devices 1, 2 and 3 (its window lists them as "Bağlantı Kuruldu")
-  console    logged in as $OPERATOR (password $PASSWORD): full rights, drives no device, follows the passages
+  console    $LOGIN (password $PASSWORD): full rights, drives no device, follows the passages
   folder     $STATE (removed at the end)
 
 1. Swipe a card: in another shell, in $ROOT, run

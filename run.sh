@@ -70,8 +70,10 @@ SQL=(mariadb --no-defaults --protocol=tcp -h "$VELTRANA_TEST_DB_HOST" -P "$VELTR
 # devices' own ports when they are free, else on free ports the devices are then pointed at.
 # Sets SIM_PID and CONTROL_PORT; the emulator's lines go to $STATE/sim.log.
 start_terminals() {
-  local attempt
-  for attempt in "14370 14371 14372 14373" "0 0 0 0"; do
+  local attempt attempts=("14370 14371 14372 14373" "0 0 0 0")
+  # Tests take free ports only: a program elsewhere that expects the sample ports never reaches their run.
+  [ "${VELTRANA_DEMO_FREE_PORTS:-0}" = 1 ] && attempts=("0 0 0 0")
+  for attempt in "${attempts[@]}"; do
     read -r control t1 t2 t3 <<<"$attempt"
     : >"$STATE/sim.log"
     "$BIN/zk-terminal-sim" --control "$control" "$t1" "$t2" "$t3" >"$STATE/sim.log" 2>&1 &

@@ -135,6 +135,7 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("VELTRANA_BIN_DIR"), binDir());
+        env.insert(QStringLiteral("VELTRANA_DEMO_FREE_PORTS"), QStringLiteral("1"));
         DemoRun demo(env);
 
         // The tour is printed once the console has logged in.

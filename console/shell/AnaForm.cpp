@@ -437,7 +437,7 @@ QObject* AnaForm::findTarget(const QString& name) const {
 }
 
 void AnaForm::BasliklariAl() {
-    BasliklariAl(LanguageTexts::load(programFile(QStringLiteral("Language"))));
+    BasliklariAl(LanguageTexts::load(LanguageTexts::defaultFolder()));
 }
 
 void AnaForm::BasliklariAl(const LanguageTexts& t) {

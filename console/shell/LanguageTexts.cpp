@@ -3,6 +3,7 @@
 #include "core/settings/AccessSettings.h"
 #include "platform/ini/IniFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -80,7 +81,15 @@ QList<LanguageTexts::Caption> LanguageTexts::captionKeys() {
 }
 
 QString LanguageTexts::defaultFolder() {
-    return programFile(QStringLiteral("Language"));
+    return findFolder(programFolder(), QCoreApplication::applicationDirPath());
+}
+
+QString LanguageTexts::findFolder(const QString& programFolder, const QString& executableFolder) {
+    const QString own = QDir(programFolder).filePath(QStringLiteral("Language"));
+    if (QFileInfo(own).isDir()) return own;
+    const QString shipped = QDir(executableFolder).filePath(QStringLiteral("../share/veltrana/Language"));
+    if (QFileInfo(shipped).isDir()) return QDir::cleanPath(shipped);
+    return own;
 }
 
 LanguageTexts LanguageTexts::load(const QString& folder) {

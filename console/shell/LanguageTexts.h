@@ -36,8 +36,10 @@ struct LanguageTexts {
     // Reads Lang.ini and the language file from the folder. A missing folder, Lang.ini or language file
     // leaves every value at its default, so every caption stays built-in.
     static LanguageTexts load(const QString& languageFolder);
-    // The Language folder of the program folder.
+    // The Language folder of the program folder; an installed console whose program folder has none
+    // reads the shipped one beside its executable (../share/veltrana/Language).
     static QString defaultFolder();
+    static QString findFolder(const QString& programFolder, const QString& executableFolder);
 
     // The caption rule: a value replaces the built-in caption only when it is not blank, and is then used
     // exactly as read (leading blanks included).

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBox>
 #include <QToolButton>
@@ -106,6 +107,32 @@ private slots:
         // The build puts the files next to the program.
         for (const char* f : {"Lang.ini", "Turkish.ini", "English.ini"})
             QVERIFY2(QFile::exists(binDir() + QStringLiteral("/Language/") + QLatin1String(f)), f);
+    }
+
+    // An installed console: bin/console with share/veltrana/Language beside it, and a program folder of
+    // the operator's that may carry a Language folder of its own.
+    void languageFolderOfAnInstall_data() {
+        QTest::addColumn<bool>("ownFolder");
+        QTest::addColumn<bool>("shipped");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("own folder wins") << true << true << "home";
+        QTest::newRow("shipped files") << false << true << "prefix";
+        QTest::newRow("neither: own, missing") << false << false << "home";
+    }
+    void languageFolderOfAnInstall() {
+        QFETCH(bool, ownFolder);
+        QFETCH(bool, shipped);
+        QFETCH(QString, expected);
+        QTemporaryDir root;
+        const QString home = root.filePath(QStringLiteral("home"));
+        const QString prefix = root.filePath(QStringLiteral("prefix"));
+        QVERIFY(QDir().mkpath(home) && QDir().mkpath(prefix + QStringLiteral("/bin")));
+        if (ownFolder) QVERIFY(QDir().mkpath(home + QStringLiteral("/Language")));
+        if (shipped) QVERIFY(QDir().mkpath(prefix + QStringLiteral("/share/veltrana/Language")));
+        const QString want = expected == QLatin1String("home")
+                                 ? home + QStringLiteral("/Language")
+                                 : prefix + QStringLiteral("/share/veltrana/Language");
+        QCOMPARE(LanguageTexts::findFolder(home, prefix + QStringLiteral("/bin")), want);
     }
 
     void shippedEnglishSwitchesTheWindow() {

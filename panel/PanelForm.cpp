@@ -490,6 +490,9 @@ void Tpanelform::cihazagonder(int cihazno, int izin, const QString& kartno, cons
         qCWarning(lcPanel) << "device" << cihazno << "gets no answer: no answer worker runs";
         return;
     }
+    // One line per decision in the journal: which panel served which door, and how it answered.
+    qCInfo(lcPanel).noquote() << "device" << cihazno << "card" << kartno
+                              << (izin == 1 ? "granted" : "refused");
     emit answerStarted(cihazno, izin, kartno, isim);
 }
 

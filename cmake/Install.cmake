@@ -34,7 +34,8 @@ endforeach()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/Language/ DESTINATION ${CMAKE_INSTALL_DATADIR}/veltrana/Language
         FILES_MATCHING PATTERN "*.ini")
 install(FILES ${PROJECT_SOURCE_DIR}/schema/access.sql ${PROJECT_SOURCE_DIR}/schema/grants-panel.sql
-              ${PROJECT_SOURCE_DIR}/schema/grants-console.sql
+              ${PROJECT_SOURCE_DIR}/schema/grants-console.sql ${PROJECT_SOURCE_DIR}/schema/grants-report.sql
+              ${PROJECT_SOURCE_DIR}/schema/grants-import.sql
         DESTINATION ${CMAKE_INSTALL_DATADIR}/veltrana/schema)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/veltrana-console.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

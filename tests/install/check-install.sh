@@ -25,7 +25,7 @@ expect() { # expect PATH [x]
 for p in console veltrana-console panel decide report offline-import; do expect "bin/$p" x; done
 for p in zk-terminal-sim egs-bus-sim mw-bus-sim; do expect "libexec/veltrana/$p" x; done
 for f in Lang.ini Turkish.ini English.ini; do expect "share/veltrana/Language/$f"; done
-for f in access.sql grants-panel.sql grants-console.sql; do expect "share/veltrana/schema/$f"; done
+for f in access.sql grants-panel.sql grants-console.sql grants-report.sql grants-import.sql; do expect "share/veltrana/schema/$f"; done
 expect share/veltrana/examples/access.ini
 expect share/veltrana/examples/panel-NAME.conf
 expect "lib/systemd/system/veltrana-panel@.service"

@@ -23,7 +23,10 @@ class SiteUser {
 public:
     SiteUser(TestDatabase& db, const QString& grantsFile) : m_db(db) {
         m_params = db.params();
-        m_params.user = QStringLiteral("u%1").arg(db.name()).left(60);
+        // grants-panel.sql -> panel_<database>: one user per program and database.
+        const QString role =
+            QString(grantsFile).remove(QLatin1String("grants-")).remove(QLatin1String(".sql"));
+        m_params.user = QStringLiteral("%1_%2").arg(role, db.name()).left(80);
         m_params.password = QStringLiteral("pw-%1").arg(QCoreApplication::applicationPid());
         m_host = Loopback;
         if (!exec(QStringLiteral("CREATE USER '%1'@'%2' IDENTIFIED BY '%3'")
@@ -177,6 +180,7 @@ private slots:
     void panelUserServesTheDoors();
     void panelUserCannotAlterOrReadPasswords();
     void consoleUserStaysInItsDatabase();
+    void toolsUnderTheirUsers();
     void twoPanelsShareTheDevices();
 };
 
@@ -308,6 +312,81 @@ void TestSite::consoleUserStaysInItsDatabase() {
                           {"grant select on *.* to current_user()", false},
                           {"set global max_connections=500", false},
                       });
+}
+
+namespace {
+// Runs a tool with the program folder; its exit code, -1 when it did not end normally.
+int runTool(const QString& home, const QString& program, const QStringList& args, QString* out,
+            QString* err = nullptr) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELTRANA_HOME"), home);
+    p.setProcessEnvironment(env);
+    p.start(binDir() + QLatin1Char('/') + program, args);
+    if (!p.waitForFinished(60000)) return -1;
+    *out = QString::fromUtf8(p.readAllStandardOutput());
+    if (err) *err = QString::fromUtf8(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+} // namespace
+
+// The report and the offline import each under the user of its grants file.
+void TestSite::toolsUnderTheirUsers() {
+    TestDatabase db(QStringLiteral("site"));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY(addDevice(db, 1, 4370));
+    QVERIFY(addSite(db, {1}));
+    QVERIFY(
+        db.run(QStringLiteral("insert into personel_kartlari (kartno, adi, soyadi, giristarihi, DigerKartno) "
+                              "values ('0001234567', 'CAN', 'ÖZ', '2000-01-01', '0007654321')")));
+    QString out, err;
+
+    SiteUser reporter(db, QStringLiteral("grants-report.sql"));
+    QVERIFY2(reporter.isReady(), qPrintable(reporter.error()));
+    QTemporaryDir reportDir;
+    const QString reportHome = makeHome(reportDir, reporter.params());
+    QCOMPARE(runTool(reportHome, QStringLiteral("report"),
+                     {QStringLiteral("--kind"), QStringLiteral("12"), QStringLiteral("--csv"),
+                      QStringLiteral("-")},
+                     &out),
+             0);
+    QVERIFY2(out.contains(QStringLiteral("AYŞE")), qPrintable(out));
+    // Who is inside: nobody yet (1) or a list (0), never a failed statement (2).
+    const int inside =
+        runTool(reportHome, QStringLiteral("report"),
+                {QStringLiteral("--inside"), QStringLiteral("--csv"), QStringLiteral("-")}, &out, &err);
+    QVERIFY2(inside == 0 || inside == 1, qPrintable(err));
+    checkRights(reporter, {{"delete from hareketler", false}, {"update users set yetki=1", false}});
+
+    SiteUser importer(db, QStringLiteral("grants-import.sql"));
+    QVERIFY2(importer.isReady(), qPrintable(importer.error()));
+    QTemporaryDir importDir;
+    const QString importHome = makeHome(importDir, importer.params());
+    const QString file = importDir.filePath(QStringLiteral("kayit.txt"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        // By card, by second card, and an unknown card that waits for the next run.
+        f.write("1 0001234567 1 2026/12/14 08:30\n1 0007654321 1 2026/12/14 08:31\n"
+                "1 0009999999 1 2026/12/14 08:32\n");
+    }
+    QCOMPARE(runTool(importHome, QStringLiteral("offline-import"),
+                     {QStringLiteral("--file"), file, QStringLiteral("--format"), QStringLiteral("1")}, &out,
+                     &err),
+             0);
+    QVERIFY2(!err.contains(QLatin1String("denied")), qPrintable(err));
+    QCOMPARE(out, QStringLiteral("Okunan Kayıt Sayısı : 3\nHatalı Kayıt Sayısı : 1\n"));
+    QCOMPARE(db.count(QStringLiteral("personel_giriscikis"), QStringLiteral("cihaz=1")), 2);
+    QCOMPARE(db.count(QStringLiteral("hareket_tampon")), 1);
+    QVERIFY(!QFile::exists(file));
+    // The staging table's device column was widened under the import's own rights.
+    QCOMPARE(db.scalar("select DATA_TYPE from information_schema.COLUMNS where TABLE_SCHEMA=database() and "
+                       "TABLE_NAME='hareket_tampon' and COLUMN_NAME='cihaz'")
+                 .toString(),
+             QStringLiteral("int"));
+    checkRights(importer, {{"select adi from personel_kartlari", false},
+                           {"select * from users", false},
+                           {"delete from personel_giriscikis", false}});
 }
 
 void TestSite::twoPanelsShareTheDevices() {

@@ -5,7 +5,9 @@
 #include "core/recording/TextFunctions.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/DatasetFilter.h"
+#include "platform/db/DbError.h"
 #include "platform/ui/DatasetModel.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -213,6 +215,18 @@ PersonelSecimForm::PersonelSecimForm(const PersonelSecimContext& context, QWidge
         });
     connect(m_search, &QLineEdit::textChanged, this, &PersonelSecimForm::search);
     connect(m_grid, &QTableView::doubleClicked, this, [this] { narrowToFocused(); });
+    // The list shares the personnel dataset with other windows: moving through it moves the dataset.
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (!m_personel || !current.isValid()) return;
+                const int row = sourceRow(current.row());
+                if (row < 0 || row == m_personel->currentRow()) return;
+                try {
+                    m_personel->setCurrentRow(row);
+                } catch (const DbError& e) {
+                    dialogs().error(e.message(), this);
+                }
+            });
     connect(m_ok, &QPushButton::clicked, this, [this] {
         BuildList();
         accept();

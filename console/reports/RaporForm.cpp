@@ -161,6 +161,7 @@ RaporForm::RaporForm(const RaporContext& context, QWidget* parent)
     m_grid->setAccessibleName(QStringLiteral("Rapor"));
     m_grid->setModel(m_model);
     m_grid->setUniformRowHeights(true);
+    m_grid->setMinimumWidth(ReportExport::GridWidth);
     m_grid->setAlternatingRowColors(true);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->header()->setSectionResizeMode(QHeaderView::Interactive);
@@ -374,9 +375,7 @@ void RaporForm::onizleme_butonClick() {
         dialogs().warning(Uyari, QStringLiteral("Önce raporu çıkarınız."), this);
         return;
     }
-    QDialog* dlg = createPreview();
-    dialogs().exec(dlg);
-    delete dlg;
+    ReportExport::showPreview(report(), m_grid, this);
 }
 
 void RaporForm::exportTo(ReportExport::Format format) {

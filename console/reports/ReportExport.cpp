@@ -7,6 +7,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTextDocument>
+#include <QWidget>
 
 namespace ReportExport {
 
@@ -27,6 +28,17 @@ QDialog* createPreview(const Report& report, QWidget* parent) {
     return dlg;
 }
 
+void showPreview(const Report& report, QWidget* grid, QWidget* parent) {
+    if (grid) grid->setFixedWidth(PreviewGridWidth);
+    QDialog* dlg = createPreview(report, parent);
+    dialogs().exec(dlg);
+    delete dlg;
+    if (grid) {
+        grid->setMinimumWidth(GridWidth);
+        grid->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+}
+
 void exportTo(const Report& report, Format format, QWidget* parent) {
     const QString caption = QStringLiteral("UYARI");
     if (report.rowCount() == 0) {
@@ -38,14 +50,13 @@ void exportTo(const Report& report, Format format, QWidget* parent) {
         bool (Report::*writer)(const QString&, QString*) const;
     };
     const Kind kind = format == Format::Xlsx ? Kind{QStringLiteral("Excel'e Aktar"),
-                                                     QStringLiteral("Excel Çalışma Kitabı (*.xlsx)|*.xlsx"),
-                                                     QStringLiteral("xlsx"), &Report::writeXlsx}
-                      : format == Format::Pdf ? Kind{QStringLiteral("PDF'e Aktar"),
-                                                     QStringLiteral("PDF Belgesi (*.pdf)|*.pdf"),
-                                                     QStringLiteral("pdf"), &Report::writePdf}
-                                              : Kind{QStringLiteral("CSV'ye Aktar"),
-                                                     QStringLiteral("CSV Dosyası (*.csv)|*.csv"),
-                                                     QStringLiteral("csv"), &Report::writeCsv};
+                                                    QStringLiteral("Excel Çalışma Kitabı (*.xlsx)|*.xlsx"),
+                                                    QStringLiteral("xlsx"), &Report::writeXlsx}
+                      : format == Format::Pdf
+                          ? Kind{QStringLiteral("PDF'e Aktar"), QStringLiteral("PDF Belgesi (*.pdf)|*.pdf"),
+                                 QStringLiteral("pdf"), &Report::writePdf}
+                          : Kind{QStringLiteral("CSV'ye Aktar"), QStringLiteral("CSV Dosyası (*.csv)|*.csv"),
+                                 QStringLiteral("csv"), &Report::writeCsv};
     const QString path = dialogs().saveFile(kind.title, report.title + QLatin1Char('.') + kind.suffix,
                                             kind.filter, kind.suffix, parent);
     if (path.isEmpty()) return;

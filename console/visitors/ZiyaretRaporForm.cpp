@@ -4,9 +4,9 @@
 #include "console/reports/PassageReports.h"
 #include "console/reports/ReportModel.h"
 #include "console/reports/ReportRunner.h"
-#include "platform/db/Connection.h"
 #include "console/visitors/VisitorUi.h"
 #include "console/visitors/ZiyaretciSecForm.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Dialogs.h"
@@ -191,6 +191,7 @@ ZiyaretRaporForm::ZiyaretRaporForm(const ZiyaretRaporContext& context, QWidget* 
     m_grid->setObjectName(QStringLiteral("raporgrid"));
     m_grid->setAccessibleName(S("Ziyaret Raporları"));
     m_grid->setModel(m_model);
+    m_grid->setMinimumWidth(ReportExport::GridWidth);
     m_grid->setRootIsDecorated(true);
     m_grid->setAlternatingRowColors(true);
     m_grid->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -352,9 +353,7 @@ void ZiyaretRaporForm::onizleme_butonClick() {
         dialogs().warning(Uyari, S("Önce raporu çıkarınız."), this);
         return;
     }
-    QDialog* dlg = createPreview();
-    dialogs().exec(dlg);
-    delete dlg;
+    ReportExport::showPreview(report(), m_grid, this);
 }
 
 void ZiyaretRaporForm::exportTo(ReportExport::Format format) {

@@ -544,6 +544,16 @@ private slots:
         picker.narrowToFocused();
         QCOMPARE(picker.kartindan()->currentText(), QString());
         QCOMPARE(picker.visibleCount(), 5);
+        // Moving through a filtered list moves the shared dataset to the person shown there.
+        picker.kartindan()->setEditText(QStringLiteral("00102"));
+        picker.kartina()->setEditText(QStringLiteral("00104"));
+        QCOMPARE(picker.visibleCount(), 2);
+        for (int row : {1, 0}) {
+            grid->setCurrentIndex(grid->model()->index(row, 0));
+            QCOMPARE(personel.value(QStringLiteral("id")), picker.visibleValue(row, QStringLiteral("id")));
+        }
+        picker.kartindan()->setEditText(QString());
+        picker.kartina()->setEditText(QString());
         // Closing empties the boxes; the codes come back at the next showing.
         picker.sirketbox()->setChecked(0, true);
         picker.reject();
@@ -637,9 +647,18 @@ private slots:
         click("csvbuton");
         QVERIFY(d.messages().last().contains(QStringLiteral("yazılamadı")));
         // Preview: the print preview window over the report.
-        d.answerDialog([](QDialog* dlg) { return dlg->objectName() == QLatin1String("onizleme") ? 1 : 0; });
+        // The grid is narrowed to 720 pixels while the preview shows, then set back to 750.
+        int widthDuringPreview = 0;
+        d.answerDialog([&](QDialog* dlg) {
+            if (dlg->objectName() != QLatin1String("onizleme")) return 0;
+            widthDuringPreview = form.grid()->width();
+            return 1;
+        });
         click("onizleme_buton");
         QCOMPARE(d.last().dialogName, QStringLiteral("onizleme"));
+        QCOMPARE(widthDuringPreview, 720);
+        QCOMPARE(form.grid()->minimumWidth(), 750);
+        QCOMPARE(form.grid()->maximumWidth(), QWIDGETSIZE_MAX);
 
         // A report that finds nothing: empty grid, zero total, nothing to export.
         from->setDate(QDate(2025, 1, 1));

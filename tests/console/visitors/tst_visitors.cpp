@@ -875,6 +875,15 @@ private slots:
         press("rapor_grup1");
         QCOMPARE(w.report().groups().size(), 2);
         QCOMPARE(w.report().groups().at(0).total + w.report().groups().at(1).total, qint64(3));
+        // The grid is narrowed to 720 pixels while the preview shows, then set back to 750.
+        int previewWidth = 0;
+        dlg.answerDialog([&](QDialog*) {
+            previewWidth = w.grid()->width();
+            return 1;
+        });
+        press("onizleme_buton");
+        QCOMPARE(previewWidth, 720);
+        QCOMPARE(w.grid()->minimumWidth(), 750);
         // Reversed dates: no report and no message.
         const int messages = int(dlg.messages().size());
         w.findChild<QDateEdit*>(QStringLiteral("tarihinden"))->setDate(QDate(2026, 3, 11));

@@ -3,6 +3,8 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
 
 ReportModel::ReportModel(QObject* parent) : QAbstractItemModel(parent) {}
 
@@ -104,6 +106,13 @@ QVariant ReportModel::data(const QModelIndex& index, int role) const {
         return f;
     }
     if (role == Qt::BackgroundRole && n.kind == Kind::Group) return QBrush(QColor(0xee, 0xf2, 0xf7));
+    // The style's row height leaves no room above capital letters: the marks of Ö, Ü, İ would be cut off.
+    if (role == Qt::SizeHintRole) {
+        QFont f = QGuiApplication::font();
+        f.setBold(n.kind != Kind::Row);
+        const QFontMetrics fm(f);
+        return QSize(fm.horizontalAdvance(data(index, Qt::DisplayRole).toString()) + 12, fm.height() + 6);
+    }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     switch (n.kind) {
     case Kind::Group:

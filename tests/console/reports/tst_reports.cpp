@@ -384,6 +384,20 @@ private slots:
         QCOMPARE(model.headerData(at, Qt::Horizontal).toString(), QStringLiteral("Onay Tipi"));
         QCOMPARE(model.data(model.index(2, at)).toString(), QStringLiteral("6"));
         QCOMPARE(model.data(model.index(2, at - 1)).toString(), QStringLiteral("Toplam:"));
+        // The rows leave room above capital letters: the marks of Ö, Ü, İ are not cut off.
+        QTreeView view;
+        view.setModel(&model);
+        view.expandAll();
+        view.resize(900, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QModelIndex person = alfa;
+        while (model.rowCount(person) > 0)
+            person = model.index(0, 0, person);
+        QVERIFY(!model.isGroupRow(person));
+        const int needed = QFontMetrics(view.font()).height() + 4;
+        for (const QModelIndex& i : {alfa, person, footer})
+            QVERIFY2(view.visualRect(i).height() >= needed, qPrintable(model.data(i).toString()));
         model.clear();
     }
 

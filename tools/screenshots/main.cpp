@@ -498,11 +498,21 @@ int main(int argc, char** argv) {
         if (QPushButton* b = child<QPushButton>(d, "secbuton")) b->click();
         return d->result();
     });
+    shots.on(QStringLiteral("ziyaretcisecform"), [](QDialog* d) {
+        d->resize(760, 420);
+        d->show();
+        settle();
+        for (QTableView* grid : d->findChildren<QTableView*>())
+            grid->resizeColumnsToContents();
+        return shoot(d, QStringLiteral("visitor-picker.png")), int(QDialog::Rejected);
+    });
     shots.on(QStringLiteral("ziyaretform"), [&](QDialog* d) {
         auto* form = qobject_cast<ZiyaretForm*>(d);
         form->resize(1000, 720);
         form->show();
         settle();
+        // The known visitors' picker ("..."), closed without a choice: this visitor is new.
+        if (QToolButton* b = child<QToolButton>(form, "ziyaretcisecbuton")) b->click();
         type(child<QLineEdit>(form, "adisoyadi"), QStringLiteral("KEMAL ÖZTÜRK"));
         type(child<QLineEdit>(form, "kimlikno"), QStringLiteral("23456789012"));
         type(child<QLineEdit>(form, "firma"), QStringLiteral("Delta Servis"));

@@ -161,6 +161,15 @@ QString LoginRecord::personelQuery() const {
     return personelQueryFor(personelFilter);
 }
 
+QString LoginRecord::userColumns() {
+    QStringList cols{QStringLiteral("id"), QStringLiteral("kullanici"), QStringLiteral("programyetkisi")};
+    for (int s = 0; s < Rights::SlotCount; ++s)
+        cols << Rights::column(s);
+    cols << QStringLiteral("sirketyetki") << QStringLiteral("departmanyetki") << QStringLiteral("bolumyetki")
+         << QStringLiteral("grupyetki");
+    return cols.join(QStringLiteral(", "));
+}
+
 LoginRecord LoginRecord::fromUserRow(const QSqlRecord& row) {
     using namespace Rights;
     LoginRecord r;

@@ -88,6 +88,9 @@ struct LoginRecord {
 
     // Fills rights, lists and the filter from a `users` row.
     static LoginRecord fromUserRow(const QSqlRecord& row);
+    // The columns of `users` that fromUserRow reads, comma-separated: everything but the password, for
+    // programs that only need an operator's rights.
+    static QString userColumns();
     // The PersonelTable query for the filter.
     QString personelQuery() const;
 };

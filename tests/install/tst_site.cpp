@@ -356,7 +356,17 @@ void TestSite::toolsUnderTheirUsers() {
         runTool(reportHome, QStringLiteral("report"),
                 {QStringLiteral("--inside"), QStringLiteral("--csv"), QStringLiteral("-")}, &out, &err);
     QVERIFY2(inside == 0 || inside == 1, qPrintable(err));
-    checkRights(reporter, {{"delete from hareketler", false}, {"update users set yetki=1", false}});
+    // An operator's report reads the operator's rights, never the password.
+    QVERIFY(db.run(QStringLiteral("insert into users (kullanici, sifre, yetki) values ('ayse', 'x', 1)")));
+    QCOMPARE(runTool(reportHome, QStringLiteral("report"),
+                     {QStringLiteral("--kind"), QStringLiteral("12"), QStringLiteral("--user"),
+                      QStringLiteral("ayse"), QStringLiteral("--csv"), QStringLiteral("-")},
+                     &out, &err),
+             0);
+    checkRights(reporter, {{"delete from hareketler", false},
+                           {"update users set yetki=1", false},
+                           {"select sifre from users", false},
+                           {"select yetki, grupyetki from users", true}});
 
     SiteUser importer(db, QStringLiteral("grants-import.sql"));
     QVERIFY2(importer.isReady(), qPrintable(importer.error()));

@@ -228,7 +228,8 @@ int main(int argc, char** argv) {
 
     try {
         if (!user.isEmpty()) {
-            const SqlResult u = db.exec(QStringLiteral("select * from users where kullanici=?"), {user});
+            const SqlResult u = db.exec(
+                QStringLiteral("select %1 from users where kullanici=?").arg(LoginRecord::userColumns()), {user});
             if (!u.ok) throw DbError::fromResult(u, QStringLiteral("users"));
             if (u.rows.isEmpty()) return fail(QStringLiteral("kullanıcı bulunamadı: %1").arg(user));
             const LoginRecord login = LoginRecord::fromUserRow(u.rows.first());

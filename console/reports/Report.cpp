@@ -130,6 +130,7 @@ QString Report::text(int row, int column) const {
 QString Report::textOf(int column, const QVariant& v) const {
     if (v.isNull() || !v.isValid()) return {};
     const ReportColumn& c = m_columns[column];
+    if (c.format) return c.format(v);
     for (const auto& [key, text] : c.valueMap)
         if (key.toString() == v.toString()) return text;
     if (!c.lookupSql.isEmpty()) return m_lookups.value(column).value(v.toString());

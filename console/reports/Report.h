@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 class Connection;
 
@@ -40,6 +41,8 @@ struct ReportColumn {
     bool visible = true;
     QList<QPair<QVariant, QString>> valueMap; // 1 -> "Giriş"
     QString lookupSql;                        // "select cihazno, cihazadi from cihazlar"
+    // Text of a stored value that needs more than a map (e.g. a change record's JSON); not for grouping.
+    std::function<QString(const QVariant&)> format;
 };
 
 class Report {

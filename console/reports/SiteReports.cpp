@@ -5,6 +5,9 @@
 #include "platform/db/DbError.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
 #include <QTime>
 
@@ -128,6 +131,31 @@ QString validate(const Filters& f) {
     return QString();
 }
 
+QString changesText(const QString& json) {
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
+    if (!doc.isObject()) return json; // not a change record: shown as stored
+    auto shown = [](const QJsonValue& v) {
+        if (v.isNull() || v.isUndefined()) return QStringLiteral("(boş)");
+        if (v.isString()) return v.toString();
+        if (v.isDouble()) return QString::number(v.toDouble(), 'g', 15);
+        return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    };
+    QStringList parts;
+    const QJsonObject changes = doc.object();
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        const QJsonObject c = it.value().toObject();
+        if (c.value(QStringLiteral("degisti")).toBool())
+            parts << QStringLiteral("%1: değişti").arg(it.key());
+        else if (c.value(QStringLiteral("eski")).isNull())
+            parts << QStringLiteral("%1: %2").arg(it.key(), shown(c.value(QStringLiteral("yeni"))));
+        else
+            parts << QStringLiteral("%1: %2 → %3")
+                         .arg(it.key(), shown(c.value(QStringLiteral("eski"))),
+                              shown(c.value(QStringLiteral("yeni"))));
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 Report build(const Filters& f) {
     QString sql = QStringLiteral(
         "select date(tarih) as gun, time(tarih) as saat, kullanici, tablo, kayit_id, islem, degisiklikler, "
@@ -147,12 +175,14 @@ Report build(const Filters& f) {
     }
     sql += QStringLiteral(" order by id");
     using T = ReportColumn::Type;
+    ReportColumn changes = column("degisiklikler", QStringLiteral("Değişiklikler"));
+    changes.format = [](const QVariant& v) { return changesText(v.toString()); };
     Report r;
     r.setColumns(
         {column("gun", QStringLiteral("Tarih"), T::Date), column("saat", QStringLiteral("Saat"), T::Time),
          column("kullanici", QStringLiteral("Kullanıcı")), column("tablo", QStringLiteral("Tablo")),
          column("kayit_id", QStringLiteral("Kayıt No"), T::Number), column("islem", QStringLiteral("İşlem")),
-         column("degisiklikler", QStringLiteral("Değişiklikler")),
+         changes,
          column("aciklama", QStringLiteral("Açıklama"))});
     r.title = QStringLiteral("İşlem Geçmişi");
     r.caption =

@@ -44,6 +44,8 @@ struct Filters {
 
 // Empty when the filters may run, else why not.
 QString validate(const Filters& f);
+// A change record's columns as an officer reads them: "adi: AHMET → MEHMET, personelresmi: değişti".
+QString changesText(const QString& json);
 Report build(const Filters& f);
 
 } // namespace ChangeHistory

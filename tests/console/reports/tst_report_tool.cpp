@@ -141,13 +141,16 @@ private slots:
     void changeHistory() {
         QVERIFY(m_db->run(QStringLiteral(
             "insert into islem_gecmisi (tarih, kullanici, tablo, kayit_id, islem, degisiklikler) values"
-            " ('2026-11-02 10:00:00', 'ayse', 'personel_kartlari', 3, 'Değişiklik', '{\"adi\":{\"eski\":\"A\",\"yeni\":\"B\"}}'),"
+            " ('2026-11-02 10:00:00', 'ayse', 'personel_kartlari', 3, 'Değişiklik', '{\"adi\":{\"eski\":\"A\",\"yeni\":\"B\"},\"bolum_kod\":{\"eski\":1,\"yeni\":null},\"kartno\":{\"eski\":null,\"yeni\":\"00103\"},\"personelresmi\":{\"degisti\":true}}'),"
             " ('2026-11-03 11:00:00', 'mehmet', 'gruplar', 1, 'Silme', NULL),"
             " ('2026-12-01 09:00:00', 'ayse', 'gruplar', 2, 'Ekleme', NULL);")));
         Run r = report({"--audit", "--from", "2026-11-01", "--to", "2026-11-30", "--operator", "ayse", "--csv", "-"});
         QCOMPARE(r.code, 0);
         QCOMPARE(lines(r.out).size(), 3);
-        QVERIFY2(lines(r.out).at(1).startsWith(QStringLiteral("02.11.2026;10:00;ayse;personel_kartlari;3;Değişiklik;")),
+        // The changed columns as an officer reads them; the photo only as changed.
+        QVERIFY2(lines(r.out).at(1).startsWith(QStringLiteral(
+                     "02.11.2026;10:00;ayse;personel_kartlari;3;Değişiklik;"
+                     "adi: A → B, bolum_kod: 1 → (boş), kartno: 00103, personelresmi: değişti;")),
                  qPrintable(lines(r.out).at(1)));
         r = report({"--audit", "--from", "2026-11-01", "--to", "2026-12-31", "--table", "gruplar", "--csv", "-"});
         QCOMPARE(lines(r.out).size(), 4);

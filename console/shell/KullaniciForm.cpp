@@ -53,7 +53,9 @@ KullaniciForm::KullaniciForm(const Sources& sources, QWidget* parent)
         loadUserLists();
     });
     connect(users, &Dataset::stateChanged, this, [this](Dataset::State s) {
-        if (s == Dataset::State::Edit || s == Dataset::State::Insert) m_editMark = true;
+        // Only the window's own edits: a post from elsewhere while it is hidden (the first user at connection)
+        // would leave the mark set, and the lists would then stop following the focused user.
+        if (isVisible() && (s == Dataset::State::Edit || s == Dataset::State::Insert)) m_editMark = true;
         applyEnabling();
     });
     connect(users, &Dataset::currentChanged, this, &KullaniciForm::userMoved);

@@ -207,6 +207,31 @@ private slots:
                                              "bolumyetki, grupyetki) from users"))
                      .toString(),
                  QStringLiteral("1||||"));
+        // That post from outside the window did not leave it "editing": moving to another user in it shows
+        // that user's lists (they would otherwise be overwritten by the first user's on the next save).
+        QVERIFY(
+            m_db->run(QStringLiteral("delete from kodlar_sirket; insert into kodlar_sirket (id, aciklama) "
+                                     "values (1,'Merkez'),(3,'Şube');")));
+        f.addUser(QStringLiteral("op"), QStringLiteral("pw"),
+                  {{QStringLiteral("sirketyetki"), QStringLiteral("\"3\"")}});
+        Dataset* users = ana.data().usertable;
+        users->refresh();
+        ana.data().sirkettable->refresh();
+        dlg.answerDialog([&](QDialog* d) {
+            auto* w = qobject_cast<KullaniciForm*>(d);
+            d->show();
+            users->first();
+            users->locate(QStringLiteral("kullanici"), QStringLiteral("op"));
+            [&] {
+                QVERIFY(!w->editInProgress());
+                QCOMPARE(w->choices(KullaniciForm::Sirket).text(), QStringLiteral("\"3\""));
+                QCOMPARE(w->list(KullaniciForm::Sirket)->item(1)->checkState(), Qt::Checked);
+            }();
+            d->reject();
+            return int(QDialog::Rejected);
+        });
+        ana.command(QStringLiteral("kullaniciayarlari"))->trigger();
+        QCOMPARE(dlg.last().dialogName, QStringLiteral("kullaniciform"));
     }
 
     void rights_data() {

@@ -244,7 +244,8 @@ int main(int argc, char** argv) {
     // 1. The login window over the main window; the operator logs in with the site's password.
     shots.on(QStringLiteral("frmLogin"), [&](QDialog* d) {
         auto* login = qobject_cast<LoginDialog*>(d);
-        // The picture portraits and a second, restricted operator (the connection is open by now).
+        // The portraits, and a reception operator who sees the production department only (the connection is
+        // open by now).
         const QColor colours[] = {QColor(0x5c, 0x6b, 0xc0), QColor(0x26, 0xa6, 0x9a),
                                   QColor(0xef, 0x6c, 0x00), QColor(0x8d, 0x6e, 0x63),
                                   QColor(0xab, 0x47, 0xbc)};
@@ -256,7 +257,7 @@ int main(int argc, char** argv) {
                 "insert into users (kullanici, sifre, yetki, perkart, raporlar, ziyaretcitakip, "
                 "programyetkisi, tumsirket, tumdepartman, tumbolum, tumgrup, sirketyetki, "
                 "departmanyetki, bolumyetki, grupyetki) "
-                "values ('resepsiyon', ?, 0, 1, 1, 1, 0, 1, 1, 1, 1, 'Tümü', 'Tümü', 'Tümü', 'Tümü')"),
+                "values ('resepsiyon', ?, 0, 1, 1, 1, 0, 1, 0, 1, 1, 'Tümü', '\"1\"', 'Tümü', 'Tümü')"),
             {PasswordHash::hash(QStringLiteral("resepsiyon"))});
         data->usertable.refresh();
         data->PersonelTable.refresh();

@@ -143,6 +143,10 @@ QString Report::textOf(int column, const QVariant& v) const {
         const QTime t = v.toTime();
         return t.isValid() ? t.toString(QStringLiteral("HH:mm")) : QString();
     }
+    case ReportColumn::Type::DateTime: {
+        const QDateTime t = v.toDateTime();
+        return t.isValid() ? t.toString(QStringLiteral("dd.MM.yyyy HH:mm")) : QString();
+    }
     default:
         return v.toString();
     }
@@ -201,6 +205,7 @@ void Report::arrange() {
             const ReportColumn& col = m_columns[c];
             const bool byValue =
                 col.type == ReportColumn::Type::Date || col.type == ReportColumn::Type::Time ||
+                col.type == ReportColumn::Type::DateTime ||
                 (col.type == ReportColumn::Type::Number && col.valueMap.isEmpty() && col.lookupSql.isEmpty());
             QHash<QString, int> index;
             QList<QPair<QString, QVariant>> distinct;
@@ -482,6 +487,8 @@ bool Report::writeXlsx(const QString& path, QString* error) const {
     format_set_num_format(dateFmt, "dd.mm.yyyy");
     lxw_format* timeFmt = workbook_add_format(wb);
     format_set_num_format(timeFmt, "hh:mm");
+    lxw_format* dateTimeFmt = workbook_add_format(wb);
+    format_set_num_format(dateTimeFmt, "dd.mm.yyyy hh:mm");
 
     const QList<int> shown = shownColumns();
     for (int i = 0; i < shown.size(); ++i)
@@ -508,6 +515,11 @@ bool Report::writeXlsx(const QString& path, QString* error) const {
                     const QDate d = v.toDate();
                     lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
                     worksheet_write_datetime(ws, row, lxw_col_t(i), &dt, dateFmt);
+                } else if (plain && col.type == ReportColumn::Type::DateTime && v.toDateTime().isValid()) {
+                    const QDateTime t = v.toDateTime();
+                    lxw_datetime dt{t.date().year(), t.date().month(), t.date().day(), t.time().hour(),
+                                    t.time().minute(), double(t.time().second())};
+                    worksheet_write_datetime(ws, row, lxw_col_t(i), &dt, dateTimeFmt);
                 } else if (plain && col.type == ReportColumn::Type::Time && v.toTime().isValid()) {
                     const QTime t = v.toTime();
                     worksheet_write_number(ws, row, lxw_col_t(i), (t.hour() * 60 + t.minute()) / 1440.0,

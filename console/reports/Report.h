@@ -34,7 +34,7 @@ struct ReportStatement {
 };
 
 struct ReportColumn {
-    enum class Type { Text, Date, Time, Number };
+    enum class Type { Text, Date, Time, DateTime, Number };
     QString field;
     QString caption;
     Type type = Type::Text;

@@ -107,8 +107,8 @@ Report build(const VisitorFilters& f) {
     izin.valueMap = {{1, S("İzin verildi")}, {2, S("İzin verilmedi")}};
     ReportColumn tip = col("gecis_tip", "Onay Tipi");
     tip.valueMap = {{0, S("Şifre")}, {1, S("Parmak izi")}, {2, S("Kart")}};
-    ReportColumn basla = col("tarih_basla", "Ziyaret.Baş.Tarihi");
-    ReportColumn bitis = col("tarih_bitis", "Ziyaret.Bitiş Tarihi");
+    ReportColumn basla = col("tarih_basla", "Ziyaret.Baş.Tarihi", T::DateTime);
+    ReportColumn bitis = col("tarih_bitis", "Ziyaret.Bitiş Tarihi", T::DateTime);
     ReportColumn iade = col("kartiade", "Kart İade");
     iade.valueMap = {{1, S("Kart İade Edildi")}, {0, S("Kart İade Edilmedi")}};
     ReportColumn miktar = col("miktar", "Miktar", T::Number);

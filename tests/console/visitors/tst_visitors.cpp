@@ -925,6 +925,8 @@ private slots:
         QCOMPARE(code, 0);
         QVERIFY2(visits.contains(QStringLiteral("NURAN")) && visits.contains(QStringLiteral("AYŞE ÇELİK")),
                  qPrintable(visits));
+        // The visit's start as a date and time, not the server's ISO text.
+        QVERIFY2(visits.contains(QStringLiteral(";10.03.2026 09:00;")), qPrintable(visits));
         const QString moves = run({"--visitor-kind", "1", "--from", "2026-03-10", "--to", "2026-03-10",
                                    "--permission", "1", "--csv", "-"},
                                   &code);

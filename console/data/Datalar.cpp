@@ -177,6 +177,10 @@ void TDatalar::setUpDatasets() {
     walker.setObjectName(QStringLiteral("walker"));
     ResimTable.setObjectName(QStringLiteral("ResimTable"));
 
+    // The photos stay on the server: each is read for the focused person only (80 MB for 10,000 persons).
+    PersonelTable.setDeferredFields({QStringLiteral("personelresmi")});
+    SilinenPersonelTable.setDeferredFields({QStringLiteral("personelresmi")});
+
     kapi_yetkitable.setMaster(&gruptable, QStringLiteral("id"), QStringLiteral("grup_id"));
     gundetaytable.setMaster(&guntable, QStringLiteral("id"), QStringLiteral("gun_id"));
     // The link still fills personel_id of a new row and posts a pending edit before the person changes.

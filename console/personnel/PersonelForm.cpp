@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
@@ -30,6 +31,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcPersonelForm, "veltrana.console.personnel")
 
 namespace {
 const QString Warning = QStringLiteral("UYARI");
@@ -484,12 +487,19 @@ bool TPersonelForm::beforeNavigator(int button) {
 }
 
 void TPersonelForm::showPicture() {
+    // The photo is read from the server for the focused person; a hidden window reads none.
+    m_pictureShown = isVisible();
+    if (!m_pictureShown) return;
     Dataset& persons = m_data.PersonelTable;
     QImage image;
     if (persons.isActive() && persons.currentRow() >= 0 &&
         persons.hasField(QStringLiteral("personelresmi"))) {
-        const QByteArray bytes = persons.value(QStringLiteral("personelresmi")).toByteArray();
-        if (!bytes.isEmpty()) image.loadFromData(bytes, "JPEG");
+        try {
+            const QByteArray bytes = persons.value(QStringLiteral("personelresmi")).toByteArray();
+            if (!bytes.isEmpty()) image.loadFromData(bytes, "JPEG");
+        } catch (const DbError& e) {
+            qCWarning(lcPersonelForm).noquote() << "the photo could not be read:" << e.message();
+        }
     }
     if (image.isNull()) {
         m_picture->setPixmap(QPixmap());
@@ -497,6 +507,11 @@ void TPersonelForm::showPicture() {
     } else {
         m_picture->setPixmap(QPixmap::fromImage(image));
     }
+}
+
+void TPersonelForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!m_pictureShown) showPicture();
 }
 
 void TPersonelForm::loadPicture() {

@@ -71,6 +71,9 @@ signals:
     // A code button was pressed: the main window's command of that name ("sirkettanim", ...) runs.
     void codeCommand(const QString& command);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void buildUi();
     QWidget* buildInfoPage();
@@ -103,5 +106,6 @@ private:
     QHash<QString, QLabel*> m_labels;
     QHash<QString, QToolButton*> m_codeButtons;
     int m_ozelHandler = 0;
+    bool m_pictureShown = false;
     QPointer<Dataset> m_ozelDataset;
 };

@@ -113,10 +113,46 @@ QVariant Dataset::normalised(const QVariant& v) const {
     return c;
 }
 
+void Dataset::setDeferredFields(const QStringList& fields) {
+    m_deferredNames = fields;
+    m_probedTable.clear();
+}
+
+QString Dataset::narrowedSql(QList<std::pair<QString, QMetaType>>* deferred) {
+    const QString table = updateTable();
+    if (table.isEmpty()) return m_sql;
+    if (m_probedTable != table) {
+        // The table's columns and their types, without rows.
+        const QString probe = QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(ident(table));
+        const SqlResult r = m_db.exec(probe);
+        if (!r.ok) return m_sql; // the query itself then reports what is wrong
+        m_tableColumns = r.columns;
+        m_probedTable = table;
+    }
+    QStringList kept;
+    for (int i = 0; i < m_tableColumns.count(); ++i) {
+        const QString name = m_tableColumns.fieldName(i);
+        if (m_deferredNames.contains(name, Qt::CaseInsensitive))
+            *deferred << std::make_pair(name, normalisedType(m_tableColumns.field(i).metaType()));
+        else
+            kept << ident(name);
+    }
+    static const QRegularExpression star(QStringLiteral("^(\\s*select\\s+)\\*(\\s+from\\s)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QString sql = m_sql;
+    const QRegularExpressionMatch m = star.match(sql);
+    if (m.hasMatch() && !deferred->isEmpty())
+        sql.replace(m.capturedStart(0), m.capturedLength(0),
+                    m.captured(1) + kept.join(QStringLiteral(", ")) + m.captured(2));
+    return sql;
+}
+
 void Dataset::load() {
+    QList<std::pair<QString, QMetaType>> deferred;
+    const QString sql = m_deferredNames.isEmpty() ? m_sql : narrowedSql(&deferred);
     QList<QVariantList> rows;
     int n = -1;
-    const SqlResult r = m_db.execEach(m_sql, m_binds, [&](const QSqlQuery& q) {
+    const SqlResult r = m_db.execEach(sql, m_binds, [&](const QSqlQuery& q) {
         if (n < 0) n = q.record().count();
         QVariantList v;
         v.reserve(n);
@@ -124,7 +160,7 @@ void Dataset::load() {
             v << normalised(q.value(i));
         rows << std::move(v);
     });
-    if (!r.ok) throw DbError::fromResult(r, m_sql);
+    if (!r.ok) throw DbError::fromResult(r, sql);
     if (r.columns.isEmpty())
         throw DbError(QStringLiteral("%1: the statement returns no rows: %2").arg(objectName(), m_sql), 0,
                       m_sql);
@@ -138,7 +174,16 @@ void Dataset::load() {
         if (!m_fieldIndex.contains(name.toLower())) m_fieldIndex.insert(name.toLower(), i);
         m_types << normalisedType(r.columns.field(i).metaType());
     }
+    m_loadedColumns = int(m_fieldNames.size());
+    for (const auto& [name, type] : std::as_const(deferred)) {
+        // A query that names the column itself loads it with the rows.
+        if (m_fieldIndex.contains(name.toLower())) continue;
+        m_fieldIndex.insert(name.toLower(), int(m_fieldNames.size()));
+        m_fieldNames << name;
+        m_types << type;
+    }
     m_rows = std::move(rows);
+    m_deferredKept = false;
     m_linkIndexDirty = true;
     m_lookupIndex.clear();
 }
@@ -158,6 +203,7 @@ void Dataset::close() {
     if (!isActive()) return;
     emit aboutToReset();
     m_buffer.clear();
+    m_original.clear();
     m_changed.clear();
     m_editRow = -1;
     m_rows.clear();
@@ -194,7 +240,32 @@ int Dataset::dataRow(int visibleRow) const {
 
 QVariant Dataset::rawValue(int r, int column) const {
     if (r == m_editRow && isEditing()) return m_buffer.value(column);
+    if (column >= m_loadedColumns) return deferredValue(r, column);
     return m_rows[r].value(column);
+}
+
+QVariant Dataset::deferredValue(int r, int column) const {
+    const QVariant key = keyOfRow(r);
+    if (column < m_loadedColumns || column >= m_fieldNames.size() || key.isNull())
+        return QVariant(m_types.value(column));
+    if (!m_deferredKept || !sameValue(m_deferredKey, key)) {
+        QStringList columns;
+        for (int c = m_loadedColumns; c < m_fieldNames.size(); ++c)
+            columns << ident(m_fieldNames[c]);
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                .arg(columns.join(QStringLiteral(", ")), quotedTable(), ident(m_keyField));
+        const SqlResult res = m_db.exec(sql, {key});
+        if (!res.ok) throw DbError::fromResult(res, sql);
+        m_deferredValues.clear();
+        for (int c = m_loadedColumns; c < m_fieldNames.size(); ++c) {
+            // A row deleted meanwhile has nothing stored.
+            const QVariant v = res.rows.isEmpty() ? QVariant() : res.rows.first().value(c - m_loadedColumns);
+            m_deferredValues << (v.isNull() ? QVariant(m_types[c]) : normalised(v));
+        }
+        m_deferredKey = key;
+        m_deferredKept = true;
+    }
+    return m_deferredValues.value(column - m_loadedColumns);
 }
 
 QVariant Dataset::masterKey() const {
@@ -466,7 +537,7 @@ bool Dataset::isModified() const {
     if (m_state == State::Insert) return true;
     if (m_state != State::Edit) return false;
     for (int c = 0; c < m_buffer.size(); ++c)
-        if (m_changed[c] && !sameValue(m_buffer[c], m_rows[m_editRow].value(c))) return true;
+        if (m_changed[c] && !sameValue(m_buffer[c], m_original.value(c))) return true;
     return false;
 }
 
@@ -506,8 +577,14 @@ void Dataset::edit() {
         append();
         return;
     }
-    m_editRow = dataRow(m_current);
-    m_buffer = m_rows[m_editRow];
+    const int r = dataRow(m_current);
+    QVariantList buffer = m_rows[r];
+    // The deferred values as stored now: what a post compares with.
+    for (int c = m_loadedColumns; c < m_fieldNames.size(); ++c)
+        buffer << deferredValue(r, c);
+    m_editRow = r;
+    m_buffer = buffer;
+    m_original = std::move(buffer);
     m_changed = QList<bool>(m_buffer.size(), false);
     setState(State::Edit);
 }
@@ -531,9 +608,10 @@ void Dataset::append() {
     }
     const int row = int(m_visible.size());
     emit rowAboutToBeInserted(row);
-    m_rows.append(buffer);
+    m_rows.append(buffer.mid(0, m_loadedColumns));
     m_editRow = int(m_rows.size()) - 1;
     m_buffer = buffer;
+    m_original = std::move(buffer);
     m_changed = changed;
     m_visible.append(m_editRow);
     m_state = State::Insert;
@@ -567,10 +645,10 @@ void Dataset::postEdit() {
     QVariantList binds;
     QList<AuditTrail::Change> changes;
     for (int c = 0; c < m_buffer.size(); ++c) {
-        if (!m_changed[c] || sameValue(m_buffer[c], m_rows[r].value(c))) continue;
+        if (!m_changed[c] || sameValue(m_buffer[c], m_original.value(c))) continue;
         sets << ident(m_fieldNames[c]) + QStringLiteral(" = ?");
         binds << m_buffer[c];
-        changes << AuditTrail::Change{m_fieldNames[c], m_rows[r].value(c), m_buffer[c]};
+        changes << AuditTrail::Change{m_fieldNames[c], m_original.value(c), m_buffer[c]};
     }
     if (!sets.isEmpty()) {
         const QVariant key = m_rows[r].value(fieldIndex(m_keyField));
@@ -585,7 +663,7 @@ void Dataset::postEdit() {
         if (!res.ok) throw DbError::fromResult(res, sql);
         recorded.commit(key, AuditTrail::Kind::Update, changes);
     }
-    m_rows[r] = m_buffer;
+    m_rows[r] = m_buffer.mid(0, m_loadedColumns);
     finishPost(r);
 }
 
@@ -633,15 +711,19 @@ void Dataset::postInsert() {
     if (recorded.isOn()) {
         QList<AuditTrail::Change> changes;
         for (int c = 0; c < m_buffer.size(); ++c)
-            if (c == keyCol || m_changed[c]) changes << AuditTrail::Change{m_fieldNames[c], QVariant(), m_buffer[c]};
+            if (c == keyCol || m_changed[c])
+                changes << AuditTrail::Change{m_fieldNames[c], QVariant(), m_buffer[c]};
         recorded.commit(id, AuditTrail::Kind::Insert, changes);
     }
-    m_rows[r] = m_buffer;
+    m_rows[r] = m_buffer.mid(0, m_loadedColumns);
     finishPost(r);
 }
 
 void Dataset::finishPost(int r) {
+    // Deferred values are read again from what the server now holds.
+    m_deferredKept = false;
     m_buffer.clear();
+    m_original.clear();
     m_changed.clear();
     m_editRow = -1;
     m_linkIndexDirty = true;
@@ -659,6 +741,7 @@ void Dataset::cancel() {
     if (m_state == State::Insert) {
         const int r = m_editRow;
         m_buffer.clear();
+        m_original.clear();
         m_changed.clear();
         m_editRow = -1;
         m_state = State::Browse;
@@ -667,6 +750,7 @@ void Dataset::cancel() {
         emit stateChanged(m_state);
     } else {
         m_buffer.clear();
+        m_original.clear();
         m_changed.clear();
         m_editRow = -1;
         setState(State::Browse);
@@ -714,7 +798,8 @@ void Dataset::remove() {
         QList<AuditTrail::Change> before;
         if (recorded.isOn())
             for (int c = 0; c < m_fieldNames.size(); ++c)
-                if (!m_rows[r].value(c).isNull()) before << AuditTrail::Change{m_fieldNames[c], m_rows[r].value(c), {}};
+                if (const QVariant v = rawValue(r, c); !v.isNull())
+                    before << AuditTrail::Change{m_fieldNames[c], v, {}};
         fire(Event::BeforeDelete);
         const QString sql =
             QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quotedTable(), ident(m_keyField));

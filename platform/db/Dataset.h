@@ -51,6 +51,15 @@ public:
     // Runs the before-delete handlers and the delete in one transaction, so that a cascade and the row
     // it belongs to go together or not at all.
     void setDeleteInTransaction(bool on) { m_deleteInTransaction = on; }
+    // Columns of the update table the rows are not loaded with, because they are big in every row (a
+    // photo): a "select * from" of the query is narrowed to the table's other columns, and such a field
+    // is read from the table by key for one row at a time, when its value is asked for (the last row read
+    // is kept until the rows are re-read or a row is posted). It is edited, posted and cancelled like any
+    // other field, and written only when it was set. A field the table lacks is left out. Takes effect at the
+    // next open.
+    void setDeferredFields(const QStringList& fields);
+    QStringList deferredFields() const { return m_deferredNames; }
+    bool isDeferred(int column) const { return column >= m_loadedColumns && column < m_fieldNames.size(); }
 
     void open();
     void close();
@@ -152,6 +161,8 @@ private:
     void moveTo(int row);
     int dataRow(int visibleRow) const;
     QVariant rawValue(int r, int column) const;
+    QString narrowedSql(QList<std::pair<QString, QMetaType>>* deferred);
+    QVariant deferredValue(int r, int column) const;
     QVariant normalised(const QVariant& v) const;
     QVariant converted(int column, const QVariant& v) const;
     void requireActive() const;
@@ -184,8 +195,19 @@ private:
     bool m_eof = true;
     bool m_bof = true;
 
-    // Pending edit or new row.
+    // Columns 0 .. m_loadedColumns-1 come with the rows; the deferred fields follow them.
+    int m_loadedColumns = 0;
+    QStringList m_deferredNames;
+    QString m_probedTable;
+    QSqlRecord m_tableColumns; // of m_probedTable, read once
+    // The deferred values of the last row read.
+    mutable bool m_deferredKept = false;
+    mutable QVariant m_deferredKey;
+    mutable QVariantList m_deferredValues;
+
+    // Pending edit or new row; m_original is the row as the edit found it (deferred values included).
     QVariantList m_buffer;
+    QVariantList m_original;
     QList<bool> m_changed;
     int m_editRow = -1; // index in m_rows
 

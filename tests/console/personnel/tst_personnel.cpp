@@ -14,6 +14,7 @@
 #include "console/shell/DatalarBinding.h"
 #include "console/shell/PlaceholderFamily.h"
 #include "core/decision/GecisKontrol.h"
+#include "platform/db/AuditTrail.h"
 #include "platform/db/SqlMonitor.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/Dialogs.h"
@@ -21,7 +22,6 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -798,6 +799,7 @@ private slots:
         TDatalar& dm = c.connect();
         TPersonelForm form(dm);
         form.prepare(fullRights());
+        form.show();
         QVERIFY(dm.PersonelTable.locate(QStringLiteral("id"), 2));
         QCOMPARE(form.pictureBox()->text(), QStringLiteral("Resim yok!"));
         QTemporaryDir dir;
@@ -843,6 +845,93 @@ private slots:
         QVERIFY(
             c.db.scalar(QStringLiteral("select personelresmi from personel_kartlari where id = 2")).isNull());
         QCOMPARE(form.pictureBox()->text(), QStringLiteral("Resim yok!"));
+    }
+
+    // The personnel rows come without photos: the window reads the focused person's photo by id, and a
+    // post writes it only when the operator loaded or removed one.
+    void photoOfTheFocusedPerson() {
+        ScriptedDialogs dlg;
+        Console c;
+        QVERIFY(c.db.isReady());
+        const QByteArray stored = jpegBytes(120, 130);
+        const QByteArray loaded = jpegBytes(60, 65);
+        auto photoOf = [&](int id) {
+            return c.db
+                .scalar(QStringLiteral("select personelresmi from personel_kartlari where id = %1").arg(id))
+                .toByteArray();
+        };
+        QVERIFY(c.db.admin()
+                    .exec(QStringLiteral("update personel_kartlari set personelresmi=? where id in (2, 4)"),
+                          {stored})
+                    .ok);
+        TDatalar& dm = c.connect();
+        AuditTrail::of(dm.baglanti)->setOperator(QStringLiteral("admin"));
+        SqlMonitor monitor(dm.baglanti, 50);
+        dm.PersonelTable.refresh();
+        dm.SilinenPersonelTable.refresh();
+        QStringList lists;
+        for (const SqlMonitor::Entry& e : monitor.entries())
+            if (e.sql.contains(QLatin1String("personel_kartlari order by kartno"))) lists << e.sql;
+        QCOMPARE(lists.size(), 2);
+        for (const QString& sql : std::as_const(lists))
+            QVERIFY2(!sql.contains(QLatin1String("personelresmi")), qPrintable(sql));
+
+        TPersonelForm form(dm);
+        form.prepare(fullRights());
+        QVERIFY(dm.PersonelTable.locate(QStringLiteral("id"), 2));
+        QVERIFY(form.pictureBox()->pixmap().isNull()); // a hidden window reads no photo
+        form.show();
+        QCOMPARE(form.pictureBox()->pixmap().size(), QSize(120, 130));
+        QVERIFY(dm.PersonelTable.locate(QStringLiteral("id"), 3));
+        QCOMPARE(form.pictureBox()->text(), QStringLiteral("Resim yok!"));
+        QVERIFY(form.pictureBox()->pixmap().isNull());
+
+        // A name edited on a person with a photo: the photo stays as stored.
+        QVERIFY(dm.PersonelTable.locate(QStringLiteral("id"), 2));
+        QCOMPARE(form.pictureBox()->pixmap().size(), QSize(120, 130));
+        type(form.edit(QStringLiteral("adi")), QStringLiteral("N"));
+        press(form.navigator(), DbNavigator::Post);
+        QCOMPARE(c.db.scalar(QStringLiteral("select adi from personel_kartlari where id = 2")).toString(),
+                 QStringLiteral("AYŞEN"));
+        QCOMPARE(photoOf(2), stored);
+        QCOMPARE(form.pictureBox()->pixmap().size(), QSize(120, 130));
+
+        // A new photo loaded, then cancelled: the old one stays and is shown again; loaded and posted:
+        // stored, in the history as changed without its bytes.
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("yeni.jpg")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(loaded);
+        file.close();
+        dlg.answerFile(file.fileName());
+        form.loadPicture();
+        QCOMPARE(form.pictureBox()->pixmap().size(), QSize(60, 65));
+        press(form.navigator(), DbNavigator::Cancel);
+        QCOMPARE(photoOf(2), stored);
+        QCOMPARE(form.pictureBox()->pixmap().size(), QSize(120, 130));
+        dlg.answerFile(file.fileName());
+        form.loadPicture();
+        press(form.navigator(), DbNavigator::Post);
+        QCOMPARE(photoOf(2), loaded);
+        QCOMPARE(photoOf(4), stored);
+        QCOMPARE(form.pictureBox()->pixmap().size(), QSize(60, 65));
+        QCOMPARE(dlg.unanswered(), 0);
+        QCOMPARE(rowsOf(c.db, QStringLiteral("select degisiklikler from islem_gecmisi where kayit_id = 2 and "
+                                             "islem = 'Değişiklik' order by id")),
+                 (QStringList{QStringLiteral(R"({"adi":{"eski":"AYŞE","yeni":"AYŞEN"}})"),
+                              QStringLiteral(R"({"personelresmi":{"degisti":true}})")}));
+
+        // A person archived and restored keeps the photo.
+        dlg.answer(Dialogs::Yes);
+        press(form.navigator(), DbNavigator::Delete);
+        QCOMPARE(
+            c.db.scalar(QStringLiteral("select personelresmi from silinen_personel_kartlari where id = 2"))
+                .toByteArray(),
+            loaded);
+        dm.GeriAl();
+        QCOMPARE(photoOf(2), loaded);
+        QVERIFY(dm.PersonelTable.locate(QStringLiteral("id"), 2));
+        QCOMPARE(form.pictureBox()->pixmap().size(), QSize(60, 65));
     }
 
     // The main window's commands open the windows, each guarded by its right.

@@ -204,8 +204,103 @@ private slots:
         QCOMPARE(ds.rowCount(), 6);
         QCOMPARE(ds.state(), Dataset::State::Browse);
         QVERIFY(!ds.lookup(QStringLiteral("kartno"), QStringLiteral(""), QStringLiteral("adi")).isValid());
-        QCOMPARE(ds.lookup(QStringLiteral("kartno"), QStringLiteral("00099"), QStringLiteral("adi")).toString(),
-                 QStringLiteral("YENİ"));
+        QCOMPARE(
+            ds.lookup(QStringLiteral("kartno"), QStringLiteral("00099"), QStringLiteral("adi")).toString(),
+            QStringLiteral("YENİ"));
+    }
+
+    // A deferred field stays on the server: read for one row when asked for, written only when set.
+    void deferredField_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("deferred");
+        QTest::newRow("select * is narrowed") << "select * from personel_kartlari order by kartno" << true;
+        QTest::newRow("with a filter")
+            << " SELECT * FROM personel_kartlari where  (kartno like \"0%\") order by kartno" << true;
+        QTest::newRow("columns without it") << "select id, kartno, adi from personel_kartlari" << true;
+        QTest::newRow("the query names it")
+            << "select id, kartno, adi, personelresmi from personel_kartlari" << false;
+    }
+    void deferredField() {
+        QFETCH(QString, sql);
+        QFETCH(bool, deferred);
+        const QByteArray one("\xff\xd8 one", 6), two("\xff\xd8 two", 6), other("\xff\xd8 other", 8);
+        QVERIFY(db->admin()
+                    .exec(QStringLiteral("update personel_kartlari set personelresmi=? where id=1"), {one})
+                    .ok);
+        QVERIFY(db->run(QStringLiteral("delete from islem_gecmisi;")));
+        AuditTrail trail(*conn);
+        trail.setOperator(QStringLiteral("ayse"));
+        auto stored = [&](int id) {
+            return db->scalar(
+                QStringLiteral("select personelresmi from personel_kartlari where id = %1").arg(id));
+        };
+        Dataset ds(*conn);
+        ds.setDeferredFields({QStringLiteral("personelresmi"), QStringLiteral("no_such_column")});
+        ds.setSql(sql);
+        SqlMonitor monitor(*conn, 10);
+        ds.open();
+        QVERIFY(!monitor.entries().isEmpty());
+        QCOMPARE(monitor.entries().last().sql.contains(QLatin1String("personelresmi")), !deferred);
+        const int col = ds.fieldIndex(QStringLiteral("personelresmi"));
+        QVERIFY(col >= 0);
+        QCOMPARE(ds.isDeferred(col), deferred);
+        QVERIFY(!ds.hasField(QStringLiteral("no_such_column")));
+        QVERIFY(ds.hasField(QStringLiteral("adi")));
+
+        QVERIFY(ds.locate(QStringLiteral("id"), 1));
+        QCOMPARE(ds.value(QStringLiteral("personelresmi")).toByteArray(), one);
+        QVERIFY(ds.locate(QStringLiteral("id"), 2));
+        QVERIFY(ds.value(QStringLiteral("personelresmi")).isNull());
+
+        // Another program stores a photo meanwhile; editing the name here leaves it alone.
+        auto storeElsewhere = [&](const QByteArray& bytes) {
+            return db->admin()
+                .exec(QStringLiteral("update personel_kartlari set personelresmi=? where id=1"), {bytes})
+                .ok;
+        };
+        QVERIFY(storeElsewhere(other));
+        QVERIFY(ds.locate(QStringLiteral("id"), 1));
+        // Read again for the row (rows that carry the column show what was loaded).
+        if (deferred) QCOMPARE(ds.value(QStringLiteral("personelresmi")).toByteArray(), other);
+        QVERIFY(storeElsewhere(one));
+        ds.setValue(QStringLiteral("adi"), QStringLiteral("AHMET CAN"));
+        ds.post();
+        QCOMPARE(stored(1).toByteArray(), one);
+
+        // Set and cancelled: nothing written, the stored one shown again.
+        ds.setValue(QStringLiteral("personelresmi"), two);
+        QCOMPARE(ds.value(QStringLiteral("personelresmi")).toByteArray(), two);
+        ds.cancel();
+        QCOMPARE(stored(1).toByteArray(), one);
+        QCOMPARE(ds.value(QStringLiteral("personelresmi")).toByteArray(), one);
+        // Set and posted, then cleared on purpose.
+        ds.setValue(QStringLiteral("personelresmi"), two);
+        ds.post();
+        QCOMPARE(stored(1).toByteArray(), two);
+        QCOMPARE(ds.value(QStringLiteral("personelresmi")).toByteArray(), two);
+        ds.setValue(QStringLiteral("personelresmi"), QVariant(QMetaType(QMetaType::QByteArray)));
+        ds.post();
+        QVERIFY(stored(1).isNull());
+        // A new row with a photo; re-read, the rows still come without it.
+        ds.append();
+        ds.setValue(QStringLiteral("kartno"), QStringLiteral("00099"));
+        ds.setValue(QStringLiteral("personelresmi"), one);
+        ds.post();
+        const int newId = ds.value(QStringLiteral("id")).toInt();
+        QCOMPARE(stored(newId).toByteArray(), one);
+        ds.refresh();
+        QVERIFY(ds.locate(QStringLiteral("id"), newId));
+        QCOMPARE(ds.value(QStringLiteral("personelresmi")).toByteArray(), one);
+        QCOMPARE(ds.isDeferred(col), deferred);
+
+        // The history says the photo changed, never what it holds.
+        const SqlResult r = db->admin().exec(
+            QStringLiteral("select degisiklikler from islem_gecmisi where islem = 'Değişiklik' order by id"));
+        QCOMPARE(r.rows.size(), 3);
+        QCOMPARE(r.value(0, QStringLiteral("degisiklikler")).toString(),
+                 QStringLiteral(R"({"adi":{"eski":"AHMET","yeni":"AHMET CAN"}})"));
+        QCOMPARE(r.value(1, QStringLiteral("degisiklikler")).toString(),
+                 QStringLiteral(R"({"personelresmi":{"degisti":true}})"));
     }
 
     // Posts and deletes leave exactly one history record each, in the same transaction as the change.
@@ -260,7 +355,8 @@ private slots:
 
         // Without its history table a change cannot be recorded, so it is not made.
         QVERIFY(db->run(QStringLiteral("rename table islem_gecmisi to islem_gecmisi_x;")));
-        auto back = qScopeGuard([&] { db->run(QStringLiteral("rename table islem_gecmisi_x to islem_gecmisi;")); });
+        auto back =
+            qScopeGuard([&] { db->run(QStringLiteral("rename table islem_gecmisi_x to islem_gecmisi;")); });
         QVERIFY(ds.locate(QStringLiteral("id"), 1));
         ds.edit();
         ds.setValue(QStringLiteral("adi"), QStringLiteral("KAYBOLAN"));

@@ -186,18 +186,28 @@ void TDatalar::setUpDatasets() {
     // The link still fills personel_id of a new row and posts a pending edit before the person changes.
     ozelizintable.setMaster(&PersonelTable, QStringLiteral("id"), QStringLiteral("personel_id"));
     GirisCikisTable.setMaster(&PersonelTable, QStringLiteral("id"), QStringLiteral("personel_id"));
-    m_personDetails[0] = {&ozelizintable, QStringLiteral("select * from ozel_izinler"), QString(), {}};
-    m_personDetails[1] = {&GirisCikisTable,
-                          QStringLiteral("select * from personel_giriscikis"),
-                          QStringLiteral(" order by tarih desc, saat desc"),
-                          {}};
-    for (PersonDetail& d : m_personDetails) {
-        // Connected after the link's own handlers, so the detail has let go of the old person first.
-        auto follow = [this, &d] { followPerson(d); };
-        connect(&PersonelTable, &Dataset::currentChanged, d.ds, follow);
-        connect(&PersonelTable, &Dataset::reset, d.ds, follow);
-        connect(&PersonelTable, &Dataset::rowChanged, d.ds, [this, &d](int row) {
-            if (row == PersonelTable.currentRow()) followPerson(d);
+    m_keyedDetails[0] = {&ozelizintable,
+                         &PersonelTable,
+                         QStringLiteral("select * from ozel_izinler where personel_id=?"),
+                         QString(),
+                         {}};
+    m_keyedDetails[1] = {&GirisCikisTable,
+                         &PersonelTable,
+                         QStringLiteral("select * from personel_giriscikis where personel_id=?"),
+                         QStringLiteral(" order by tarih desc, saat desc"),
+                         {}};
+    m_keyedDetails[2] = {&kapi_yetkitable,
+                         &gruptable,
+                         QStringLiteral("select * from kapi_yetkileri where grup_id=?"),
+                         QStringLiteral(" order by cihazno, grup_id"),
+                         {}};
+    for (KeyedDetail& d : m_keyedDetails) {
+        // Connected after the link's own handlers, so the detail has let go of the old row first.
+        auto follow = [this, &d] { followMaster(d); };
+        connect(d.master, &Dataset::currentChanged, d.ds, follow);
+        connect(d.master, &Dataset::reset, d.ds, follow);
+        connect(d.master, &Dataset::rowChanged, d.ds, [this, &d](int row) {
+            if (row == d.master->currentRow()) followMaster(d);
         });
     }
 
@@ -268,16 +278,16 @@ bool TDatalar::baglantikur() {
     cihaztable.setSql(QStringLiteral("select * from cihazlar order by cihazno"));
     cihaztable.open();
     cihazkontrol.open();
-    kapi_yetkitable.open();
     kapigruptable.open();
     gruptable.open();
+    openForMaster(m_keyedDetails[2]);
     guntable.open();
     gundetaytable.open();
 
     PersonelTable.setSql(QStringLiteral("select * from personel_kartlari order by kartno"));
     PersonelTable.open();
-    for (PersonDetail& d : m_personDetails)
-        openForPerson(d);
+    openForMaster(m_keyedDetails[0]);
+    openForMaster(m_keyedDetails[1]);
     SilinenPersonelTable.setSql(QStringLiteral("select * from silinen_personel_kartlari order by kartno"));
     SilinenPersonelTable.open();
     sirkettable.open();
@@ -299,24 +309,24 @@ bool TDatalar::baglantikur() {
     return true;
 }
 
-void TDatalar::openForPerson(PersonDetail& d) {
-    const QVariant key = PersonelTable.isActive() && PersonelTable.currentRow() >= 0
-                             ? PersonelTable.value(QStringLiteral("id"))
+void TDatalar::openForMaster(KeyedDetail& d) {
+    const QVariant key = d.master->isActive() && d.master->currentRow() >= 0
+                             ? d.master->value(QStringLiteral("id"))
                              : QVariant();
-    // No person (or one not yet posted) has no rows; -1 matches none, where 0 would list unknown cards.
+    // No row (or one not yet posted) has no details; -1 matches none, where 0 would list unknown cards.
     const qint64 id = key.isNull() ? -1 : key.toLongLong();
-    d.ds->setSql(d.select + QStringLiteral(" where personel_id=?") + d.order, {id});
+    d.ds->setSql(d.select + d.order, {id});
     d.ds->open();
     d.shownKey = key;
 }
 
-void TDatalar::followPerson(PersonDetail& d) {
+void TDatalar::followMaster(KeyedDetail& d) {
     if (!d.ds->isActive()) return;
-    const QVariant key = PersonelTable.isActive() && PersonelTable.currentRow() >= 0
-                             ? PersonelTable.value(QStringLiteral("id"))
+    const QVariant key = d.master->isActive() && d.master->currentRow() >= 0
+                             ? d.master->value(QStringLiteral("id"))
                              : QVariant();
     if (key.isNull() == d.shownKey.isNull() && key.toLongLong() == d.shownKey.toLongLong()) return;
-    openForPerson(d);
+    openForMaster(d);
 }
 
 void TDatalar::UpdateIniCalistir() {

@@ -75,7 +75,7 @@ public:
     Dataset usertable;
     Dataset cihaztable;
     Dataset cihazkontrol;
-    Dataset kapi_yetkitable; // detail of gruptable (id -> grup_id)
+    Dataset kapi_yetkitable; // the focused group's rows, fetched by grup_id
     Dataset kapigruptable;
     Dataset gruptable;
     Dataset guntable;
@@ -129,16 +129,18 @@ public:
 
 private:
     void setUpDatasets();
-    // A detail of PersonelTable whose rows are fetched from the server for the focused person (by an index)
-    // instead of holding every row of the table in memory: a site keeps millions of passages.
-    struct PersonDetail {
+    // A detail whose rows are fetched from the server for the master's focused row (by an index) instead
+    // of holding every row of the table in memory: a site keeps millions of passages, and the matrix has
+    // a row per device and group.
+    struct KeyedDetail {
         Dataset* ds = nullptr;
-        QString select; // "select * from <table>"
+        Dataset* master = nullptr;
+        QString select; // "select * from <table> where <link>=?"
         QString order;  // " order by ..." or empty
         QVariant shownKey;
     };
-    void followPerson(PersonDetail& d);
-    void openForPerson(PersonDetail& d);
+    void followMaster(KeyedDetail& d);
+    void openForMaster(KeyedDetail& d);
     void widenPasswordColumn();
     void createFirstUser();
     void readFieldLabels();
@@ -161,6 +163,6 @@ private:
 
     const AccessSettings& m_settings;
     std::array<std::unique_ptr<Dataset>, 14> m_islem;
-    std::array<PersonDetail, 2> m_personDetails;
+    std::array<KeyedDetail, 3> m_keyedDetails;
     std::unique_ptr<GecisKontrol> m_gecis;
 };

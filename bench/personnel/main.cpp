@@ -267,11 +267,33 @@ struct Console {
     std::unique_ptr<AnaForm> ana;
     TDatalar* data = nullptr;
     PersonnelWindows* windows = nullptr;
-    double connectMs = 0; // connection, upgrade check, standing datasets
+    double connectMs = 0;      // connection, upgrade check, standing datasets
+    double afterConnectMs = 0; // the login (its password check) and what follows it
+    // Where the start-up goes: every statement slower than traceMs, with the time since the one before.
+    bool trace = false;
+    // The personnel rows with every photo, as the console loaded them before the photo was read per person.
+    bool photosInRows = false;
+    double traceMs = 2;
+    int statements = 0;
 
     bool start() {
         ana = std::make_unique<AnaForm>();
         data = new TDatalar(ana->settings());
+        if (photosInRows) {
+            data->PersonelTable.setDeferredFields({});
+            data->SilinenPersonelTable.setDeferredFields({});
+        }
+        if (trace) {
+            auto clock = std::make_shared<QElapsedTimer>();
+            clock->start();
+            data->baglanti.addMonitor([clock, this](const QString& sql, const QString&) {
+                const double ms = double(clock->nsecsElapsed()) / 1e6;
+                clock->restart();
+                ++statements;
+                if (ms >= traceMs)
+                    say(QStringLiteral("  %1 ms  %2").arg(ms, 7, 'f', 1).arg(sql.simplified().left(110)));
+            });
+        }
         ShellData shell = bindDatalar(data);
         shell.baglantikur = [this, connect = shell.baglantikur] {
             QElapsedTimer t;
@@ -283,15 +305,20 @@ struct Console {
         ana->setData(shell);
         windows = registerPersonnelWindows(*ana, *data);
         ana->setDeviceFamily(std::make_unique<PlaceholderFamily>(ana->deviceModel()));
+        QElapsedTimer t;
+        t.start();
         ana->firstShow();
+        afterConnectMs = double(t.nsecsElapsed()) / 1e6 - connectMs;
         return ana->loggedIn();
     }
 };
 
-int childStart(bool allPassages) {
+int childStart(bool allPassages, bool photosInRows, bool trace) {
     QElapsedTimer t;
     t.start();
     Console c;
+    c.trace = trace;
+    c.photosInRows = photosInRows;
     if (!c.start()) {
         say(QStringLiteral("error=login failed"));
         return 1;
@@ -305,12 +332,26 @@ int childStart(bool allPassages) {
         all->open();
         rows = all->rowCount();
     }
-    say(QStringLiteral("start_ms=%1 connect_and_datasets_ms=%2 rss_kb=%3 peak_kb=%4 passage_rows=%5")
-            .arg(t.nsecsElapsed() / 1e6, 0, 'f', 0)
+    say(QStringLiteral(
+            "start_ms=%1 connect_and_datasets_ms=%2 login_ms=%6 rss_kb=%3 peak_kb=%4 passage_rows=%5")
+            .arg(double(t.nsecsElapsed()) / 1e6, 0, 'f', 0)
             .arg(c.connectMs, 0, 'f', 0)
             .arg(statusKb("VmRSS:"))
             .arg(statusKb("VmHWM:"))
-            .arg(rows));
+            .arg(rows)
+            .arg(c.afterConnectMs, 0, 'f', 0));
+    // The login's password check alone (argon2id at its configured cost), for comparison.
+    const QString hash =
+        c.data->baglanti.exec(QStringLiteral("select sifre from users where kullanici='bench'"))
+            .value(0, QStringLiteral("sifre"))
+            .toString();
+    QElapsedTimer check;
+    check.start();
+    const bool verified = PasswordHash::verify(hash, QStringLiteral("bench")) == PasswordHash::Check::Match;
+    say(QStringLiteral("password_check_ms=%1%2")
+            .arg(double(check.nsecsElapsed()) / 1e6, 0, 'f', 0)
+            .arg(verified ? QString() : QStringLiteral(" (did not verify)")));
+    if (trace) say(QStringLiteral("statements=%1").arg(c.statements));
     return 0;
 }
 
@@ -422,6 +463,9 @@ int main(int argc, char** argv) {
     parser.addHelpOption();
     const QCommandLineOption childStartOpt(QStringLiteral("child-start"));
     const QCommandLineOption allPassagesOpt(QStringLiteral("all-passages"));
+    const QCommandLineOption photosInRowsOpt(QStringLiteral("photos-in-rows"));
+    const QCommandLineOption traceOpt(QStringLiteral("trace"),
+                                      QStringLiteral("With --child-start: list the slow statements."));
     const QCommandLineOption childWindowOpt(QStringLiteral("child-window"));
     const QCommandLineOption reuseOpt(QStringLiteral("reuse"),
                                       QStringLiteral("Measure the seeded database again."));
@@ -435,13 +479,15 @@ int main(int argc, char** argv) {
                                       QStringLiteral("n"), QStringLiteral("200"));
     const QCommandLineOption schemaOpt(QStringLiteral("schema"), QStringLiteral("Schema file."),
                                        QStringLiteral("path"), QStringLiteral(VELTRANA_BENCH_SCHEMA));
-    parser.addOptions({childStartOpt, allPassagesOpt, childWindowOpt, reuseOpt, quickOpt, noPhotosOpt,
-                       databaseOpt, movesOpt, schemaOpt});
+    parser.addOptions({childStartOpt, allPassagesOpt, photosInRowsOpt, traceOpt, childWindowOpt, reuseOpt,
+                       quickOpt, noPhotosOpt, databaseOpt, movesOpt, schemaOpt});
     parser.process(app);
     // Questions of the programs are not answered here; a box would stop the run.
     ScriptedDialogs dialogs;
 
-    if (parser.isSet(childStartOpt)) return childStart(parser.isSet(allPassagesOpt));
+    if (parser.isSet(childStartOpt))
+        return childStart(parser.isSet(allPassagesOpt), parser.isSet(photosInRowsOpt),
+                          parser.isSet(traceOpt));
     if (parser.isSet(childWindowOpt)) return childWindow(parser.value(movesOpt).toInt());
 
     const QString database = parser.value(databaseOpt);
@@ -489,6 +535,9 @@ int main(int argc, char** argv) {
     writeHome(home.path(), server);
     for (int i = 0; i < 3; ++i)
         say(QStringLiteral("start, as built: ") + runChild({QStringLiteral("--child-start")}, home.path()));
+    for (int i = 0; i < 2; ++i)
+        say(QStringLiteral("start, every photo in the personnel rows (as before): ") +
+            runChild({QStringLiteral("--child-start"), QStringLiteral("--photos-in-rows")}, home.path()));
     for (int i = 0; i < 2; ++i)
         say(QStringLiteral("start, every passage loaded: ") +
             runChild({QStringLiteral("--child-start"), QStringLiteral("--all-passages")}, home.path()));

@@ -151,7 +151,10 @@ CREATE TABLE `personel_giriscikis` (
   KEY `personel_cihaz_tarih_saat` (`personel_id`, `cihaz`, `tarih`, `saat`),
   KEY `plan` (`girisplan_tip`, `girisplan_id`),
   KEY `tarih_saat` (`tarih`, `saat`),
-  KEY `rapor` (`personel_id`, `tarih`, `saat`, `kapi`, `cihaz`, `giris_izin`, `giris_cikis`, `gecis_tip`)
+  KEY `rapor` (`personel_id`, `tarih`, `kapi`, `saat`, `cihaz`, `giris_izin`, `giris_cikis`, `gecis_tip`),
+  KEY `rapor_kapi_tarih` (`kapi`, `tarih`, `personel_id`, `saat`, `cihaz`, `giris_izin`, `giris_cikis`, `gecis_tip`),
+  KEY `rapor_kapi_personel` (`kapi`, `personel_id`, `tarih`, `saat`, `cihaz`, `giris_izin`, `giris_cikis`, `gecis_tip`),
+  KEY `rapor_tarih` (`tarih`, `personel_id`, `kapi`, `saat`, `cihaz`, `giris_izin`, `giris_cikis`, `gecis_tip`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 CREATE TABLE `hareketler` (

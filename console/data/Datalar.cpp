@@ -8,6 +8,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcDatalar, "veltrana.console.data")
@@ -43,34 +44,48 @@ void createAuditTable(Connection& db) {
 }
 
 // Indexes of personel_giriscikis that databases made before them lack: the engine's lookup of the latest
-// passage at a device (antipassback) and the passage reports'. Definitions as in schema/access.sql.
+// passage at a device (antipassback) and the passage reports' (grouped by the server in their order).
+// Definitions as in schema/access.sql.
 struct PassageIndex {
     const char* name;
     const char* columns;
 };
 constexpr PassageIndex kPassageIndexes[] = {
-    {"personel_cihaz_tarih_saat", "`personel_id`, `cihaz`, `tarih`, `saat`"},
-    {"rapor", "`personel_id`, `tarih`, `saat`, `kapi`, `cihaz`, `giris_izin`, `giris_cikis`, `gecis_tip`"},
+    {"personel_cihaz_tarih_saat", "personel_id,cihaz,tarih,saat"},
+    {"rapor", "personel_id,tarih,kapi,saat,cihaz,giris_izin,giris_cikis,gecis_tip"},
+    {"rapor_kapi_tarih", "kapi,tarih,personel_id,saat,cihaz,giris_izin,giris_cikis,gecis_tip"},
+    {"rapor_kapi_personel", "kapi,personel_id,tarih,saat,cihaz,giris_izin,giris_cikis,gecis_tip"},
+    {"rapor_tarih", "tarih,personel_id,kapi,saat,cihaz,giris_izin,giris_cikis,gecis_tip"},
 };
 
-// Adds the missing ones (by name; nothing else about the table changes). A failure is logged and the console
-// goes on: the indexes only make things faster.
+// Adds the missing ones, and rebuilds one of these names whose columns differ (an earlier definition of the
+// report index); nothing else about the table changes. A failure is logged and the console goes on: the
+// indexes only make things faster.
 void addPassageIndexes(Connection& db) {
-    QStringList adds;
-    for (const PassageIndex& i : kPassageIndexes) {
-        const SqlResult have = db.exec(
-            QStringLiteral("select count(*) as n from information_schema.STATISTICS where TABLE_SCHEMA = "
-                           "DATABASE() and TABLE_NAME = 'personel_giriscikis' and INDEX_NAME = ?"),
-            {QString::fromLatin1(i.name)});
-        if (!have.ok) {
-            qCWarning(lcDatalar).noquote()
-                << "the indexes of personel_giriscikis could not be read:" << have.error;
-            return;
-        }
-        if (have.value(0, QStringLiteral("n")).toInt() == 0)
-            adds << QStringLiteral("add KEY `%1` (%2)").arg(QLatin1String(i.name), QLatin1String(i.columns));
+    const SqlResult have = db.exec(QStringLiteral(
+        "select INDEX_NAME as name, group_concat(COLUMN_NAME order by SEQ_IN_INDEX separator ',') as columns "
+        "from information_schema.STATISTICS where TABLE_SCHEMA = DATABASE() and TABLE_NAME = "
+        "'personel_giriscikis' group by INDEX_NAME"));
+    if (!have.ok) {
+        qCWarning(lcDatalar).noquote()
+            << "the indexes of personel_giriscikis could not be read:" << have.error;
+        return;
     }
-    if (adds.isEmpty()) return;
+    QHash<QString, QString> columnsOf;
+    for (const QSqlRecord& r : have.rows)
+        columnsOf.insert(r.value(0).toString().toLower(), r.value(1).toString().toLower());
+    QStringList changes;
+    for (const PassageIndex& i : kPassageIndexes) {
+        const QString name = QLatin1String(i.name);
+        const QString columns = QLatin1String(i.columns);
+        if (columnsOf.value(name) == columns) continue;
+        if (columnsOf.contains(name)) changes << QStringLiteral("drop KEY `%1`").arg(name);
+        QStringList quoted;
+        for (const QString& c : columns.split(QLatin1Char(',')))
+            quoted << QLatin1Char('`') + c + QLatin1Char('`');
+        changes << QStringLiteral("add KEY `%1` (%2)").arg(name, quoted.join(QStringLiteral(", ")));
+    }
+    if (changes.isEmpty()) return;
     // Building an index over years of passages may take minutes, longer than the module's connection waits
     // for an answer: a connection of its own waits for it (one statement, one pass over the table).
     Connection builder(db.name() + QStringLiteral("_index"));
@@ -78,7 +93,8 @@ void addPassageIndexes(Connection& db) {
     patient.readSeconds = 3600;
     patient.writeSeconds = 3600;
     builder.setTimeouts(patient);
-    const QString sql = QStringLiteral("alter table personel_giriscikis ") + adds.join(QStringLiteral(", "));
+    const QString sql =
+        QStringLiteral("alter table personel_giriscikis ") + changes.join(QStringLiteral(", "));
     if (!builder.open(db.params())) {
         qCWarning(lcDatalar).noquote()
             << "the indexes of personel_giriscikis were not added:" << builder.lastError();
@@ -88,7 +104,7 @@ void addPassageIndexes(Connection& db) {
     took.start();
     const SqlResult r = builder.exec(sql);
     if (r.ok)
-        qCInfo(lcDatalar).noquote() << "personel_giriscikis:" << adds.join(QStringLiteral(", ")) << "in"
+        qCInfo(lcDatalar).noquote() << "personel_giriscikis:" << changes.join(QStringLiteral(", ")) << "in"
                                     << took.elapsed() << "ms";
     else
         qCWarning(lcDatalar).noquote() << "the indexes of personel_giriscikis were not added:" << r.error;

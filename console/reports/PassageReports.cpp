@@ -110,6 +110,64 @@ const char* const Statements[KindCount] = {
     "p.bolum_kod, p.unvani from personel_kartlari as p %s  ORDER BY p.kartno  ",
 };
 
+// Forms of the kinds whose result has nearly one row per passage over a long range of the whole site (a
+// person passes a door about once a week): the server groups in the order of a covering index of
+// personel_giriscikis and streams its groups, where the statements as written make it build an on-disk
+// temporary table of up to a million rows and sort it. Same columns, same groups (p.id equals g.personel_id),
+// same counts, same row order: an ORDER BY tail that cannot decide between two groups (g.saat when a group is
+// one person and day, g.tarih and g.saat when it is one person) is left out, so the index order is the
+// statement's order. As in any grouped statement, the other columns come from some row of the group.
+const char* const WholeSite[KindCount] = {
+    nullptr,
+    // 1: grouped in index order; the order by the group's time still needs a sort of the groups.
+    "select straight_join count(g.id) as miktar, p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, "
+    "p.sirket_kod, p.departman_kod, p.bolum_kod, p.unvani, g.tarih, g.saat, g.giris_cikis, g.cihaz, g.kapi, "
+    "g.giris_izin, g.gecis_tip from personel_giriscikis as g force index (rapor), personel_kartlari as p "
+    "where (p.id=g.personel_id) and (g.tarih between ? and ?)  %s %s %s %s %s %s  group by g.personel_id, "
+    "g.tarih, g.kapi  ORDER BY g.personel_id, g.tarih , g.saat ",
+    // 2
+    "select straight_join count(g.id) as miktar, p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, "
+    "p.sirket_kod, p.departman_kod, p.bolum_kod, p.unvani, g.tarih, g.saat, g.giris_cikis, g.cihaz, g.kapi, "
+    "g.giris_izin, g.gecis_tip from personel_giriscikis as g force index (rapor), personel_kartlari as p "
+    "where (p.id=g.personel_id) and (g.tarih between ? and ?)  %s  %s %s %s %s %s group by g.personel_id, "
+    "g.tarih  ORDER BY g.personel_id, g.tarih ",
+    // 3
+    "select straight_join count(g.id) as miktar, p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, "
+    "p.sirket_kod, p.departman_kod, p.bolum_kod, p.unvani,  g.giris_cikis, g.cihaz, g.kapi, g.giris_izin, "
+    "g.gecis_tip from personel_giriscikis as g force index (rapor), personel_kartlari as p where "
+    "(p.id=g.personel_id) and (g.tarih between ? and ?)  %s  %s %s %s %s %s  group by g.personel_id  ORDER "
+    "BY g.personel_id ",
+    nullptr,
+    // 5
+    "select straight_join g.kapi, p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, count(g.id) as "
+    "miktar, p.sirket_kod, p.departman_kod, p.bolum_kod, g.tarih, g.giris_cikis, g.cihaz,  g.giris_izin, "
+    "g.gecis_tip from personel_giriscikis as g force index (rapor_kapi_tarih), personel_kartlari as p where "
+    "(p.id=g.personel_id) and (g.tarih between ? and ?)  %s %s %s %s %s %s  group by g.kapi, g.tarih, "
+    "g.personel_id  ORDER BY g.kapi, g.tarih , g.personel_id ",
+    // 6
+    "select straight_join g.kapi, p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, count(g.id) as "
+    "miktar, p.sirket_kod, p.departman_kod, p.bolum_kod, g.giris_cikis, g.cihaz,  g.giris_izin, g.gecis_tip "
+    "from personel_giriscikis as g force index (rapor_kapi_personel), personel_kartlari as p where "
+    "(p.id=g.personel_id) and (g.tarih between ? and ?)  %s %s %s %s %s %s group by g.kapi,  g.personel_id "
+    "ORDER BY g.kapi, g.personel_id ",
+    nullptr,
+    nullptr,
+    // 9
+    "select straight_join g.kapi, p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, count(g.id) as "
+    "miktar, p.sirket_kod, p.departman_kod, p.bolum_kod, g.tarih, g.giris_cikis, g.cihaz,  g.giris_izin, "
+    "g.gecis_tip from personel_giriscikis as g force index (rapor_tarih), personel_kartlari as p where "
+    "(p.id=g.personel_id) and (g.tarih between ? and ?)  %s %s %s %s %s %s  group by g.tarih,  "
+    "g.personel_id, g.kapi   ORDER BY g.tarih, g.personel_id, g.kapi  ",
+    // 10
+    "select straight_join g.tarih, g.kapi, p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, "
+    "count(g.id) as miktar, p.sirket_kod, p.departman_kod, p.bolum_kod, g.giris_cikis, g.cihaz,  "
+    "g.giris_izin, g.gecis_tip from personel_giriscikis as g force index (rapor_tarih), personel_kartlari as "
+    "p where (p.id=g.personel_id) and (g.tarih between ? and ?)  %s %s %s %s %s %s group by g.tarih,  "
+    "g.personel_id ORDER BY g.tarih, g.personel_id ",
+    nullptr,
+    nullptr,
+};
+
 // Each "%s" of the text in turn.
 QString fill(const QString& text, const QStringList& args) {
     QString out;
@@ -189,11 +247,22 @@ Fragments fragments(const PassageFilters& f) {
     return x;
 }
 
+bool wholeSiteForm(const PassageFilters& f) {
+    // A hand-picked list of persons is read through their own passages by the statement as written.
+    return validKind(f.kind) && WholeSite[f.kind] && f.allPersons && f.from.isValid() && f.to.isValid() &&
+           f.from.daysTo(f.to) >= LongRangeDays;
+}
+
 ReportStatement statement(const PassageFilters& f) {
+    return statement(f, wholeSiteForm(f));
+}
+
+ReportStatement statement(const PassageFilters& f, bool wholeSite) {
     ReportStatement s;
     if (!validKind(f.kind)) return s;
     const Fragments x = fragments(f);
-    const QString text = QString::fromUtf8(Statements[f.kind]);
+    const QString text =
+        QString::fromUtf8(wholeSite && WholeSite[f.kind] ? WholeSite[f.kind] : Statements[f.kind]);
     if (f.kind == PersonnelList) {
         // The leading " and" of the personnel fragment becomes a where.
         const QString where = x.P.size() < 5 ? QString() : QStringLiteral(" where ") + x.P.mid(5);

@@ -62,6 +62,14 @@ struct Fragments {
 Fragments fragments(const PassageFilters& f);
 // The statement of the kind with its fragments; the two dates are bound values.
 ReportStatement statement(const PassageFilters& f);
+// Ranges from this many days on count as long.
+constexpr int LongRangeDays = 62;
+// Whether statement(f) is the whole-site form: kinds 1, 2, 3, 5, 6, 9 and 10 over a long range without a
+// hand-picked list of persons are grouped by the server in the order of an index (same columns, groups,
+// counts and row order as the statement as written, much faster over months and years).
+bool wholeSiteForm(const PassageFilters& f);
+// The statement as written (wholeSite false) or in its whole-site form (kinds that have one).
+ReportStatement statement(const PassageFilters& f, bool wholeSite);
 
 // The report of the kind: statement, caption, columns shown, grouping and the counting column.
 Report build(const PassageFilters& f, const PassageLabels& labels);

@@ -244,9 +244,15 @@ void Report::arrange() {
         });
         QList<QVariantList> sorted;
         sorted.reserve(n);
-        for (int i : order)
-            sorted << m_rows[i];
+        m_ranks.assign(ranks.size(), 0);
+        for (int i = 0; i < n; ++i) {
+            const int from = order[size_t(i)];
+            sorted << m_rows[from];
+            std::copy_n(&ranks[size_t(from) * size_t(levels)], levels, &m_ranks[size_t(i) * size_t(levels)]);
+        }
         m_rows = sorted;
+    } else {
+        m_ranks.clear();
     }
     m_groups = buildGroups(0, 0, int(m_rows.size()));
     m_total = sumRows(0, int(m_rows.size()));
@@ -257,13 +263,17 @@ QList<Report::Group> Report::buildGroups(int level, int first, int count) const 
     QList<Group> out;
     if (level >= grouped.size()) return out;
     const int c = grouped[level];
+    const size_t levels = size_t(grouped.size());
+    // Rows of a group share the rank of their shown value at this level (arrange()); the text is read once.
+    auto rank = [&](int row) { return m_ranks[size_t(row) * levels + size_t(level)]; };
     int r = first;
     while (r < first + count) {
         Group g;
         g.column = c;
         g.text = text(r, c);
         g.first = r;
-        while (r < first + count && text(r, c) == g.text)
+        const int same = rank(r);
+        while (r < first + count && rank(r) == same)
             ++r;
         g.count = r - g.first;
         g.total = sumRows(g.first, g.count);

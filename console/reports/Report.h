@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <vector>
 
 class Connection;
 
@@ -135,4 +136,6 @@ private:
     QList<QHash<QString, QString>> m_lookups; // per column
     QList<Group> m_groups;
     qint64 m_total = 0;
+    // Per sorted row, the rank of its shown value at each grouping level (row-major), for buildGroups.
+    std::vector<int> m_ranks;
 };

@@ -195,6 +195,9 @@ private slots:
         QVERIFY(c.loadBase());
         QVERIFY(c.db->run(QStringLiteral("insert into kartlar (id, kartno) values (1, '90001'), (2, NULL);\n"
                                          "insert into hareketler (kartno) values ('1');")));
+        // An earlier definition of the report index is rebuilt as the schema has it now.
+        QVERIFY(c.db->run(QStringLiteral("alter table personel_giriscikis add KEY rapor (personel_id, tarih, "
+                                         "saat, kapi, cihaz, giris_izin, giris_cikis, gecis_tip);")));
         TDatalar& dm = c.create();
         SqlMonitor monitor(dm.baglanti, 1000);
         QVERIFY(dm.baglantikur());

@@ -254,11 +254,129 @@ private slots:
         QCOMPARE(PassageReports::statement(filters).text(), expected(filters.kind, values));
     }
 
+    // Over a long range of the whole site the kinds with about a row per passage run in a form grouped by
+    // the server in index order (changed texts, for speed over years: g.personel_id for p.id, the ORDER BY
+    // tail that cannot decide between groups left out, the join order and the index named). A hand-picked
+    // list of persons and short ranges keep the texts as written (the table above).
+    void wholeSiteStatements_data() {
+        QTest::addColumn<PassageFilters>("filters");
+        QTest::addColumn<QString>("head"); // up to the first fragment
+        QTest::addColumn<QString>("tail"); // after the last fragment
+        const QString sel = QStringLiteral("select straight_join count(g.id) as miktar, p.kartno, "
+                                           "CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, "
+                                           "p.sirket_kod, p.departman_kod, p.bolum_kod, p.unvani, ");
+        const QString kapiSel = QStringLiteral("select straight_join g.kapi, p.kartno, CONCAT(p.adi,\" \", "
+                                               "p.soyadi) as adisoyadi, count(g.id) as "
+                                               "miktar, p.sirket_kod, p.departman_kod, p.bolum_kod, ");
+        const QString from =
+            QStringLiteral(" from personel_giriscikis as g force index (%1), personel_kartlari "
+                           "as p where (p.id=g.personel_id) and (g.tarih between "
+                           "\"2024-1-1\" and \"2025-12-31\")");
+        const struct {
+            int kind;
+            QString head, tail;
+        } rows[] = {
+            {1,
+             sel + "g.tarih, g.saat, g.giris_cikis, g.cihaz, g.kapi, g.giris_izin, g.gecis_tip" +
+                 from.arg("rapor"),
+             "group by g.personel_id, g.tarih, g.kapi  ORDER BY g.personel_id, g.tarih , g.saat "},
+            {2,
+             sel + "g.tarih, g.saat, g.giris_cikis, g.cihaz, g.kapi, g.giris_izin, g.gecis_tip" +
+                 from.arg("rapor"),
+             "group by g.personel_id, g.tarih  ORDER BY g.personel_id, g.tarih "},
+            {3, sel + " g.giris_cikis, g.cihaz, g.kapi, g.giris_izin, g.gecis_tip" + from.arg("rapor"),
+             "group by g.personel_id  ORDER BY g.personel_id "},
+            {5,
+             kapiSel + "g.tarih, g.giris_cikis, g.cihaz,  g.giris_izin, g.gecis_tip" +
+                 from.arg("rapor_kapi_tarih"),
+             "group by g.kapi, g.tarih, g.personel_id  ORDER BY g.kapi, g.tarih , g.personel_id "},
+            {6,
+             kapiSel + "g.giris_cikis, g.cihaz,  g.giris_izin, g.gecis_tip" + from.arg("rapor_kapi_personel"),
+             "group by g.kapi,  g.personel_id ORDER BY g.kapi, g.personel_id "},
+            {9,
+             kapiSel + "g.tarih, g.giris_cikis, g.cihaz,  g.giris_izin, g.gecis_tip" +
+                 from.arg("rapor_tarih"),
+             "group by g.tarih,  g.personel_id, g.kapi   ORDER BY g.tarih, g.personel_id, g.kapi  "},
+            {10,
+             "select straight_join g.tarih, g.kapi, p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, "
+             "count(g.id) as miktar, p.sirket_kod, p.departman_kod, p.bolum_kod, g.giris_cikis, g.cihaz,  "
+             "g.giris_izin, g.gecis_tip" +
+                 from.arg("rapor_tarih"),
+             "group by g.tarih,  g.personel_id ORDER BY g.tarih, g.personel_id "},
+        };
+        for (const auto& r : rows) {
+            PassageFilters f;
+            f.kind = r.kind;
+            f.from = QDate(2024, 1, 1);
+            f.to = QDate(2025, 12, 31);
+            QTest::addRow("kind %d", r.kind) << f << r.head << r.tail;
+        }
+    }
+    void wholeSiteStatements() {
+        QFETCH(PassageFilters, filters);
+        QFETCH(QString, head);
+        QFETCH(QString, tail);
+        QVERIFY(PassageReports::wholeSiteForm(filters));
+        const QString text = PassageReports::statement(filters).text().simplified();
+        QVERIFY2(text.startsWith(head.simplified()), qPrintable(text));
+        QVERIFY2(text.endsWith(tail.simplified()), qPrintable(text));
+        // Short ranges, a hand-picked choice and the kinds with few result rows keep the texts as written.
+        PassageFilters f = filters;
+        f.to = f.from.addDays(PassageReports::LongRangeDays - 1);
+        QVERIFY(!PassageReports::wholeSiteForm(f));
+        f = filters;
+        f.allPersons = false;
+        f.persons = {1};
+        QVERIFY(!PassageReports::wholeSiteForm(f));
+        f = filters;
+        f.kind = 7;
+        QVERIFY(!PassageReports::wholeSiteForm(f));
+    }
+
+    // Both forms give the same groups, counts and row order, with and without filters.
+    void wholeSiteFormsMatchTheStatementsAsWritten() {
+        for (int kind : {1, 2, 3, 5, 6, 9, 10}) {
+            for (int variant = 0; variant < 2; ++variant) {
+                PassageFilters f;
+                f.kind = kind;
+                f.from = QDate(2020, 1, 1);
+                f.to = QDate(2030, 12, 31);
+                if (variant == 1) {
+                    f.permission = 1;
+                    f.doors = {1, 2};
+                    f.restriction = QStringLiteral(" (sirket_kod in (\"1\",\"2\")) ");
+                }
+                QVERIFY(PassageReports::wholeSiteForm(f));
+                auto keys = [&](bool wholeSite) {
+                    const ReportStatement s = PassageReports::statement(f, wholeSite);
+                    const SqlResult r = m_db->admin().exec(s.sql, s.binds);
+                    QStringList out;
+                    for (const QSqlRecord& rec : r.rows) {
+                        QStringList k;
+                        // The grouping columns and the count; the other columns may come from any row.
+                        const bool byDoor = kind == 1 || kind == 5 || kind == 6 || kind == 9;
+                        const bool byDay = kind != 3 && kind != 6;
+                        k << rec.value(QStringLiteral("kartno")).toString()
+                          << rec.value(QStringLiteral("miktar")).toString();
+                        if (byDoor) k << rec.value(QStringLiteral("kapi")).toString();
+                        if (byDay) k << rec.value(QStringLiteral("tarih")).toString();
+                        out << k.join(QLatin1Char('|'));
+                    }
+                    return out;
+                };
+                const QStringList asWritten = keys(false);
+                QVERIFY2(asWritten.size() > 1, qPrintable(QStringLiteral("kind %1").arg(kind)));
+                QCOMPARE(keys(true), asWritten);
+            }
+        }
+    }
+
     // Every statement runs on the server as it is built, whatever the filters.
     void everyKindRuns() {
         for (int kind = 0; kind < PassageReports::KindCount; ++kind) {
-            for (int variant = 0; variant < 2; ++variant) {
+            for (int variant = 0; variant < 3; ++variant) {
                 PassageFilters f = month(kind);
+                if (variant == 2) f.from = f.to.addYears(-2); // the whole-site forms
                 if (variant == 1) {
                     f.permission = 1;
                     f.direction = 2;

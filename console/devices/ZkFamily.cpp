@@ -6,6 +6,7 @@
 #include "platform/db/DbError.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/OffThread.h"
 #include "platform/zk/ZkDevice.h"
 #include "platform/zk/ZkVersion.h"
 
@@ -17,7 +18,6 @@
 #include <QTableView>
 #include <QThread>
 #include <QVBoxLayout>
-#include <atomic>
 
 Q_LOGGING_CATEGORY(lcZkForm, "veltrana.devices.zk")
 
@@ -34,15 +34,10 @@ void releaseControl(ZkDevice* device) {
 }
 
 // Runs f on a thread of its own while this thread keeps handling events; returns f's result.
-bool offThread(std::function<bool()> f) {
-    auto result = std::make_shared<std::atomic<bool>>(false);
-    std::unique_ptr<QThread> thread(QThread::create([f = std::move(f), result] { *result = f(); }));
-    QEventLoop loop;
-    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    thread->start();
-    if (!thread->isFinished()) loop.exec();
-    thread->wait();
-    return *result;
+bool offThread(const std::function<bool()>& f) {
+    bool result = false;
+    runOffThread([&] { result = f(); }); // waits for f even while quitting: f uses this frame
+    return result;
 }
 
 } // namespace

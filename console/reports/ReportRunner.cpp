@@ -3,13 +3,12 @@
 #include "console/reports/Report.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/ui/OffThread.h"
 
 #include <QAbstractButton>
 #include <QAtomicInt>
-#include <QEventLoop>
 #include <QLabel>
 #include <QPointer>
-#include <QThread>
 #include <memory>
 
 namespace {
@@ -66,21 +65,8 @@ bool run(Report* report, const ConnectionParams& params, QWidget* window, QLabel
     const QString before = status ? status->text() : QString();
     if (status) status->setText(waitingText());
 
-    QThread* worker = QThread::create([job] { work(*job); });
-    worker->setObjectName(QStringLiteral("report"));
-    QEventLoop loop;
-    bool finished = false;
-    // Queued: the worker emits, this thread takes the outcome when its event loop comes to it.
-    QObject::connect(
-        worker, &QThread::finished, &loop,
-        [&] {
-            finished = true;
-            loop.quit();
-        },
-        Qt::QueuedConnection);
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
-    loop.exec();
+    // The job is shared: when the program quits meanwhile, the worker ends on its own.
+    const bool finished = runOffThread([job] { work(*job); }, false);
 
     for (const QPointer<QAbstractButton>& b : disabled)
         if (b) b->setEnabled(true);

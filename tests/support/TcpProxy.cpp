@@ -54,11 +54,17 @@ private:
             connect(client, &QTcpSocket::readyRead, upstream, [this, client, upstream] { pass(client, upstream); });
             connect(upstream, &QTcpSocket::connected, client, [this, client, upstream] { pass(client, upstream); });
             connect(upstream, &QTcpSocket::readyRead, client, [this, client, upstream] { pass(upstream, client); });
-            const auto drop = [client, upstream] {
-                client->disconnectFromHost();
-                upstream->disconnectFromHost();
-                client->deleteLater();
-                upstream->deleteLater();
+            // Either side may end first, and each end can be reported more than once (an error, then the
+            // disconnection, or the socket's own destructor): the sockets are unhooked before they go, and a
+            // later call finds them gone.
+            const auto drop = [client = QPointer<QAbstractSocket>(client),
+                               upstream = QPointer<QAbstractSocket>(upstream)] {
+                for (QAbstractSocket* s : {client.data(), upstream.data()}) {
+                    if (!s) continue;
+                    QObject::disconnect(s, nullptr, nullptr, nullptr);
+                    s->disconnectFromHost();
+                    s->deleteLater();
+                }
             };
             connect(client, &QTcpSocket::disconnected, this, drop);
             connect(upstream, &QTcpSocket::disconnected, this, drop);

@@ -1,35 +1,14 @@
 // The console: the operators' workstation.
-#include "console/pdks/PdksCommands.h"
 #include "console/shell/AnaForm.h"
-#include "console/shell/PlaceholderFamily.h"
+#include "console/shell/ConsoleWindows.h"
 #include "console/shell/SplashForm.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/SingleInstance.h"
 
-#ifdef VELTRANA_HAVE_CONSOLE_DATA
-#include "console/shell/DatalarBinding.h"
-#include "console/visitors/VisitorWindows.h"
-#endif
-#ifdef VELTRANA_HAVE_REPORTS
-#include "console/reports/ReportWindows.h"
-#endif
-#ifdef VELTRANA_HAVE_DEVICES
-#include "console/devices/DeviceFamily.h"
-#include "console/devices/Families.h"
-#endif
-#if __has_include("console/personnel/PersonnelWindows.h")
-#include "console/personnel/KapiGrupForm.h"
-#include "console/personnel/PersonnelWindows.h"
-#define VELTRANA_HAVE_PERSONNEL
-#endif
-
 #include <QApplication>
-#include <QLoggingCategory>
 #include <cstdio>
 #include <memory>
-
-Q_LOGGING_CATEGORY(lcConsole, "veltrana.console")
 
 namespace {
 const char* const Usage =
@@ -84,43 +63,9 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
 
     std::unique_ptr<AnaForm> ana;
-    void* dataModule = nullptr;
     try {
         ana = std::make_unique<AnaForm>();
-#ifdef VELTRANA_HAVE_CONSOLE_DATA
-        // The main window frees the module when the start-up fails or the program ends.
-        auto* datalar = new TDatalar(ana->settings());
-        dataModule = datalar;
-        ana->setData(bindDatalar(datalar));
-        registerVisitorWindows(*ana, *datalar);
-#ifdef VELTRANA_HAVE_PERSONNEL
-        PersonnelWindows* personnel = registerPersonnelWindows(*ana, *datalar);
-        // "PDKS Eşitle" runs the main window's command, so its right is checked there.
-        personnel->setPdksEsitle([a = ana.get()] { a->command(QStringLiteral("personel_esitle"))->trigger(); });
-#ifdef VELTRANA_HAVE_DEVICES
-        DoorGroupWindow::set([datalar](QWidget* parent) { showKapiGruplari(*datalar, parent); });
-#endif
-#endif
-#else
-        qCWarning(lcConsole) << "built without the data module: the console cannot connect";
-#endif
-        // The windows of the other console areas register their commands here as they are built.
-        registerPdksCommands(*ana);
-#ifdef VELTRANA_HAVE_REPORTS
-        registerReportWindows(*ana);
-#endif
-
-        // The device family of access.ini; families without a real implementation serve no device.
-#ifdef VELTRANA_HAVE_DEVICES
-        registerDeviceFamilies();
-#endif
-        PlaceholderFamily::registerMissing();
-        DeviceFamilyContext context;
-        context.mainWindow = ana.get();
-        context.settings = &ana->settings();
-        context.accessIni = &ana->accessIni();
-        context.dataModule = dataModule;
-        ana->setDeviceFamily(DeviceFamilies::create(ana->deviceModel(), context));
+        wireConsole(*ana);
     } catch (const std::exception& e) {
         splash.reset();
         QApplication::restoreOverrideCursor();

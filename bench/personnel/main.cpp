@@ -13,8 +13,7 @@
 #include "console/personnel/PersonelForm.h"
 #include "console/personnel/PersonnelWindows.h"
 #include "console/shell/AnaForm.h"
-#include "console/shell/DatalarBinding.h"
-#include "console/shell/PlaceholderFamily.h"
+#include "console/shell/ConsoleWindows.h"
 #include "core/auth/PasswordHash.h"
 #include "platform/ui/Dialogs.h"
 
@@ -262,7 +261,7 @@ void writeHome(const QString& folder, const ConnectionParams& p) {
                 .toUtf8());
 }
 
-// The console's start: main window, data module, connection and standing datasets, login.
+// The console's start: main window, data module and windows, connection and standing datasets, login.
 struct Console {
     std::unique_ptr<AnaForm> ana;
     TDatalar* data = nullptr;
@@ -278,33 +277,36 @@ struct Console {
 
     bool start() {
         ana = std::make_unique<AnaForm>();
-        data = new TDatalar(ana->settings());
-        if (photosInRows) {
-            data->PersonelTable.setDeferredFields({});
-            data->SilinenPersonelTable.setDeferredFields({});
-        }
-        if (trace) {
-            auto clock = std::make_shared<QElapsedTimer>();
-            clock->start();
-            data->baglanti.addMonitor([clock, this](const QString& sql, const QString&) {
-                const double ms = double(clock->nsecsElapsed()) / 1e6;
-                clock->restart();
-                ++statements;
-                if (ms >= traceMs)
-                    say(QStringLiteral("  %1 ms  %2").arg(ms, 7, 'f', 1).arg(sql.simplified().left(110)));
-            });
-        }
-        ShellData shell = bindDatalar(data);
-        shell.baglantikur = [this, connect = shell.baglantikur] {
-            QElapsedTimer t;
-            t.start();
-            const bool ok = connect();
-            connectMs = double(t.nsecsElapsed()) / 1e6;
-            return ok;
+        ConsoleWiring wiring;
+        // No device is contacted: the start-up of the windows and the data is measured.
+        wiring.devices = false;
+        wiring.beforeBind = [this](TDatalar& module, ShellData& shell) {
+            if (photosInRows) {
+                module.PersonelTable.setDeferredFields({});
+                module.SilinenPersonelTable.setDeferredFields({});
+            }
+            if (trace) {
+                auto clock = std::make_shared<QElapsedTimer>();
+                clock->start();
+                module.baglanti.addMonitor([clock, this](const QString& sql, const QString&) {
+                    const double ms = double(clock->nsecsElapsed()) / 1e6;
+                    clock->restart();
+                    ++statements;
+                    if (ms >= traceMs)
+                        say(QStringLiteral("  %1 ms  %2").arg(ms, 7, 'f', 1).arg(sql.simplified().left(110)));
+                });
+            }
+            shell.baglantikur = [this, connect = shell.baglantikur] {
+                QElapsedTimer t;
+                t.start();
+                const bool ok = connect();
+                connectMs = double(t.nsecsElapsed()) / 1e6;
+                return ok;
+            };
         };
-        ana->setData(shell);
-        windows = registerPersonnelWindows(*ana, *data);
-        ana->setDeviceFamily(std::make_unique<PlaceholderFamily>(ana->deviceModel()));
+        const ConsoleWindows wired = wireConsole(*ana, wiring);
+        data = wired.data;
+        windows = wired.personnel;
         QElapsedTimer t;
         t.start();
         ana->firstShow();

@@ -7,25 +7,18 @@
 // writes to the sample database: portraits, the sample swipes, a special permission, a leaver moved to the
 // archive, a second operator and a new visit.
 #include "console/data/Datalar.h"
-#include "console/devices/DeviceFamily.h"
 #include "console/devices/DeviceWindow.h"
 #include "console/devices/EgsFamily.h"
-#include "console/devices/Families.h"
 #include "console/devices/MwFamily.h"
-#include "console/pdks/PdksCommands.h"
 #include "console/personnel/DbNavigator.h"
 #include "console/personnel/GecisYetkiForm.h"
-#include "console/personnel/KapiGrupForm.h"
 #include "console/personnel/PersonelForm.h"
-#include "console/personnel/PersonnelWindows.h"
 #include "console/personnel/SilinenPersonelForm.h"
 #include "console/reports/RaporForm.h"
-#include "console/reports/ReportWindows.h"
 #include "console/shell/AnaForm.h"
-#include "console/shell/DatalarBinding.h"
+#include "console/shell/ConsoleWindows.h"
 #include "console/shell/LoginDialog.h"
 #include "console/shell/MovementMonitor.h"
-#include "console/shell/PlaceholderFamily.h"
 #include "console/shell/SqlForm.h"
 #include "console/visitors/KartSecForm.h"
 #include "console/visitors/VisitorWindows.h"
@@ -221,24 +214,11 @@ int main(int argc, char** argv) {
     const QSize big(1440, 860);
     ShotDialogs shots;
 
-    // The console's main block.
+    // The console as its main block starts it.
     auto ana = std::make_unique<AnaForm>();
-    auto* data = new TDatalar(ana->settings());
-    ana->setData(bindDatalar(data));
-    VisitorWindows* visitors = registerVisitorWindows(*ana, *data);
-    PersonnelWindows* personnel = registerPersonnelWindows(*ana, *data);
-    personnel->setPdksEsitle([a = ana.get()] { a->command(QStringLiteral("personel_esitle"))->trigger(); });
-    DoorGroupWindow::set([data](QWidget* parent) { showKapiGruplari(*data, parent); });
-    registerPdksCommands(*ana);
-    registerReportWindows(*ana);
-    registerDeviceFamilies();
-    PlaceholderFamily::registerMissing();
-    DeviceFamilyContext context;
-    context.mainWindow = ana.get();
-    context.settings = &ana->settings();
-    context.accessIni = &ana->accessIni();
-    context.dataModule = data;
-    ana->setDeviceFamily(DeviceFamilies::create(ana->deviceModel(), context));
+    const ConsoleWindows windows = wireConsole(*ana);
+    TDatalar* data = windows.data;
+    VisitorWindows* visitors = windows.visitors;
     ana->setGeometry(0, 0, big.width(), big.height());
 
     // 1. The login window over the main window; the operator logs in with the site's password.

@@ -4,6 +4,7 @@
 #include "platform/db/DbError.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/DatasetModel.h"
+#include "platform/ui/DbNavigator.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
@@ -50,21 +51,17 @@ BilgileriAlForm::BilgileriAlForm(Connection& db, QString accessIniPath, Dataset*
     m_model->bindSelection(m_grid->selectionModel());
 
     // The staging grid's navigator: delete, edit, post, cancel, refresh.
-    auto* nav = new QHBoxLayout;
-    const std::pair<const char*, const char*> navButtons[] = {{"Delete", "Sil"},
-                                                              {"Edit", "Düzenle"},
-                                                              {"Post", "Kaydet"},
-                                                              {"Cancel", "İptal"},
-                                                              {"Refresh", "Yenile"}};
-    for (const auto& [name, caption] : navButtons) {
-        auto* b = new QToolButton(this);
-        b->setObjectName(QStringLiteral("nav") + QString::fromLatin1(name));
-        b->setText(QString::fromUtf8(caption));
-        const QString what = QString::fromLatin1(name);
-        connect(b, &QToolButton::clicked, this, [this, what] { navigatorAction(what); });
-        nav->addWidget(b);
-    }
-    nav->addStretch();
+    using Nav = DbNavigator;
+    auto* nav = Nav::withCaptions(m_staging.get(),
+                                  {{Nav::Delete, "Sil"},
+                                   {Nav::Edit, "Düzenle"},
+                                   {Nav::Post, "Kaydet"},
+                                   {Nav::Cancel, "İptal"},
+                                   {Nav::Refresh, "Yenile"}},
+                                  this);
+    // Nothing before the staging rows are read; an empty list has nothing to edit.
+    nav->setBeforeAction(
+        [this](Nav::Button b) { return m_staging->isActive() && !(b == Nav::Edit && m_staging->isEmpty()); });
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("ProgressBar1"));
@@ -93,7 +90,7 @@ BilgileriAlForm::BilgileriAlForm(Connection& db, QString accessIniPath, Dataset*
     buttons->addWidget(kapat);
 
     layout->addWidget(m_grid, 1);
-    layout->addLayout(nav);
+    layout->addWidget(nav);
     layout->addWidget(m_progress);
     layout->addWidget(m_okunan);
     layout->addWidget(m_hatali);
@@ -162,28 +159,6 @@ void BilgileriAlForm::cxButton1Click() {
         const SqlResult r = m_db.exec(QStringLiteral("delete from hareket_tampon"));
         if (!r.ok) throw DbError::fromResult(r, QStringLiteral("delete from hareket_tampon"));
         m_staging->refresh();
-    } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
-    }
-}
-
-void BilgileriAlForm::navigatorAction(const QString& what) {
-    Dataset& ds = *m_staging;
-    try {
-        if (!ds.isActive()) return;
-        if (what == QLatin1String("Delete")) {
-            if (!ds.isEmpty() &&
-                dialogs().ask(QString(), QStringLiteral("Kayıt silinsin mi?"), Dialogs::Icon::Question, this))
-                ds.remove();
-        } else if (what == QLatin1String("Edit")) {
-            if (!ds.isEmpty()) ds.edit();
-        } else if (what == QLatin1String("Post")) {
-            ds.checkBrowseMode();
-        } else if (what == QLatin1String("Cancel")) {
-            ds.cancel();
-        } else if (what == QLatin1String("Refresh")) {
-            ds.refresh();
-        }
     } catch (const DbError& e) {
         dialogs().error(e.message(), this);
     }

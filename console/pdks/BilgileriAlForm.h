@@ -36,7 +36,6 @@ protected:
     void done(int result) override;
 
 private:
-    void navigatorAction(const QString& what);
     void showCounts(int read, int remaining);
 
     Connection& m_db;

@@ -1,9 +1,10 @@
 #include "console/personnel/BolumForm.h"
 
-#include "console/personnel/DbNavigator.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/DbError.h"
+#include "platform/ui/CellEditors.h"
 #include "platform/ui/DatasetModel.h"
+#include "platform/ui/DbNavigator.h"
 
 #include <QHeaderView>
 #include <QTableView>

@@ -1,10 +1,11 @@
 #include "console/personnel/GecisYetkiForm.h"
 
 #include "console/data/Datalar.h"
-#include "console/personnel/DbNavigator.h"
 #include "console/personnel/PermissionMatrix.h"
+#include "console/personnel/PersonnelUi.h"
 #include "platform/ui/Binders.h"
 #include "platform/ui/DatasetModel.h"
+#include "platform/ui/DbNavigator.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAction>

@@ -1,12 +1,13 @@
 #include "console/personnel/PersonelForm.h"
 
 #include "console/data/Datalar.h"
-#include "console/personnel/DbNavigator.h"
+#include "console/personnel/PersonnelUi.h"
 #include "console/personnel/SilinenPersonelForm.h"
 #include "core/Codes.h"
 #include "platform/db/DatasetFilter.h"
 #include "platform/ui/Binders.h"
 #include "platform/ui/DatasetModel.h"
+#include "platform/ui/DbNavigator.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAction>

@@ -1,8 +1,9 @@
 #include "console/personnel/SilinenPersonelForm.h"
 
 #include "console/data/Datalar.h"
-#include "console/personnel/DbNavigator.h"
+#include "console/personnel/PersonnelUi.h"
 #include "platform/ui/DatasetModel.h"
+#include "platform/ui/DbNavigator.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAction>

@@ -1,11 +1,12 @@
 #include "console/shell/KullaniciForm.h"
 
-#include "core/auth/PasswordHash.h"
 #include "console/shell/Rights.h"
+#include "core/auth/PasswordHash.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Binders.h"
 #include "platform/ui/DatasetModel.h"
+#include "platform/ui/DbNavigator.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QButtonGroup>
@@ -53,8 +54,8 @@ KullaniciForm::KullaniciForm(const Sources& sources, QWidget* parent)
         loadUserLists();
     });
     connect(users, &Dataset::stateChanged, this, [this](Dataset::State s) {
-        // Only the window's own edits: a post from elsewhere while it is hidden (the first user at connection)
-        // would leave the mark set, and the lists would then stop following the focused user.
+        // Only the window's own edits: a post from elsewhere while it is hidden (the first user at
+        // connection) would leave the mark set, and the lists would then stop following the focused user.
         if (isVisible() && (s == Dataset::State::Edit || s == Dataset::State::Insert)) m_editMark = true;
         applyEnabling();
     });
@@ -91,19 +92,15 @@ void KullaniciForm::buildUi() {
     m_model->bindSelection(m_grid->selectionModel());
 
     // Navigator without the moving buttons.
-    auto* nav = new QHBoxLayout;
-    const std::pair<const char*, const char*> navButtons[] = {{"Insert", "Ekle"},   {"Delete", "Sil"},
-                                                              {"Edit", "Düzenle"},  {"Post", "Kaydet"},
-                                                              {"Cancel", "Vazgeç"}, {"Refresh", "Yenile"}};
-    for (const auto& [name, caption] : navButtons) {
-        auto* b = new QToolButton(this);
-        b->setObjectName(QStringLiteral("nav") + QString::fromLatin1(name));
-        b->setText(QString::fromUtf8(caption));
-        const QString what = QString::fromLatin1(name);
-        connect(b, &QToolButton::clicked, this, [this, what] { navigatorAction(what); });
-        nav->addWidget(b);
-    }
-    nav->addStretch();
+    using Nav = DbNavigator;
+    auto* nav = Nav::withCaptions(users,
+                                  {{Nav::Insert, "Ekle"},
+                                   {Nav::Delete, "Sil"},
+                                   {Nav::Edit, "Düzenle"},
+                                   {Nav::Post, "Kaydet"},
+                                   {Nav::Cancel, "Vazgeç"},
+                                   {Nav::Refresh, "Yenile"}},
+                                  this);
 
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("kullaniciedit"));
@@ -176,36 +173,13 @@ void KullaniciForm::buildUi() {
 
     auto* left = new QVBoxLayout;
     left->addWidget(m_grid);
-    left->addLayout(nav);
+    left->addWidget(nav);
     left->addLayout(top);
     left->addWidget(radioGroup);
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left, 1);
     layout->addWidget(m_rightsGroup, 1);
     resize(900, 600);
-}
-
-void KullaniciForm::navigatorAction(const QString& what) {
-    Dataset* users = m_src.usertable;
-    try {
-        if (what == QLatin1String("Insert")) {
-            users->append();
-        } else if (what == QLatin1String("Delete")) {
-            if (!users->isEmpty() &&
-                dialogs().ask(QString(), QStringLiteral("Kayıt silinsin mi?"), Dialogs::Icon::Question, this))
-                users->remove();
-        } else if (what == QLatin1String("Edit")) {
-            users->edit();
-        } else if (what == QLatin1String("Post")) {
-            users->post();
-        } else if (what == QLatin1String("Cancel")) {
-            users->cancel();
-        } else if (what == QLatin1String("Refresh")) {
-            users->refresh();
-        }
-    } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
-    }
 }
 
 void KullaniciForm::fillLists() {

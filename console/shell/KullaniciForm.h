@@ -67,7 +67,6 @@ private:
     void beforePost(Dataset& ds);
     void afterPost(Dataset& ds);
     void showRadio();
-    void navigatorAction(const QString& what);
 
     Sources m_src;
     // The data module may be freed before this window (the program ends): forget its handlers then.

@@ -9,6 +9,7 @@
 #include "platform/db/SqlMonitor.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/DatasetModel.h"
+#include "platform/ui/DbNavigator.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QDateTime>
@@ -222,20 +223,27 @@ void SqlForm::buildUi() {
     auto* vl = new QVBoxLayout(veriler);
     m_veriGrid = newGrid(veriler, "VeriGrid", QStringLiteral("Veriler"));
     vl->addWidget(m_veriGrid, 1);
-    auto* nav = new QHBoxLayout;
-    const std::pair<const char*, const char*> navButtons[] = {
-        {"Insert", "Ekle"}, {"Delete", "Sil"},   {"Edit", "Düzenle"},
-        {"Post", "Kaydet"}, {"Cancel", "İptal"}, {"Refresh", "Tazele (Yenile)"}};
-    for (const auto& [name, caption] : navButtons) {
-        auto* b = new QToolButton(veriler);
-        b->setObjectName(QStringLiteral("veriNav") + QString::fromLatin1(name));
-        b->setText(QString::fromUtf8(caption));
-        const QString what = QString::fromLatin1(name);
-        connect(b, &QToolButton::clicked, this, [this, what] { navigatorAction(what); });
-        nav->addWidget(b);
-    }
-    nav->addStretch();
-    vl->addLayout(nav);
+    using Nav = DbNavigator;
+    m_veriNav = Nav::withCaptions(nullptr,
+                                  {{Nav::Insert, "Ekle"},
+                                   {Nav::Delete, "Sil"},
+                                   {Nav::Edit, "Düzenle"},
+                                   {Nav::Post, "Kaydet"},
+                                   {Nav::Cancel, "İptal"},
+                                   {Nav::Refresh, "Tazele (Yenile)"}},
+                                  veriler, QStringLiteral("veriNav"));
+    // The statements of a button go to the change history; an empty table has nothing to edit.
+    m_veriNav->setBeforeAction([this](Nav::Button b) {
+        if (b == Nav::Edit && m_veriTablo->isEmpty()) return false;
+        ++m_auditing;
+        struct Done {
+            int& n;
+            ~Done() { --n; }
+        } done{m_auditing};
+        m_veriNav->runAction(b);
+        return false;
+    });
+    vl->addWidget(m_veriNav);
     vl->addWidget(exportButtons("veri", [this](int kind) {
         Dosyayaaktar(m_veriGrid, m_veriModel ? m_veriModel->rowCount() : 0, kind);
     }));
@@ -469,6 +477,7 @@ void SqlForm::openTable(const QString& table) {
         m_veriModel = veriModel;
         m_alanTablo = std::move(fields);
         m_veriTablo = std::move(rows);
+        m_veriNav->setDataset(m_veriTablo.get());
         m_browsedTable = table;
         if (auto* label = m_tabloPanel->findChild<QLabel*>(QStringLiteral("TabloAdi"))) label->setText(table);
         if (m_veriTablo->rowCount() >= BrowseLimit)
@@ -492,35 +501,6 @@ void SqlForm::KapaButonClick() {
     if (m_veriTablo && m_veriTablo->isEditing()) m_veriTablo->cancel();
     m_veriTablo.reset();
     m_stack->setCurrentWidget(m_pages);
-}
-
-void SqlForm::navigatorAction(const QString& what) {
-    if (!m_veriTablo) return;
-    Dataset& ds = *m_veriTablo;
-    ++m_auditing;
-    struct Done {
-        int& n;
-        ~Done() { --n; }
-    } done{m_auditing};
-    try {
-        if (what == QLatin1String("Insert")) {
-            ds.append();
-        } else if (what == QLatin1String("Delete")) {
-            if (!ds.isEmpty() &&
-                dialogs().ask(QString(), QStringLiteral("Kayıt silinsin mi?"), Dialogs::Icon::Question, this))
-                ds.remove();
-        } else if (what == QLatin1String("Edit")) {
-            if (!ds.isEmpty()) ds.edit();
-        } else if (what == QLatin1String("Post")) {
-            ds.checkBrowseMode();
-        } else if (what == QLatin1String("Cancel")) {
-            ds.cancel();
-        } else if (what == QLatin1String("Refresh")) {
-            ds.refresh();
-        }
-    } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
-    }
 }
 
 void SqlForm::Dosyayaaktar(QTableView* grid, int rowCount, int kind) {

@@ -9,6 +9,7 @@
 class AnaForm;
 class Connection;
 class Dataset;
+class DbNavigator;
 class DatasetModel;
 class Query;
 class QLabel;
@@ -76,7 +77,6 @@ private:
     void audit(const QString& sql, const QString& error);
     void auditRow(Dataset& ds, const QString& what);
     void rebuildColumns(DatasetModel* model, Dataset* ds, const QStringList& captions);
-    void navigatorAction(const QString& what);
 
     Connection& m_db;
     QString m_programFolder;
@@ -107,4 +107,5 @@ private:
     DatasetModel* m_alanModel = nullptr;
     QTableView* m_veriGrid = nullptr;
     DatasetModel* m_veriModel = nullptr;
+    DbNavigator* m_veriNav = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DatasetModel.h"
+#include "platform/ui/DbNavigator.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QHBoxLayout>
@@ -38,20 +39,28 @@ KartForm::KartForm(Connection& db, Dataset* kartlartable, QWidget* parent)
         if (ds.value(QStringLiteral("ziyaretno")).isNull()) ds.setValue(QStringLiteral("ziyaretno"), 0);
     });
 
-    auto* nav = new QHBoxLayout;
-    const std::pair<const char*, const char*> navButtons[] = {{"Insert", "Ekle"},   {"Delete", "Sil"},
-                                                              {"Edit", "Düzenle"},  {"Post", "Kaydet"},
-                                                              {"Cancel", "Vazgeç"}, {"Refresh", "Yenile"}};
-    for (const auto& [name, caption] : navButtons) {
-        QToolButton* b = VisitorUi::navButton(this, QString::fromLatin1(name), QString::fromUtf8(caption));
-        const QString what = QString::fromLatin1(name);
-        connect(b, &QToolButton::clicked, this, [this, what] { navigator(what); });
-        nav->addWidget(b);
-    }
-    nav->addStretch();
+    using Nav = DbNavigator;
+    m_nav = Nav::withCaptions(kartlartable,
+                              {{Nav::Insert, "Ekle"},
+                               {Nav::Delete, "Sil"},
+                               {Nav::Edit, "Düzenle"},
+                               {Nav::Post, "Kaydet"},
+                               {Nav::Cancel, "Vazgeç"},
+                               {Nav::Refresh, "Yenile"}},
+                              this);
+    // A new card takes the smallest free code; a card goes without a question.
+    m_nav->setBeforeAction([this](Nav::Button b) {
+        if (b == Nav::Insert)
+            ekle();
+        else if (b == Nav::Delete)
+            m_kartlar->remove();
+        else
+            return true;
+        return false;
+    });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_grid);
-    layout->addLayout(nav);
+    layout->addWidget(m_nav);
     resize(460, 420);
 }
 
@@ -90,24 +99,4 @@ void KartForm::ekle() {
     m_kartlar->setValue(QStringLiteral("id"), code);
     m_kartlar->setValue(QStringLiteral("durum"), 0);
     m_kartlar->setValue(QStringLiteral("ziyaretno"), 0);
-}
-
-void KartForm::navigator(const QString& what) {
-    if (!m_kartlar) return;
-    try {
-        if (what == QLatin1String("Insert"))
-            ekle();
-        else if (what == QLatin1String("Delete"))
-            m_kartlar->remove();
-        else if (what == QLatin1String("Edit"))
-            m_kartlar->edit();
-        else if (what == QLatin1String("Post"))
-            m_kartlar->post();
-        else if (what == QLatin1String("Cancel"))
-            m_kartlar->cancel();
-        else if (what == QLatin1String("Refresh"))
-            m_kartlar->refresh();
-    } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
-    }
 }

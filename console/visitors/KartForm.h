@@ -7,6 +7,7 @@
 
 class Connection;
 class DatasetModel;
+class DbNavigator;
 class QTableView;
 
 // Tkartform ("Ziyaretçilere Verilecek Kart Tanımları"): the card pool, edited in place.
@@ -20,8 +21,8 @@ public:
     int ac();
     // Navigator Insert: a new card with the smallest positive code not yet used.
     void ekle();
-    void navigator(const QString& what);
 
+    DbNavigator* navigator() const { return m_nav; }
     QTableView* grid() const { return m_grid; }
     DatasetModel* model() const { return m_model; }
 
@@ -30,5 +31,6 @@ private:
     QPointer<Dataset> m_kartlar;
     DatasetModel* m_model = nullptr;
     QTableView* m_grid = nullptr;
+    DbNavigator* m_nav = nullptr;
     int m_beforePost = 0;
 };

@@ -2,18 +2,8 @@
 
 #include <QHeaderView>
 #include <QTableView>
-#include <QToolButton>
 
 namespace VisitorUi {
-
-QToolButton* navButton(QWidget* parent, const QString& name, const QString& caption, const QString& hint) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QStringLiteral("nav") + name);
-    b->setText(caption);
-    b->setAccessibleName(caption);
-    if (!hint.isEmpty()) b->setToolTip(hint);
-    return b;
-}
 
 QTableView* grid(QWidget* parent, const QString& name, QAbstractItemModel* model, bool editable) {
     auto* g = new QTableView(parent);

@@ -6,6 +6,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/CellEditors.h"
 #include "platform/ui/DatasetModel.h"
+#include "platform/ui/DbNavigator.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QCheckBox>
@@ -177,17 +178,27 @@ void ZGirisCikisForm::buildUi() {
     m_hareketGrid->setItemDelegateForColumn(durum, new ChoiceDelegate([izin] { return izin; }, this));
     m_hareketGrid->setItemDelegateForColumn(gc, new ChoiceDelegate([yon] { return yon; }, this));
 
-    auto* nav = new QHBoxLayout;
-    const std::pair<const char*, const char*> navButtons[] = {{"Insert", "Ekle"},   {"Delete", "Sil"},
-                                                              {"Edit", "Düzenle"},  {"Post", "Kaydet"},
-                                                              {"Cancel", "Vazgeç"}, {"Refresh", "Yenile"}};
-    for (const auto& [name, caption] : navButtons) {
-        QToolButton* b = VisitorUi::navButton(this, QString::fromLatin1(name), S(caption));
-        const QString what = QString::fromLatin1(name);
-        connect(b, &QToolButton::clicked, this, [this, what] { navigator(what); });
-        nav->addWidget(b);
-    }
-    nav->addStretch();
+    using Nav = DbNavigator;
+    m_nav = Nav::withCaptions(m_hareketler,
+                              {{Nav::Insert, "Ekle"},
+                               {Nav::Delete, "Sil"},
+                               {Nav::Edit, "Düzenle"},
+                               {Nav::Post, "Kaydet"},
+                               {Nav::Cancel, "Vazgeç"},
+                               {Nav::Refresh, "Yenile"}},
+                              this);
+    // Nothing to do before the window has read the movements; a new one belongs to the focused visit; a
+    // movement goes without a question.
+    m_nav->setBeforeAction([this](Nav::Button b) {
+        if (!m_hareketler->isActive()) return false;
+        if (b == Nav::Insert)
+            ekle();
+        else if (b == Nav::Delete)
+            m_hareketler->remove();
+        else
+            return true;
+        return false;
+    });
 
     auto* left = new QWidget(this);
     auto* ll = new QVBoxLayout(left);
@@ -203,7 +214,7 @@ void ZGirisCikisForm::buildUi() {
     rl->addWidget(m_tumu);
     rl->addWidget(new QLabel(S("Ziyaret sırasında yapılan Giriş Çıkışlar"), right));
     rl->addWidget(m_hareketGrid, 3);
-    rl->addLayout(nav);
+    rl->addWidget(m_nav);
     auto* split = new QSplitter(this);
     split->setObjectName(QStringLiteral("z_splitter"));
     split->addWidget(left);
@@ -296,24 +307,4 @@ void ZGirisCikisForm::ekle() {
     m_hareketler->setValue(QStringLiteral("ziyaret_id"), visit);
     m_hareketler->setValue(QStringLiteral("ziyaretci_id"), visitor);
     m_hareketler->setValue(QStringLiteral("kartno"), kart);
-}
-
-void ZGirisCikisForm::navigator(const QString& what) {
-    if (!m_hareketler || !m_hareketler->isActive()) return;
-    try {
-        if (what == QLatin1String("Insert"))
-            ekle();
-        else if (what == QLatin1String("Delete"))
-            m_hareketler->remove();
-        else if (what == QLatin1String("Edit"))
-            m_hareketler->edit();
-        else if (what == QLatin1String("Post"))
-            m_hareketler->post();
-        else if (what == QLatin1String("Cancel"))
-            m_hareketler->cancel();
-        else if (what == QLatin1String("Refresh"))
-            m_hareketler->refresh();
-    } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
-    }
 }

@@ -12,6 +12,7 @@ class DatasetModel;
 class Query;
 class QCheckBox;
 class QLineEdit;
+class DbNavigator;
 class QTableView;
 
 // Tz_giriscikisform ("Ziyaret sırasında yapılan giriş çıkışlar"): a visitor's visits and the passages
@@ -33,8 +34,8 @@ public:
     void filtrele();
     // Navigator Insert: a movement of the focused visit, to be completed in the grid.
     void ekle();
-    void navigator(const QString& what);
 
+    DbNavigator* navigator() const { return m_nav; }
     QLineEdit* aramaEdit() const { return m_arama; }
     QCheckBox* tumZiyaretlerBox() const { return m_tumu; }
     QTableView* ziyaretciGrid() const { return m_ziyaretciGrid; }
@@ -58,5 +59,6 @@ private:
     QTableView* m_ziyaretciGrid = nullptr;
     QTableView* m_ziyaretGrid = nullptr;
     QTableView* m_hareketGrid = nullptr;
+    DbNavigator* m_nav = nullptr;
     bool m_open = false;
 };

@@ -235,18 +235,19 @@ void ZiyaretForm::buildUi() {
     zf->addRow(S("    Açıklama"), m_aciklama);
 
     auto* nav = new QHBoxLayout;
-    const std::pair<const char*, const char*> navButtons[] = {{"Delete", "Sil"},
-                                                              {"Edit", "Düzenle"},
-                                                              {"Post", "Kaydet"},
-                                                              {"Cancel", "Vazgeç"},
-                                                              {"Refresh", "Yenile"}};
-    for (const auto& [name, caption] : navButtons) {
-        QToolButton* b = VisitorUi::navButton(this, QString::fromLatin1(name), S(caption));
-        const QString what = QString::fromLatin1(name);
-        connect(b, &QToolButton::clicked, this, [this, what] { navigator(what); });
-        nav->addWidget(b);
-    }
-    nav->addStretch();
+    using Nav = DbNavigator;
+    auto* buttons = Nav::withCaptions(z,
+                                      {{Nav::Delete, "Sil"},
+                                       {Nav::Edit, "Düzenle"},
+                                       {Nav::Post, "Kaydet"},
+                                       {Nav::Cancel, "Vazgeç"},
+                                       {Nav::Refresh, "Yenile"}},
+                                      this);
+    buttons->setBeforeAction([this](Nav::Button b) {
+        navigator(b);
+        return false;
+    });
+    nav->addWidget(buttons);
     m_iade = new QCheckBox(S("  Kart İade Alındı"), visit);
     VisitorUi::name(m_iade, QStringLiteral("kartiadebox"), S("Kart İade Alındı"));
     m_iade->setAutoFillBackground(true);
@@ -282,10 +283,8 @@ void ZiyaretForm::buildUi() {
     m_kapiModel = new KapiIzniModel(m_islem, this);
     connect(m_kapiModel, &KapiIzniModel::edited, this, [this] { runGuarded([this] { m_islem.degisti(); }); });
     m_kapiGrid = VisitorUi::grid(this, QStringLiteral("kapiizingrid"), m_kapiModel, true);
-    m_kapiGrid->setItemDelegateForColumn(
-        KapiIzniModel::Basla, new TimeDelegate(this));
-    m_kapiGrid->setItemDelegateForColumn(
-        KapiIzniModel::Bitis, new TimeDelegate(this));
+    m_kapiGrid->setItemDelegateForColumn(KapiIzniModel::Basla, new TimeDelegate(this));
+    m_kapiGrid->setItemDelegateForColumn(KapiIzniModel::Bitis, new TimeDelegate(this));
     m_kapiGrid->horizontalHeader()->setSectionResizeMode(KapiIzniModel::CihazAdi, QHeaderView::Stretch);
     m_kapiGrid->horizontalHeader()->setStretchLastSection(false);
     auto* doorButtons = new QHBoxLayout;
@@ -574,15 +573,15 @@ void ZiyaretForm::sil() {
     if (done) accept();
 }
 
-void ZiyaretForm::navigator(const QString& what) {
+void ZiyaretForm::navigator(DbNavigator::Button b) {
     if (!m_ziyaret) return;
-    if (what == QLatin1String("Post")) {
+    if (b == DbNavigator::Post) {
         kaydet();
-    } else if (what == QLatin1String("Delete")) {
+    } else if (b == DbNavigator::Delete) {
         sil();
-    } else if (what == QLatin1String("Edit")) {
+    } else if (b == DbNavigator::Edit) {
         runGuarded([this] { m_islem.degisti(); });
-    } else if (what == QLatin1String("Cancel")) {
+    } else if (b == DbNavigator::Cancel) {
         // Back to the visit as stored (a new visit starts over).
         runGuarded([this] {
             if (m_ziyaret->isEditing()) m_ziyaret->cancel();
@@ -594,7 +593,7 @@ void ZiyaretForm::navigator(const QString& what) {
         m_kapiModel->reload();
         showRow();
         showState();
-    } else if (what == QLatin1String("Refresh")) {
+    } else if (b == DbNavigator::Refresh) {
         // Re-reading posts pending edits; they take the whole save, not a bare post.
         if (m_ziyaret->isEditing() && !kaydet()) return;
         runGuarded([this] {

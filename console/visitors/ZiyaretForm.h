@@ -3,6 +3,7 @@
 #include "console/visitors/ZiyaretIslem.h"
 
 #include "platform/db/Dataset.h"
+#include "platform/ui/DbNavigator.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>
@@ -91,7 +92,8 @@ private:
     void dateEdited();
     void personChosen(QComboBox* from);
     void iadeClicked(bool checked);
-    void navigator(const QString& what);
+    // The navigator's buttons: each runs the visit's own step.
+    void navigator(DbNavigator::Button b);
     void runGuarded(const std::function<void()>& work);
 
     ZiyaretIslem& m_islem;

@@ -6,6 +6,7 @@
 #include "platform/db/DbError.h"
 #include "platform/ui/Binders.h"
 #include "platform/ui/DatasetModel.h"
+#include "platform/ui/DbNavigator.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QFormLayout>
@@ -60,17 +61,17 @@ ZiyaretciSecForm::ZiyaretciSecForm(Dataset* ziyaretcitable, QWidget* parent)
     new PlainTextBinder(notes, ziyaretcitable, QStringLiteral("aciklama"));
     details->addRow(QStringLiteral("Notlar"), notes);
 
-    QToolButton* del = VisitorUi::navButton(this, QStringLiteral("Delete"), QStringLiteral("Sil"),
-                                            QStringLiteral("Ziyaretçiyi Sil"));
-    connect(del, &QToolButton::clicked, this, &ZiyaretciSecForm::sil);
-    QToolButton* refresh = VisitorUi::navButton(this, QStringLiteral("Refresh"), QStringLiteral("Yenile"),
-                                                QStringLiteral("Bilgileri Güncelle"));
-    connect(refresh, &QToolButton::clicked, this, [this] {
-        try {
-            if (m_ziyaretciler && m_ziyaretciler->isActive()) m_ziyaretciler->refresh();
-        } catch (const DbError& e) {
-            dialogs().error(e.message(), this);
+    using Nav = DbNavigator;
+    auto* navigator = Nav::withCaptions(
+        ziyaretcitable,
+        {{Nav::Delete, "Sil", "Ziyaretçiyi Sil"}, {Nav::Refresh, "Yenile", "Bilgileri Güncelle"}}, this);
+    // A visitor goes after the window's own question; re-reading waits for the list to be read.
+    navigator->setBeforeAction([this](Nav::Button b) {
+        if (b == Nav::Delete) {
+            sil();
+            return false;
         }
+        return m_ziyaretciler->isActive();
     });
     auto* sec = new QPushButton(QStringLiteral("Seç"), this);
     VisitorUi::name(sec, QStringLiteral("secbuton"), QStringLiteral("Seç"));
@@ -83,11 +84,7 @@ ZiyaretciSecForm::ZiyaretciSecForm(Dataset* ziyaretcitable, QWidget* parent)
     left->addWidget(new QLabel(QStringLiteral("Ziyaretçi Adı veya Kimlik No"), this));
     left->addWidget(m_arama);
     left->addWidget(m_grid);
-    auto* nav = new QHBoxLayout;
-    nav->addWidget(del);
-    nav->addWidget(refresh);
-    nav->addStretch();
-    left->addLayout(nav);
+    left->addWidget(navigator);
     auto* right = new QVBoxLayout;
     right->addLayout(details);
     right->addStretch();

@@ -10,7 +10,6 @@
 #include "console/devices/DeviceWindow.h"
 #include "console/devices/EgsFamily.h"
 #include "console/devices/MwFamily.h"
-#include "console/personnel/DbNavigator.h"
 #include "console/personnel/GecisYetkiForm.h"
 #include "console/personnel/PersonelForm.h"
 #include "console/personnel/SilinenPersonelForm.h"
@@ -30,6 +29,7 @@
 #include "core/auth/PasswordHash.h"
 #include "core/decision/GecisKontrol.h"
 #include "platform/db/Dataset.h"
+#include "platform/ui/DbNavigator.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAbstractButton>

@@ -3,7 +3,6 @@
 #include "TestSupport.h"
 #include "console/data/Datalar.h"
 #include "console/personnel/BolumForm.h"
-#include "console/personnel/DbNavigator.h"
 #include "console/personnel/GecisYetkiForm.h"
 #include "console/personnel/KapiGrupForm.h"
 #include "console/personnel/PermissionMatrix.h"
@@ -17,6 +16,7 @@
 #include "platform/db/AuditTrail.h"
 #include "platform/db/SqlMonitor.h"
 #include "platform/ui/DatasetModel.h"
+#include "platform/ui/DbNavigator.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAbstractItemModelTester>

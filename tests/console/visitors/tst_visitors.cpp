@@ -16,6 +16,7 @@
 #include "console/visitors/ZiyaretciSecForm.h"
 #include "core/decision/GecisKontrol.h"
 #include "platform/ui/DatasetModel.h"
+#include "platform/ui/DbNavigator.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAbstractItemModelTester>
@@ -559,13 +560,13 @@ private slots:
         QVERIFY(s.db.run(QStringLiteral("delete from kartlar where id=2;")));
         KartForm kf(s.dm->baglanti, &s.dm->kartlartable);
         dlg.answerDialog([&](QDialog*) {
-            kf.navigator(QStringLiteral("Insert"));
+            kf.navigator()->press(DbNavigator::Insert);
             s.dm->kartlartable.setValue(QStringLiteral("kartno"), QStringLiteral("3001"));
-            kf.navigator(QStringLiteral("Post"));
+            kf.navigator()->press(DbNavigator::Post);
             // A visit number typed by hand marks the card in use; clearing it frees it.
             [&] { QVERIFY(s.dm->kartlartable.locate(QStringLiteral("kartno"), QStringLiteral("1001"))); }();
             s.dm->kartlartable.setValue(QStringLiteral("ziyaretno"), 12);
-            kf.navigator(QStringLiteral("Post"));
+            kf.navigator()->press(DbNavigator::Post);
             return int(QDialog::Accepted);
         });
         kf.ac();
@@ -731,13 +732,13 @@ private slots:
                 QCOMPARE(w.hareketler()->rowCount(), 1);
             }();
             // A movement entered by hand is listed under its visit at once.
-            w.navigator(QStringLiteral("Insert"));
+            w.navigator()->press(DbNavigator::Insert);
             w.hareketler()->setValue(QStringLiteral("tarih"), QDate(2026, 3, 9));
             w.hareketler()->setValue(QStringLiteral("saat"), QTime(12, 0));
             w.hareketler()->setValue(QStringLiteral("cihaz"), 2);
             w.hareketler()->setValue(QStringLiteral("giris_izin"), 1);
             w.hareketler()->setValue(QStringLiteral("giris_cikis"), 2);
-            w.navigator(QStringLiteral("Post"));
+            w.navigator()->press(DbNavigator::Post);
             [&] { QCOMPARE(w.hareketler()->rowCount(), 2); }();
             return int(QDialog::Accepted);
         });

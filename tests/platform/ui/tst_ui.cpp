@@ -2,6 +2,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/ui/Binders.h"
 #include "platform/ui/DatasetModel.h"
+#include "platform/ui/DbNavigator.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAbstractItemModelTester>
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 
 namespace {
@@ -311,6 +313,53 @@ private slots:
         passages.post();
         QCOMPARE(db->scalar(QStringLiteral("select saat from personel_giriscikis where id = 1")).toTime(),
                  QTime(8, 30));
+    }
+
+    // Captioned navigators (visitor, import and SQL windows): the listed buttons only, found by their names
+    // and captions, always enabled, and the window's handler deciding whether the button's own action runs.
+    void captionNavigatorKeepsNamesAndLeavesTheDecisionToTheWindow() {
+        Dataset groups(*conn);
+        groups.setSql(QStringLiteral("select * from gruplar order by id"));
+        groups.open();
+        QWidget window;
+        auto* nav = DbNavigator::withCaptions(
+            &groups, {{DbNavigator::Delete, "Sil", "Grubu Sil"}, {DbNavigator::Refresh, "Yenile"}}, &window,
+            QStringLiteral("veriNav"));
+        QToolButton* del = window.findChild<QToolButton*>(QStringLiteral("veriNavDelete"));
+        QToolButton* refresh = window.findChild<QToolButton*>(QStringLiteral("veriNavRefresh"));
+        QVERIFY(del && refresh);
+        QCOMPARE(del->text(), QStringLiteral("Sil"));
+        QCOMPARE(del->accessibleName(), QStringLiteral("Sil"));
+        QCOMPARE(del->toolTip(), QStringLiteral("Grubu Sil"));
+        QCOMPARE(refresh->toolTip(), QString());
+        QVERIFY(nav->button(DbNavigator::First)->isHidden());
+        QVERIFY(nav->button(DbNavigator::Post)->isHidden());
+        QVERIFY(!del->isHidden());
+
+        QList<DbNavigator::Button> asked;
+        nav->setBeforeAction([&](DbNavigator::Button b) {
+            asked << b;
+            return b != DbNavigator::Delete;
+        });
+        // Skipped by the handler: no question, no delete.
+        ScriptedDialogs dialogs;
+        del->click();
+        QCOMPARE(groups.rowCount(), 2);
+        QVERIFY(dialogs.records().isEmpty());
+        // Let through: the navigator's own action.
+        QVERIFY(db->run(QStringLiteral("insert into gruplar (id, grup_adi) values (3, 'Ziyaret')")));
+        refresh->click();
+        QCOMPARE(groups.rowCount(), 3);
+        QCOMPARE(asked, (QList<DbNavigator::Button>{DbNavigator::Delete, DbNavigator::Refresh}));
+
+        // Enabled whatever the dataset's state, unlike the picture navigator.
+        groups.edit();
+        QVERIFY(del->isEnabled() && refresh->isEnabled());
+        groups.cancel();
+        nav->setDataset(nullptr);
+        QVERIFY(del->isEnabled() && refresh->isEnabled());
+        DbNavigator pictures(nullptr, {DbNavigator::Delete, DbNavigator::Refresh});
+        QVERIFY(!pictures.button(DbNavigator::Delete)->isEnabled());
     }
 
     void scriptedDialogsAnswerInOrder() {

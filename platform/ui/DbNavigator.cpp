@@ -1,14 +1,10 @@
-#include "console/personnel/DbNavigator.h"
+#include "platform/ui/DbNavigator.h"
 
 #include "platform/db/Dataset.h"
 #include "platform/db/DbError.h"
-#include "platform/ui/DatasetModel.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QTableView>
-#include <QTime>
 #include <QToolButton>
 
 namespace {
@@ -46,6 +42,24 @@ DbNavigator::DbNavigator(Dataset* dataset, const QList<Button>& shown, QWidget* 
     setDataset(dataset);
 }
 
+DbNavigator* DbNavigator::withCaptions(Dataset* dataset, std::initializer_list<Caption> captions,
+                                       QWidget* parent, const QString& namePrefix) {
+    QList<Button> shown;
+    for (const Caption& c : captions)
+        shown << c.button;
+    auto* nav = new DbNavigator(dataset, shown, parent);
+    // Text buttons keep the layout's usual spacing, and the row its buttons' height, as a row of buttons laid
+    // straight into the window.
+    nav->layout()->setSpacing(-1);
+    nav->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    nav->setFollowsState(false);
+    for (int i = 0; i < ButtonCount; ++i)
+        nav->m_buttons[i]->setObjectName(namePrefix + QLatin1String(Buttons[i].name));
+    for (const Caption& c : captions)
+        nav->setCaption(c.button, QString::fromUtf8(c.text), c.hint ? QString::fromUtf8(c.hint) : QString());
+    return nav;
+}
+
 QString DbNavigator::buttonName(Button b) {
     return b >= 0 && b < ButtonCount ? QLatin1String(Buttons[b].name) : QString();
 }
@@ -53,6 +67,24 @@ QString DbNavigator::buttonName(Button b) {
 void DbNavigator::setHint(Button b, const QString& hint) {
     m_buttons[b]->setToolTip(hint);
     m_buttons[b]->setAccessibleName(hint.trimmed());
+}
+
+void DbNavigator::setCaption(Button b, const QString& caption, const QString& hint) {
+    QToolButton* tb = m_buttons[b];
+    tb->setText(caption);
+    tb->setMinimumWidth(0);
+    tb->setAccessibleName(caption);
+    tb->setToolTip(hint);
+}
+
+void DbNavigator::setFollowsState(bool follows) {
+    m_followsState = follows;
+    if (follows) {
+        updateButtons();
+        return;
+    }
+    for (QToolButton* tb : m_buttons)
+        tb->setEnabled(true);
 }
 
 void DbNavigator::setDataset(Dataset* dataset) {
@@ -71,6 +103,7 @@ void DbNavigator::setDataset(Dataset* dataset) {
 }
 
 void DbNavigator::updateButtons() {
+    if (!m_followsState) return;
     Dataset* ds = m_dataset;
     const bool active = ds && ds->isActive();
     const bool writable = active && !ds->isReadOnly();
@@ -141,43 +174,3 @@ void DbNavigator::press(Button b) {
     }
     updateButtons();
 }
-
-// Delegates ------------------------------------------------------------------------------------------------
-
-namespace PersonnelUi {
-
-QTableView* grid(const QString& objectName, DatasetModel* model, QWidget* parent, bool readOnly) {
-    auto* view = new QTableView(parent);
-    view->setObjectName(objectName);
-    view->setModel(model);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
-                                   : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                         QAbstractItemView::AnyKeyPressed);
-    view->setAlternatingRowColors(true);
-    view->setWordWrap(false);
-    view->verticalHeader()->hide();
-    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
-    view->horizontalHeader()->setStretchLastSection(true);
-    view->horizontalHeader()->setHighlightSections(false);
-    model->bindSelection(view->selectionModel());
-    return view;
-}
-
-QString hourMinute(const QVariant& value) {
-    const QTime t = value.toTime();
-    return value.isNull() || !t.isValid() ? QString() : t.toString(QStringLiteral("HH:mm"));
-}
-
-QList<QPair<QVariant, QString>> lookupItems(Dataset* lookup, const QString& keyField,
-                                            const QString& displayField) {
-    QList<QPair<QVariant, QString>> items;
-    if (!lookup || !lookup->isActive() || !lookup->hasField(keyField) || !lookup->hasField(displayField))
-        return items;
-    for (int r = 0; r < lookup->rowCount(); ++r)
-        items.append({lookup->value(r, keyField), DatasetModel::defaultText(lookup->value(r, displayField))});
-    return items;
-}
-
-} // namespace PersonnelUi

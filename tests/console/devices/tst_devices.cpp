@@ -99,6 +99,18 @@ std::optional<ZkSimAction> await(ZkTerminalSimThread& sim, int terminal, const Q
 const char* const SiteSql = "insert into gruplar (id, grup_adi) values (1, 'G');"
                             "insert into personel_kartlari (id, kartno, adi, soyadi, grup_kod) values "
                             "(7, '0001234567', 'ÖZGE', 'IŞIK', 1);";
+// The console's side of a device test, made once access.ini is written: the settings read from it, the data
+// module over them (the test connects it) and the context a device family gets.
+struct ConsoleSide {
+    ScriptedDialogs dialogs;
+    AccessSettings settings = AccessSettings::loadDefault();
+    TDatalar data{settings};
+    DeviceFamilyContext context;
+    ConsoleSide() {
+        context.settings = &settings;
+        context.dataModule = &data;
+    }
+};
 } // namespace
 
 class TstDevices : public QObject {
@@ -435,14 +447,9 @@ private slots:
         home.set("ayarlar", "cihazmodel", "1");
         home.set("ayarlar", "comport", home.file("egs"));
         home.set("ayarlar", "izinsizlerikaydet", "1");
-        ScriptedDialogs dialogs;
-        AccessSettings settings = AccessSettings::loadDefault();
-        TDatalar data(settings);
-        QVERIFY(data.baglantikur());
-        DeviceFamilyContext context;
-        context.settings = &settings;
-        context.dataModule = &data;
-        EgsFamily family(context);
+        ConsoleSide console;
+        QVERIFY(console.data.baglantikur());
+        EgsFamily family(console.context);
         QVERIFY(family.form());
         family.startDriving();
         QVERIFY(sim.waitFor("bus started count=2"));
@@ -457,7 +464,7 @@ private slots:
         QCOMPARE(sim.command("swipe 2 1234567"), QStringLiteral("ok sent R2 card=1234567"));
         QVERIFY(sim.waitFor("R2 refused"));
         QCOMPARE(db.count("personel_giriscikis", "personel_id=7 and cihaz=2 and giris_izin=2"), 1);
-        QCOMPARE(dialogs.records().size(), 0);
+        QCOMPARE(console.dialogs.records().size(), 0);
     }
 
     void egsAutomaticAddressing() {
@@ -471,21 +478,16 @@ private slots:
         QVERIFY(!sim.portPath().isEmpty());
         home.set("ayarlar", "cihazmodel", "1");
         home.set("ayarlar", "comport", home.file("egs"));
-        ScriptedDialogs dialogs;
-        AccessSettings settings = AccessSettings::loadDefault();
-        TDatalar data(settings);
-        QVERIFY(data.baglantikur());
-        DeviceFamilyContext context;
-        context.settings = &settings;
-        context.dataModule = &data;
-        EgsFamily family(context);
+        ConsoleSide console;
+        QVERIFY(console.data.baglantikur());
+        EgsFamily family(console.context);
         family.startDriving();
-        dialogs.answer(Dialogs::Yes);
+        console.dialogs.answer(Dialogs::Yes);
         family.form()->button("baglanbuton")->click();
         QVERIFY(sim.waitFor("bus started count=2", 20000));
-        QCOMPARE(dialogs.records().first().text,
+        QCOMPARE(console.dialogs.records().first().text,
                  QStringLiteral("Cihazları otomatik olarak adreslemek istediğinizden eminmisiniz?"));
-        QVERIFY(dialogs.messages().contains(
+        QVERIFY(console.dialogs.messages().contains(
             QStringLiteral("Otomatik Adresleme sonucunda 2 adet cihaz bulunmuştur. ")));
         QVERIFY(sim.has("R5 address=1"));
         QVERIFY(sim.has("R9 address=2"));
@@ -505,19 +507,14 @@ private slots:
         QVERIFY2(db.isReady(), qPrintable(db.error()));
         TestHome home(db.params());
         home.set("ayarlar", "comport", home.file("nothing-here"));
-        ScriptedDialogs dialogs;
-        AccessSettings settings = AccessSettings::loadDefault();
-        TDatalar data(settings);
-        QVERIFY(data.baglantikur());
-        DeviceFamilyContext context;
-        context.settings = &settings;
-        context.dataModule = &data;
+        ConsoleSide console;
+        QVERIFY(console.data.baglantikur());
         int ended = -1;
-        context.endProgram = [&](int code) { ended = code; };
-        EgsFamily family(context);
+        console.context.endProgram = [&](int code) { ended = code; };
+        EgsFamily family(console.context);
         family.startDriving();
         QTRY_COMPARE_WITH_TIMEOUT(ended, 1, 5000);
-        QCOMPARE(dialogs.last().caption, QStringLiteral("UYARI:Comport ile bağlantı kurulamadı."));
+        QCOMPARE(console.dialogs.last().caption, QStringLiteral("UYARI:Comport ile bağlantı kurulamadı."));
     }
 
     void mwEndToEnd() {
@@ -535,16 +532,11 @@ private slots:
         home.set("ayarlar", "cihazmodel", "2");
         home.set("ayarlar", "comport", home.file("mw"));
         home.set("ayarlar", "mwbekle1", "150");
-        ScriptedDialogs dialogs;
-        AccessSettings settings = AccessSettings::loadDefault();
-        TDatalar data(settings);
-        QVERIFY(data.baglantikur());
+        ConsoleSide console;
+        QVERIFY(console.data.baglantikur());
         IniFile ini(home.file("access.ini"));
-        DeviceFamilyContext context;
-        context.settings = &settings;
-        context.dataModule = &data;
-        context.accessIni = &ini;
-        MwFamily family(context);
+        console.context.accessIni = &ini;
+        MwFamily family(console.context);
         // The answer wait has its own default when mwbekle2 is not in the file.
         QCOMPARE(family.form()->waits().answerWait, 20);
         QCOMPARE(family.form()->waits().wait1, 150);
@@ -562,7 +554,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(family.form()->poller().table().at(1).miss == 50, 10000);
         sim.command("swipe 7 1234567");
         QTRY_COMPARE_WITH_TIMEOUT(sim.count("R7 door-open"), 2, 10000);
-        QCOMPARE(dialogs.records().size(), 0);
+        QCOMPARE(console.dialogs.records().size(), 0);
     }
 
     // No port at login: the warning, polling runs on and every write fails.
@@ -572,17 +564,12 @@ private slots:
         QVERIFY(db.run("insert into cihazlar (cihazno, aktif) values (7, 1);"));
         TestHome home(db.params());
         home.set("ayarlar", "comport", "/dev/null/none");
-        ScriptedDialogs dialogs;
-        AccessSettings settings = AccessSettings::loadDefault();
-        TDatalar data(settings);
-        QVERIFY(data.baglantikur());
-        DeviceFamilyContext context;
-        context.settings = &settings;
-        context.dataModule = &data;
-        MwFamily family(context);
+        ConsoleSide console;
+        QVERIFY(console.data.baglantikur());
+        MwFamily family(console.context);
         family.startDriving();
-        QCOMPARE(dialogs.last().text, QStringLiteral("Comm Port açılamadı"));
-        QCOMPARE(dialogs.last().caption, QStringLiteral("Uyarı"));
+        QCOMPARE(console.dialogs.last().text, QStringLiteral("Comm Port açılamadı"));
+        QCOMPARE(console.dialogs.last().caption, QStringLiteral("Uyarı"));
         QVERIFY(family.form()->Timer1().isActive());
     }
 
@@ -646,14 +633,9 @@ private slots:
                 .arg(sim.port(1))
                 .arg(sim.port(2))));
         TestHome home(db.params());
-        ScriptedDialogs dialogs;
-        AccessSettings settings = AccessSettings::loadDefault();
-        TDatalar data(settings);
-        QVERIFY(data.baglantikur());
-        DeviceFamilyContext context;
-        context.settings = &settings;
-        context.dataModule = &data;
-        ZkFamily family(context);
+        ConsoleSide console;
+        QVERIFY(console.data.baglantikur());
+        ZkFamily family(console.context);
         family.startDriving();
         QCOMPARE(db.count("cihazlar", "durum=1"), 2);
         QCOMPARE(db.count("cihazlar", "cihazno=3 and durum=2"), 1);
@@ -693,19 +675,17 @@ private slots:
                        .arg(sim.port(1))));
         TestHome home(db.params());
         home.set("ayarlar", "denemesayisi", "1");
-        ScriptedDialogs dialogs;
-        AccessSettings settings = AccessSettings::loadDefault();
-        TDatalar data(settings);
-        QVERIFY(data.baglantikur());
-        TKapiAyarForm form(data, settings);
-        data.gecis().setAnswer(&form);
+        ConsoleSide console;
+        QVERIFY(console.data.baglantikur());
+        TKapiAyarForm form(console.data, console.settings);
+        console.data.gecis().setAnswer(&form);
         form.cihazlarabaglan();
         QCOMPARE(db.count("cihazlar", "durum=1"), 1);
         QVERIFY(sim.takeAction(1, "connected"));
 
         QCOMPARE(sim.command("drop 1"), QStringLiteral("ok dropped=1"));
         form.checkPass();
-        QCOMPARE(dialogs.records().last().dialogName, QStringLiteral("BaglanForm"));
+        QCOMPARE(console.dialogs.records().last().dialogName, QStringLiteral("BaglanForm"));
         QVERIFY(sim.takeAction(1, "connected"));
         QCOMPARE(db.count("cihazlar", "durum=1 and denemesayisi=0"), 1);
 
@@ -713,11 +693,12 @@ private slots:
         sim.command("drop 1");
         form.checkPass();
         QCOMPARE(db.count("cihazlar", "durum=2 and denemesayisi=1"), 1);
-        dialogs.answer(Dialogs::No);
+        console.dialogs.answer(Dialogs::No);
         form.checkPass();
-        QCOMPARE(dialogs.last().caption, QStringLiteral("Bağlantı Problemi"));
-        QCOMPARE(dialogs.last().text, QStringLiteral("4 nolu cihaza 1 defadır bağlantı kurulamıyor. Bağlantı "
-                                                     "kurulması için denemeye devam edilsin mi?"));
+        QCOMPARE(console.dialogs.last().caption, QStringLiteral("Bağlantı Problemi"));
+        QCOMPARE(console.dialogs.last().text,
+                 QStringLiteral("4 nolu cihaza 1 defadır bağlantı kurulamıyor. Bağlantı "
+                                "kurulması için denemeye devam edilsin mi?"));
         QCOMPARE(db.count("cihazlar", "durum=2 and denemesayisi=0 and aktif=0"), 1);
         // A row another program adds gets its control at the next pass.
         QVERIFY(
@@ -737,11 +718,9 @@ private slots:
                                       "(1, '127.0.0.1', %1, 1);")
                            .arg(silent.serverPort())));
         TestHome home(db.params());
-        ScriptedDialogs dialogs;
-        AccessSettings settings = AccessSettings::loadDefault();
-        TDatalar data(settings);
-        QVERIFY(data.baglantikur());
-        TKapiAyarForm form(data, settings);
+        ConsoleSide console;
+        QVERIFY(console.data.baglantikur());
+        TKapiAyarForm form(console.data, console.settings);
         int ticks = 0;
         QTimer heartbeat;
         QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
@@ -763,21 +742,20 @@ private slots:
         QVERIFY(db.run("insert into cihazlar (cihazno, aktif) values (1, 0), (2, 0), (4, 0);"
                        "insert into gruplar (id, grup_adi) values (1, 'G');"));
         TestHome home(db.params());
-        ScriptedDialogs dialogs;
-        AccessSettings settings = AccessSettings::loadDefault();
-        TDatalar data(settings);
-        QVERIFY(data.baglantikur());
-        TKapiAyarForm form(data, settings);
+        ConsoleSide console;
+        QVERIFY(console.data.baglantikur());
+        TKapiAyarForm form(console.data, console.settings);
         form.kapinav()->press(KapiNavigator::Insert);
         QCOMPARE(db.count("cihazlar", "cihazno=3 and cihazadi='Cihaz3'"), 1);
         QCOMPARE(db.count("kapi_yetkileri", "cihazno=3 and grup_id=1"), 1);
         QVERIFY(form.control(3));
-        QVERIFY(data.cihaztable.locate("cihazno", 3));
-        dialogs.answer(Dialogs::No);
+        QVERIFY(console.data.cihaztable.locate("cihazno", 3));
+        console.dialogs.answer(Dialogs::No);
         form.kapinav()->press(KapiNavigator::Delete);
-        QCOMPARE(dialogs.last().text, QStringLiteral("Bu cihazı silmek istediğinizden emin misiniz? "));
+        QCOMPARE(console.dialogs.last().text,
+                 QStringLiteral("Bu cihazı silmek istediğinizden emin misiniz? "));
         QCOMPARE(db.count("cihazlar"), 4);
-        dialogs.answer(Dialogs::Yes);
+        console.dialogs.answer(Dialogs::Yes);
         form.kapinav()->press(KapiNavigator::Delete);
         QCOMPARE(db.count("cihazlar", "cihazno=3"), 0);
         QCOMPARE(db.count("kapi_yetkileri", "cihazno=3"), 0);
@@ -795,14 +773,12 @@ private slots:
             "values (1, 'Turnike Giriş', 1, 1, 1, 1, 1), (2, 'Turnike Çıkış', 2, 1, 1, 2, 2);"));
         TestHome home(db.params());
         home.set("ayarlar", "comport", "/dev/null/none");
-        ScriptedDialogs dialogs;
-        AccessSettings settings = AccessSettings::loadDefault();
-        TDatalar data(settings);
-        QVERIFY(data.baglantikur());
+        ConsoleSide console;
+        QVERIFY(console.data.baglantikur());
         std::vector<std::unique_ptr<DeviceWindow>> windows;
-        windows.push_back(std::make_unique<TKapiAyarForm>(data, settings));
-        windows.push_back(std::make_unique<Tegs_kapiayarform>(data, settings));
-        windows.push_back(std::make_unique<Tmw_kapiayarform>(data, settings, nullptr));
+        windows.push_back(std::make_unique<TKapiAyarForm>(console.data, console.settings));
+        windows.push_back(std::make_unique<Tegs_kapiayarform>(console.data, console.settings));
+        windows.push_back(std::make_unique<Tmw_kapiayarform>(console.data, console.settings, nullptr));
         const QString dir = qEnvironmentVariable("VELTRANA_SCREENSHOT_DIR");
         for (auto& w : windows) {
             w->show();
@@ -853,13 +829,11 @@ private slots:
             "insert into kapi_yetkileri (cihazno, herzamanyetki, grup_id) values (7, 1, 1), (8, 1, 1);"));
         TestHome home(db.params());
         home.set("ayarlar", "comport", "/dev/null/none");
-        ScriptedDialogs dialogs;
-        AccessSettings settings = AccessSettings::loadDefault();
-        TDatalar data(settings);
-        QVERIFY(data.baglantikur());
-        Tmw_kapiayarform form(data, settings, nullptr);
-        data.cihaztable.first();
-        dialogs.answerDialog([&](QDialog* d) {
+        ConsoleSide console;
+        QVERIFY(console.data.baglantikur());
+        Tmw_kapiayarform form(console.data, console.settings, nullptr);
+        console.data.cihaztable.first();
+        console.dialogs.answerDialog([&](QDialog* d) {
             auto* edit = d->findChild<QLineEdit*>("cihaznoedit");
             if (!edit || edit->text() != "7") return int(QDialog::Rejected);
             edit->setText(typed);
@@ -870,8 +844,8 @@ private slots:
         QCOMPARE(db.count("cihazlar", QStringLiteral("cihazno=%1 and id=1").arg(number)), 1);
         QCOMPARE(db.count("kapi_yetkileri", "cihazno=7"), matrixAtOld);
         QCOMPARE(db.count("kapi_yetkileri", "cihazno=8"), 1);
-        QCOMPARE(dialogs.messages().size(), warned ? 1 : 0);
-        QCOMPARE(data.cihaztable.state(), Dataset::State::Browse);
+        QCOMPARE(console.dialogs.messages().size(), warned ? 1 : 0);
+        QCOMPARE(console.data.cihaztable.state(), Dataset::State::Browse);
     }
 
     // Insert on the MW window proposes the highest number + 1 and makes the device active.
@@ -881,13 +855,11 @@ private slots:
         QVERIFY(db.run("insert into cihazlar (cihazno, aktif) values (3, 1), (9, 0);"
                        "insert into gruplar (id, grup_adi) values (1, 'G');"));
         TestHome home(db.params());
-        ScriptedDialogs dialogs;
-        AccessSettings settings = AccessSettings::loadDefault();
-        TDatalar data(settings);
-        QVERIFY(data.baglantikur());
-        Tmw_kapiayarform form(data, settings, nullptr);
+        ConsoleSide console;
+        QVERIFY(console.data.baglantikur());
+        Tmw_kapiayarform form(console.data, console.settings, nullptr);
         QString proposed;
-        dialogs.answerDialog([&](QDialog* d) {
+        console.dialogs.answerDialog([&](QDialog* d) {
             proposed = d->findChild<QLineEdit*>("cihaznoedit")->text();
             return int(QDialog::Accepted);
         });
@@ -896,7 +868,7 @@ private slots:
         QCOMPARE(db.count("cihazlar", "cihazno=10 and aktif=1"), 1);
         QCOMPARE(db.count("kapi_yetkileri", "cihazno=10 and grup_id=1"), 1);
         // "Tamam" with an empty number leaves nothing.
-        dialogs.answerDialog([&](QDialog* d) {
+        console.dialogs.answerDialog([&](QDialog* d) {
             d->findChild<QLineEdit*>("cihaznoedit")->clear();
             return int(QDialog::Accepted);
         });

@@ -111,61 +111,70 @@ const char* const Statements[KindCount] = {
 };
 
 // Forms of the kinds whose result has nearly one row per passage over a long range of the whole site (a
-// person passes a door about once a week): the server groups in the order of a covering index of
-// personel_giriscikis and streams its groups, where the statements as written make it build an on-disk
-// temporary table of up to a million rows and sort it. Same columns, same groups (p.id equals g.personel_id),
-// same counts, same row order: an ORDER BY tail that cannot decide between two groups (g.saat when a group is
-// one person and day, g.tarih and g.saat when it is one person) is left out, so the index order is the
-// statement's order. As in any grouped statement, the other columns come from some row of the group.
-const char* const WholeSite[KindCount] = {
-    nullptr,
-    // 1: grouped in index order; the order by the group's time still needs a sort of the groups.
-    "select straight_join count(g.id) as miktar, p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, "
-    "p.sirket_kod, p.departman_kod, p.bolum_kod, p.unvani, g.tarih, g.saat, g.giris_cikis, g.cihaz, g.kapi, "
-    "g.giris_izin, g.gecis_tip from personel_giriscikis as g force index (rapor), personel_kartlari as p "
-    "where (p.id=g.personel_id) and (g.tarih between ? and ?)  %s %s %s %s %s %s  group by g.personel_id, "
-    "g.tarih, g.kapi  ORDER BY g.personel_id, g.tarih , g.saat ",
+// person passes a door about once a week). As written, the server builds an on-disk temporary table of up
+// to a million rows, sorts it and joins a person to every passage. Here it groups the passages alone in the
+// order of a covering index of personel_giriscikis and streams its groups (same groups: p.id equals
+// g.personel_id), and the program joins the persons (the person statement, with the personnel fragment),
+// leaving out passages without one as the join does. The ORDER BY tail that cannot decide between two groups
+// (g.saat when a group is one person and day, g.tarih and g.saat when it is one person) is left out, so the
+// index order is the statement's order; kind 1, whose rows of a person's day are in order of their time, has
+// that step done by the program. As in any grouped statement, the other columns come from some row of the
+// group. Each "%s" is a fragment of the passages (permission, verification, direction, doors, devices).
+struct WholeSiteForm {
+    const char* passages;
+    const char* persons; // the person columns of the kind; "%s" is the personnel fragment
+    bool orderDayByTime = false;
+};
+
+const char* const PersonsWithTitle =
+    "select p.id, p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, p.sirket_kod, p.departman_kod, "
+    "p.bolum_kod, p.unvani from personel_kartlari as p where (1=1) %s ";
+const char* const Persons =
+    "select p.id, p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, p.sirket_kod, p.departman_kod, "
+    "p.bolum_kod from personel_kartlari as p where (1=1) %s ";
+
+const WholeSiteForm WholeSite[KindCount] = {
+    {},
+    // 1
+    {"select count(g.id) as miktar, g.personel_id, g.tarih, g.saat, g.giris_cikis, g.cihaz, g.kapi, "
+     "g.giris_izin, g.gecis_tip from personel_giriscikis as g force index (rapor) where (g.tarih between ? "
+     "and ?)  %s %s %s %s %s  group by g.personel_id, g.tarih, g.kapi  ORDER BY g.personel_id, g.tarih ",
+     PersonsWithTitle, true},
     // 2
-    "select straight_join count(g.id) as miktar, p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, "
-    "p.sirket_kod, p.departman_kod, p.bolum_kod, p.unvani, g.tarih, g.saat, g.giris_cikis, g.cihaz, g.kapi, "
-    "g.giris_izin, g.gecis_tip from personel_giriscikis as g force index (rapor), personel_kartlari as p "
-    "where (p.id=g.personel_id) and (g.tarih between ? and ?)  %s  %s %s %s %s %s group by g.personel_id, "
-    "g.tarih  ORDER BY g.personel_id, g.tarih ",
+    {"select count(g.id) as miktar, g.personel_id, g.tarih, g.saat, g.giris_cikis, g.cihaz, g.kapi, "
+     "g.giris_izin, g.gecis_tip from personel_giriscikis as g force index (rapor) where (g.tarih between ? "
+     "and ?)  %s %s %s %s %s  group by g.personel_id, g.tarih  ORDER BY g.personel_id, g.tarih ",
+     PersonsWithTitle},
     // 3
-    "select straight_join count(g.id) as miktar, p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, "
-    "p.sirket_kod, p.departman_kod, p.bolum_kod, p.unvani,  g.giris_cikis, g.cihaz, g.kapi, g.giris_izin, "
-    "g.gecis_tip from personel_giriscikis as g force index (rapor), personel_kartlari as p where "
-    "(p.id=g.personel_id) and (g.tarih between ? and ?)  %s  %s %s %s %s %s  group by g.personel_id  ORDER "
-    "BY g.personel_id ",
-    nullptr,
+    {"select count(g.id) as miktar, g.personel_id, g.giris_cikis, g.cihaz, g.kapi, g.giris_izin, "
+     "g.gecis_tip from personel_giriscikis as g force index (rapor) where (g.tarih between ? and ?)  %s %s "
+     "%s %s %s  group by g.personel_id  ORDER BY g.personel_id ",
+     PersonsWithTitle},
+    {},
     // 5
-    "select straight_join g.kapi, p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, count(g.id) as "
-    "miktar, p.sirket_kod, p.departman_kod, p.bolum_kod, g.tarih, g.giris_cikis, g.cihaz,  g.giris_izin, "
-    "g.gecis_tip from personel_giriscikis as g force index (rapor_kapi_tarih), personel_kartlari as p where "
-    "(p.id=g.personel_id) and (g.tarih between ? and ?)  %s %s %s %s %s %s  group by g.kapi, g.tarih, "
-    "g.personel_id  ORDER BY g.kapi, g.tarih , g.personel_id ",
+    {"select g.kapi, g.personel_id, count(g.id) as miktar, g.tarih, g.giris_cikis, g.cihaz,  g.giris_izin, "
+     "g.gecis_tip from personel_giriscikis as g force index (rapor_kapi_tarih) where (g.tarih between ? and "
+     "?)  %s %s %s %s %s  group by g.kapi, g.tarih, g.personel_id  ORDER BY g.kapi, g.tarih , g.personel_id ",
+     Persons},
     // 6
-    "select straight_join g.kapi, p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, count(g.id) as "
-    "miktar, p.sirket_kod, p.departman_kod, p.bolum_kod, g.giris_cikis, g.cihaz,  g.giris_izin, g.gecis_tip "
-    "from personel_giriscikis as g force index (rapor_kapi_personel), personel_kartlari as p where "
-    "(p.id=g.personel_id) and (g.tarih between ? and ?)  %s %s %s %s %s %s group by g.kapi,  g.personel_id "
-    "ORDER BY g.kapi, g.personel_id ",
-    nullptr,
-    nullptr,
+    {"select g.kapi, g.personel_id, count(g.id) as miktar, g.giris_cikis, g.cihaz,  g.giris_izin, "
+     "g.gecis_tip from personel_giriscikis as g force index (rapor_kapi_personel) where (g.tarih between ? "
+     "and ?)  %s %s %s %s %s  group by g.kapi,  g.personel_id ORDER BY g.kapi, g.personel_id ",
+     Persons},
+    {},
+    {},
     // 9
-    "select straight_join g.kapi, p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, count(g.id) as "
-    "miktar, p.sirket_kod, p.departman_kod, p.bolum_kod, g.tarih, g.giris_cikis, g.cihaz,  g.giris_izin, "
-    "g.gecis_tip from personel_giriscikis as g force index (rapor_tarih), personel_kartlari as p where "
-    "(p.id=g.personel_id) and (g.tarih between ? and ?)  %s %s %s %s %s %s  group by g.tarih,  "
-    "g.personel_id, g.kapi   ORDER BY g.tarih, g.personel_id, g.kapi  ",
+    {"select g.kapi, g.personel_id, count(g.id) as miktar, g.tarih, g.giris_cikis, g.cihaz,  g.giris_izin, "
+     "g.gecis_tip from personel_giriscikis as g force index (rapor_tarih) where (g.tarih between ? and ?)  "
+     "%s %s %s %s %s  group by g.tarih,  g.personel_id, g.kapi   ORDER BY g.tarih, g.personel_id, g.kapi  ",
+     Persons},
     // 10
-    "select straight_join g.tarih, g.kapi, p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, "
-    "count(g.id) as miktar, p.sirket_kod, p.departman_kod, p.bolum_kod, g.giris_cikis, g.cihaz,  "
-    "g.giris_izin, g.gecis_tip from personel_giriscikis as g force index (rapor_tarih), personel_kartlari as "
-    "p where (p.id=g.personel_id) and (g.tarih between ? and ?)  %s %s %s %s %s %s group by g.tarih,  "
-    "g.personel_id ORDER BY g.tarih, g.personel_id ",
-    nullptr,
-    nullptr,
+    {"select g.tarih, g.kapi, g.personel_id, count(g.id) as miktar, g.giris_cikis, g.cihaz,  g.giris_izin, "
+     "g.gecis_tip from personel_giriscikis as g force index (rapor_tarih) where (g.tarih between ? and ?)  "
+     "%s %s %s %s %s group by g.tarih,  g.personel_id ORDER BY g.tarih, g.personel_id ",
+     Persons},
+    {},
+    {},
 };
 
 // Each "%s" of the text in turn.
@@ -249,8 +258,8 @@ Fragments fragments(const PassageFilters& f) {
 
 bool wholeSiteForm(const PassageFilters& f) {
     // A hand-picked list of persons is read through their own passages by the statement as written.
-    return validKind(f.kind) && WholeSite[f.kind] && f.allPersons && f.from.isValid() && f.to.isValid() &&
-           f.from.daysTo(f.to) >= LongRangeDays;
+    return validKind(f.kind) && WholeSite[f.kind].passages && f.allPersons && f.from.isValid() &&
+           f.to.isValid() && f.from.daysTo(f.to) >= LongRangeDays;
 }
 
 ReportStatement statement(const PassageFilters& f) {
@@ -261,8 +270,19 @@ ReportStatement statement(const PassageFilters& f, bool wholeSite) {
     ReportStatement s;
     if (!validKind(f.kind)) return s;
     const Fragments x = fragments(f);
-    const QString text =
-        QString::fromUtf8(wholeSite && WholeSite[f.kind] ? WholeSite[f.kind] : Statements[f.kind]);
+    const WholeSiteForm& form = WholeSite[f.kind];
+    if (wholeSite && form.passages) {
+        s.sql = fill(QString::fromUtf8(form.passages), {x.I, x.T, x.Y, x.K, x.C});
+        s.binds = {tarih_yaz(f.from), tarih_yaz(f.to)};
+        s.joinSql = fill(QString::fromUtf8(form.persons), {x.P});
+        s.joinField = QStringLiteral("personel_id");
+        if (form.orderDayByTime) {
+            s.runFields = QStringList{QStringLiteral("personel_id"), QStringLiteral("tarih")};
+            s.runOrder = QStringLiteral("saat");
+        }
+        return s;
+    }
+    const QString text = QString::fromUtf8(Statements[f.kind]);
     if (f.kind == PersonnelList) {
         // The leading " and" of the personnel fragment becomes a where.
         const QString where = x.P.size() < 5 ? QString() : QStringLiteral(" where ") + x.P.mid(5);

@@ -1,5 +1,7 @@
 #include "console/reports/Report.h"
 
+#include "console/reports/ReportTable.h"
+
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 
@@ -64,42 +66,81 @@ void Report::run(Connection& db) {
         m_lookups << byStatement.value(c.lookupSql);
     }
 
-    // Only the fields a column shows are kept: a large result stays small in memory.
-    QStringList fields;
-    QList<int> keep;
-    QList<QVariantList> rows;
-    auto pick = [&](const QSqlRecord& rec) {
-        for (int i = 0; i < rec.count(); ++i)
-            if (columnOf(rec.fieldName(i)) >= 0) {
-                keep << i;
-                fields << rec.fieldName(i);
-            }
+    // Only the fields a column shows (and those the join and the order need) are kept, read straight from
+    // the client library: a result of a million rows is held compactly instead of as a value object per cell.
+    const ReportStatement& st = statement;
+    auto needed = [&](const QString& name) {
+        return columnOf(name) >= 0 || name.compare(st.joinField, Qt::CaseInsensitive) == 0 ||
+               st.runFields.contains(name, Qt::CaseInsensitive) ||
+               name.compare(st.runOrder, Qt::CaseInsensitive) == 0;
     };
-    bool first = true;
-    const SqlResult r = db.execEach(statement.sql, statement.binds, [&](const QSqlQuery& q) {
-        if (first) {
-            pick(q.record());
-            first = false;
+    ReportTable joined;
+    QHash<qint64, int> joinedRowOf;
+    if (!st.joinSql.isEmpty()) {
+        Connection::RawReader reader;
+        reader.header = [&](const QList<RawColumn>& columns) {
+            QList<int> keep{0};
+            for (int i = 1; i < columns.size(); ++i)
+                if (needed(columns[i].name)) keep << i;
+            joined.beginRaw(columns, keep);
+        };
+        reader.row = [&](const RawRow& row) { joined.appendRaw(row); };
+        const SqlResult r = db.execRaw(st.joinSql, {}, reader);
+        if (!r.ok) throw DbError::fromResult(r, st.joinSql);
+        for (int row = 0; row < joined.rowCount(); ++row)
+            if (!joined.isNull(row, 0)) joinedRowOf.insert(joined.key(row, 0), row);
+    }
+    auto table = std::make_shared<ReportTable>();
+    int joinAt = -1;
+    Connection::RawReader reader;
+    reader.header = [&](const QList<RawColumn>& columns) {
+        QList<int> keep;
+        for (int i = 0; i < columns.size(); ++i) {
+            if (needed(columns[i].name)) keep << i;
+            if (columns[i].name.compare(st.joinField, Qt::CaseInsensitive) == 0) joinAt = i;
         }
-        QVariantList row;
-        row.reserve(keep.size());
-        for (int i : keep)
-            row << q.value(i);
-        rows << row;
-    });
-    if (!r.ok) throw DbError::fromResult(r, statement.text());
-    if (first) pick(r.columns);
-    setRows(fields, rows);
+        table->beginRaw(columns, keep);
+        if (!st.joinSql.isEmpty()) {
+            QList<int> fields;
+            for (int f = 1; f < joined.fields().size(); ++f)
+                fields << f;
+            table->joinFields(joined, fields);
+        }
+    };
+    reader.row = [&](const RawRow& row) {
+        if (st.joinSql.isEmpty()) return table->appendRaw(row);
+        const char* key = joinAt >= 0 ? row.values[joinAt] : nullptr;
+        if (!key) return;
+        const auto it =
+            joinedRowOf.constFind(QByteArray::fromRawData(key, qsizetype(row.lengths[joinAt])).toLongLong());
+        if (it != joinedRowOf.constEnd()) table->appendRaw(row, *it);
+    };
+    const SqlResult r = db.execRaw(st.sql, st.binds, reader);
+    if (!r.ok) throw DbError::fromResult(r, st.text());
+    if (!st.runOrder.isEmpty()) {
+        QList<int> runs;
+        for (const QString& f : st.runFields)
+            runs << table->fieldOf(f);
+        if (!runs.contains(-1)) table->orderRuns(runs, table->fieldOf(st.runOrder));
+    }
+    table->finish();
+    setTable(std::move(table));
 }
 
 void Report::takeRowsFrom(const Report& other) {
-    m_fieldOfColumn = other.m_fieldOfColumn;
-    m_rows = other.m_rows;
     m_lookups = other.m_lookups;
-    arrange();
+    setTable(other.m_table);
 }
 
 void Report::setRows(const QStringList& fields, const QList<QVariantList>& rows) {
+    auto table = std::make_shared<ReportTable>();
+    table->setValues(fields, rows);
+    setTable(std::move(table));
+}
+
+void Report::setTable(std::shared_ptr<const ReportTable> table) {
+    m_table = table ? std::move(table) : std::make_shared<const ReportTable>();
+    const QStringList& fields = m_table->fields();
     m_fieldOfColumn.clear();
     for (const ReportColumn& c : m_columns) {
         int f = -1;
@@ -112,14 +153,17 @@ void Report::setRows(const QStringList& fields, const QList<QVariantList>& rows)
     }
     while (m_lookups.size() < m_columns.size())
         m_lookups << QHash<QString, QString>();
-    m_rows = rows;
     arrange();
 }
 
+int Report::rowCount() const {
+    return m_table ? m_table->rowCount() : 0;
+}
+
 QVariant Report::value(int row, int column) const {
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_fieldOfColumn.size()) return {};
+    if (row < 0 || row >= rowCount() || column < 0 || column >= m_fieldOfColumn.size()) return {};
     const int f = m_fieldOfColumn[column];
-    return f < 0 ? QVariant() : m_rows[row].value(f);
+    return f < 0 ? QVariant() : m_table->value(stored(row), f);
 }
 
 QString Report::text(int row, int column) const {
@@ -191,17 +235,20 @@ qint64 Report::sumRows(int first, int count) const {
 
 void Report::arrange() {
     const QList<int> grouped = groupColumns();
-    if (!grouped.isEmpty() && !m_rows.isEmpty()) {
+    const int n = rowCount();
+    m_order.clear();
+    m_ranks.clear();
+    if (!grouped.isEmpty() && n > 0) {
         // Groups are ordered by their values as shown (dates and numbers by value); rows keep the
         // statement's order inside their group. Each distinct shown value gets a rank once, so a large
-        // result sorts on integers.
+        // result sorts on integers; a value held compactly is turned into its text once, not once per row.
         QCollator collator(QLocale(QLocale::Turkish, QLocale::Turkey));
         collator.setNumericMode(true);
         const int levels = int(grouped.size());
-        const int n = int(m_rows.size());
         std::vector<int> ranks(size_t(n) * size_t(levels));
         for (int g = 0; g < levels; ++g) {
             const int c = grouped[g];
+            const int f = m_fieldOfColumn.value(c, -1);
             const ReportColumn& col = m_columns[c];
             const bool byValue =
                 col.type == ReportColumn::Type::Date || col.type == ReportColumn::Type::Time ||
@@ -209,15 +256,33 @@ void Report::arrange() {
                 (col.type == ReportColumn::Type::Number && col.valueMap.isEmpty() && col.lookupSql.isEmpty());
             QHash<QString, int> index;
             QList<QPair<QString, QVariant>> distinct;
-            std::vector<int> slot(static_cast<size_t>(n));
-            for (int r = 0; r < n; ++r) {
+            auto slotOf = [&](int r) {
                 const QString t = text(r, c);
                 auto it = index.constFind(t);
                 if (it == index.constEnd()) {
                     it = index.insert(t, int(distinct.size()));
                     distinct.append({t, value(r, c)});
                 }
-                slot[size_t(r)] = *it;
+                return *it;
+            };
+            std::vector<int> slot(static_cast<size_t>(n));
+            if (f >= 0 && m_table->hasValueKeys(f)) {
+                QHash<qint64, int> byKey;
+                int nullSlot = -1;
+                for (int r = 0; r < n; ++r) {
+                    if (m_table->isNull(r, f)) {
+                        if (nullSlot < 0) nullSlot = slotOf(r);
+                        slot[size_t(r)] = nullSlot;
+                        continue;
+                    }
+                    const qint64 key = m_table->key(r, f);
+                    auto it = byKey.constFind(key);
+                    if (it == byKey.constEnd()) it = byKey.insert(key, slotOf(r));
+                    slot[size_t(r)] = *it;
+                }
+            } else {
+                for (int r = 0; r < n; ++r)
+                    slot[size_t(r)] = slotOf(r);
             }
             std::vector<int> order(size_t(distinct.size()));
             for (size_t i = 0; i < order.size(); ++i)
@@ -242,20 +307,14 @@ void Report::arrange() {
             const int* y = &ranks[size_t(b) * size_t(levels)];
             return std::lexicographical_compare(x, x + levels, y, y + levels);
         });
-        QList<QVariantList> sorted;
-        sorted.reserve(n);
         m_ranks.assign(ranks.size(), 0);
-        for (int i = 0; i < n; ++i) {
-            const int from = order[size_t(i)];
-            sorted << m_rows[from];
-            std::copy_n(&ranks[size_t(from) * size_t(levels)], levels, &m_ranks[size_t(i) * size_t(levels)]);
-        }
-        m_rows = sorted;
-    } else {
-        m_ranks.clear();
+        for (int i = 0; i < n; ++i)
+            std::copy_n(&ranks[size_t(order[size_t(i)]) * size_t(levels)], levels,
+                        &m_ranks[size_t(i) * size_t(levels)]);
+        m_order = std::move(order);
     }
-    m_groups = buildGroups(0, 0, int(m_rows.size()));
-    m_total = sumRows(0, int(m_rows.size()));
+    m_groups = buildGroups(0, 0, n);
+    m_total = sumRows(0, n);
 }
 
 QList<Report::Group> Report::buildGroups(int level, int first, int count) const {
@@ -339,7 +398,7 @@ QString Report::html() const {
     const int totalCol = totalColumn();
     const int span = std::max<int>(1, int(shown.size()));
     QString h;
-    h.reserve(256 + m_rows.size() * shown.size() * 24);
+    h.reserve(256 + rowCount() * shown.size() * 24);
     h += QStringLiteral("<html><head><meta charset=\"utf-8\"><title>%1</title></head><body>").arg(esc(title));
     h += QStringLiteral("<h3>%1</h3>").arg(esc(title));
     if (!caption.isEmpty() && caption != title) h += QStringLiteral("<p>%1</p>").arg(esc(caption));
@@ -371,7 +430,7 @@ QString Report::html() const {
         }
     };
     if (m_groups.isEmpty())
-        rowsOf(0, int(m_rows.size()));
+        rowsOf(0, int(rowCount()));
     else
         emitGroups(m_groups, 0);
 
@@ -432,13 +491,13 @@ QByteArray Report::csv() const {
         return s;
     };
     QString out;
-    out.reserve(64 + m_rows.size() * cols.size() * 12);
+    out.reserve(64 + rowCount() * cols.size() * 12);
     out += QChar(0xFEFF);
     QStringList line;
     for (int c : cols)
         line << field(m_columns[c].caption);
     out += line.join(QLatin1Char(';')) + QStringLiteral("\r\n");
-    for (int r = 0; r < m_rows.size(); ++r) {
+    for (int r = 0; r < rowCount(); ++r) {
         line.clear();
         for (int c : cols)
             line << field(text(r, c));
@@ -527,8 +586,8 @@ bool Report::writeXlsx(const QString& path, QString* error) const {
                     worksheet_write_datetime(ws, row, lxw_col_t(i), &dt, dateFmt);
                 } else if (plain && col.type == ReportColumn::Type::DateTime && v.toDateTime().isValid()) {
                     const QDateTime t = v.toDateTime();
-                    lxw_datetime dt{t.date().year(), t.date().month(), t.date().day(), t.time().hour(),
-                                    t.time().minute(), double(t.time().second())};
+                    lxw_datetime dt{t.date().year(), t.date().month(),  t.date().day(),
+                                    t.time().hour(), t.time().minute(), double(t.time().second())};
                     worksheet_write_datetime(ws, row, lxw_col_t(i), &dt, dateTimeFmt);
                 } else if (plain && col.type == ReportColumn::Type::Time && v.toTime().isValid()) {
                     const QTime t = v.toTime();
@@ -554,7 +613,7 @@ bool Report::writeXlsx(const QString& path, QString* error) const {
         }
     };
     if (m_groups.isEmpty())
-        writeRows(0, int(m_rows.size()));
+        writeRows(0, int(rowCount()));
     else
         writeGroups(m_groups, 0);
     const int at = int(shown.indexOf(totalColumn()));

@@ -23,13 +23,25 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class Connection;
+class ReportTable;
 
 struct ReportStatement {
     QString sql;        // text with "?" placeholders
     QVariantList binds; // values for the placeholders, in order
+    // Columns the program joins instead of the server, for a result of about a row per passage where the
+    // server's join would cost more than the rest: each row of sql takes the columns of the row of joinSql
+    // (no placeholders) whose first column equals its field joinField; a row without one is left out, as
+    // by an inner join.
+    QString joinSql;
+    QString joinField;
+    // The last step of the order, left to the program where the server would sort a whole result for it:
+    // each run of consecutive rows equal in runFields is put in order of the field runOrder (stable).
+    QStringList runFields;
+    QString runOrder;
     // The statement as the server receives it (values written in as literals).
     QString text() const;
 };
@@ -87,7 +99,7 @@ public:
     // Rows already fetched (tests, other sources): same grouping and totals as run().
     void setRows(const QStringList& fields, const QList<QVariantList>& rows);
 
-    int rowCount() const { return int(m_rows.size()); }
+    int rowCount() const;
     // Value and text of a result row (in grouped order) and column; null / empty when the result has no
     // such field.
     QVariant value(int row, int column) const;
@@ -122,9 +134,12 @@ public:
     QString textOf(int column, const QVariant& value) const;
 
 private:
+    void setTable(std::shared_ptr<const ReportTable> table);
     void arrange();
     QList<Group> buildGroups(int level, int first, int count) const;
     qint64 sumRows(int first, int count) const;
+    // The stored row shown at a row of the grouped order.
+    int stored(int row) const { return m_order.empty() ? row : m_order[size_t(row)]; }
 
     QList<ReportColumn> m_columns;
     QStringList m_groupFields;
@@ -132,7 +147,9 @@ private:
     Count m_count = Count::Rows;
 
     QList<int> m_fieldOfColumn; // result field index per column, -1 when absent
-    QList<QVariantList> m_rows;
+    // The rows in the statement's order, shared by the reports arranged from one run.
+    std::shared_ptr<const ReportTable> m_table;
+    std::vector<int> m_order;                 // stored row per shown row; empty when they are the same
     QList<QHash<QString, QString>> m_lookups; // per column
     QList<Group> m_groups;
     qint64 m_total = 0;

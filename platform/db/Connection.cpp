@@ -3,8 +3,13 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
+
+#include <memory>
+#include <mysql.h>
 
 Q_LOGGING_CATEGORY(lcDb, "veltrana.db")
 
@@ -147,8 +152,133 @@ SqlResult Connection::execEach(const QString& sql, const QVariantList& binds, co
     return run(sql, binds, false, &sink);
 }
 
-SqlResult Connection::run(const QString& sql, const QVariantList& binds, bool fetchRows,
-                          const RowSink* sink) {
+SqlResult Connection::execRaw(const QString& sql, const QVariantList& binds, const RawReader& reader) {
+    return run(sql, binds, false, nullptr, &reader);
+}
+
+bool Connection::runQuery(const QString& text, bool fetchRows, const RowSink* sink, SqlResult& r) {
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.exec(text)) {
+        const QSqlError e = q.lastError();
+        r.error = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+        r.errorNumber = e.nativeErrorCode().toInt();
+        return false;
+    }
+    r.ok = true;
+    r.rowsAffected = q.numRowsAffected();
+    r.lastInsertId = q.lastInsertId();
+    if (!q.isSelect()) return true;
+    r.columns = q.record();
+    if (sink) {
+        while (q.next()) {
+            (*sink)(q);
+            ++r.numRows;
+        }
+    } else if (fetchRows) {
+        while (q.next())
+            r.rows << q.record();
+        r.numRows = int(r.rows.size());
+    } else {
+        r.numRows = q.size();
+        if (r.numRows < 0) {
+            r.numRows = 0;
+            while (q.next())
+                ++r.numRows;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+RawColumn::Kind rawKind(const MYSQL_FIELD& f) {
+    using K = RawColumn::Kind;
+    const bool isUnsigned = (f.flags & UNSIGNED_FLAG) != 0;
+    switch (f.type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONG:
+        return isUnsigned ? K::Unsigned : K::Integer;
+    case MYSQL_TYPE_YEAR:
+        return K::Integer;
+    case MYSQL_TYPE_LONGLONG:
+        return isUnsigned ? K::BigUnsigned : K::BigInteger;
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+        return K::Real;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+        return K::Date;
+    case MYSQL_TYPE_TIME:
+        return K::Time;
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP:
+        return K::DateTime;
+    case MYSQL_TYPE_BIT:
+    case MYSQL_TYPE_GEOMETRY:
+        return K::Bytes;
+    default:
+        // Character set 63 is "binary": varbinary and blob columns.
+        return f.charsetnr == 63 ? K::Bytes : K::Text;
+    }
+}
+
+} // namespace
+
+bool Connection::runRaw(const QString& text, const RawReader& raw, SqlResult& r) {
+    const QVariant handle = database().driver() ? database().driver()->handle() : QVariant();
+    MYSQL* mysql = nullptr;
+    if (handle.isValid() &&
+        (qstrcmp(handle.typeName(), "MYSQL*") == 0 || qstrcmp(handle.typeName(), "st_mysql*") == 0))
+        mysql = *static_cast<MYSQL* const*>(handle.constData());
+    if (!mysql) {
+        r.error = QStringLiteral("the database driver gives no MySQL connection to read from (%1)")
+                      .arg(QString::fromLatin1(handle.typeName()));
+        return false;
+    }
+    auto fail = [&] {
+        r.ok = false;
+        r.error = QString::fromUtf8(mysql_error(mysql));
+        r.errorNumber = int(mysql_errno(mysql));
+        return false;
+    };
+    const QByteArray utf8 = text.toUtf8();
+    if (mysql_real_query(mysql, utf8.constData(), static_cast<unsigned long>(utf8.size())) != 0)
+        return fail();
+    // mysql_free_result also reads what is left of the result, so the connection stays usable even when a
+    // reader throws.
+    std::unique_ptr<MYSQL_RES, void (*)(MYSQL_RES*)> result(mysql_use_result(mysql), mysql_free_result);
+    if (!result) {
+        if (mysql_field_count(mysql) != 0) return fail();
+        r.ok = true;
+        r.rowsAffected = int(mysql_affected_rows(mysql));
+        return true;
+    }
+    const unsigned int count = mysql_num_fields(result.get());
+    const MYSQL_FIELD* fields = mysql_fetch_fields(result.get());
+    QList<RawColumn> columns;
+    columns.reserve(count);
+    for (unsigned int i = 0; i < count; ++i)
+        columns.append({QString::fromUtf8(fields[i].name, int(fields[i].name_length)), rawKind(fields[i])});
+    for (const RawColumn& c : columns)
+        r.columns.append(QSqlField(c.name));
+    if (raw.header) raw.header(columns);
+    while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
+        if (raw.row) raw.row(RawRow{row, mysql_fetch_lengths(result.get())});
+        ++r.numRows;
+    }
+    // A row fetch that stops early (lost connection, timeout) shows as an error after the last row.
+    if (mysql_errno(mysql) != 0) return fail();
+    r.ok = true;
+    return true;
+}
+
+SqlResult Connection::run(const QString& sql, const QVariantList& binds, bool fetchRows, const RowSink* sink,
+                          const RawReader* raw) {
     SqlResult r;
     if (m_transactionFailed) {
         // Nothing more may run until the caller ends the lost transaction.
@@ -175,9 +305,6 @@ SqlResult Connection::run(const QString& sql, const QVariantList& binds, bool fe
             }
             ++m_reconnects;
         }
-        QSqlQuery q(database());
-        q.setForwardOnly(true);
-        bool ok;
         // Values are written in as escaped literals: one round trip, where a prepared statement takes three.
         QString text;
         QString bindError;
@@ -188,38 +315,8 @@ SqlResult Connection::run(const QString& sql, const QVariantList& binds, bool fe
         }
         QElapsedTimer took;
         took.start();
-        ok = q.exec(text);
-        if (ok) {
-            r.ok = true;
-            r.error.clear();
-            r.errorNumber = 0;
-            r.rowsAffected = q.numRowsAffected();
-            r.lastInsertId = q.lastInsertId();
-            if (q.isSelect()) {
-                r.columns = q.record();
-                if (sink) {
-                    while (q.next()) {
-                        (*sink)(q);
-                        ++r.numRows;
-                    }
-                } else if (fetchRows) {
-                    while (q.next())
-                        r.rows << q.record();
-                    r.numRows = int(r.rows.size());
-                } else {
-                    r.numRows = q.size();
-                    if (r.numRows < 0) {
-                        r.numRows = 0;
-                        while (q.next())
-                            ++r.numRows;
-                    }
-                }
-            }
-            break;
-        }
-        const QSqlError e = q.lastError();
-        r.error = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-        r.errorNumber = e.nativeErrorCode().toInt();
+        r = SqlResult();
+        if (raw ? runRaw(text, *raw, r) : runQuery(text, fetchRows, sink, r)) break;
         if (m_transactionDepth > 0 && (isConnectionLost(r.errorNumber) || !database().isOpen())) {
             // The server rolled the transaction back with the link; retrying would run outside it.
             m_transactionFailed = true;
@@ -237,9 +334,11 @@ SqlResult Connection::run(const QString& sql, const QVariantList& binds, bool fe
             break;
         }
         if (attempt == 0 && (isConnectionLost(r.errorNumber) || !database().isOpen())) {
+            close();
+            // Rows already handed over would be handed over twice: the next statement reconnects instead.
+            if (r.numRows > 0) break;
             qCInfo(lcDb).noquote() << "connection to" << m_params.describe()
                                    << "lost, reconnecting:" << r.error;
-            close();
             continue;
         }
         break;
@@ -344,8 +443,7 @@ QString Connection::quoted(const QString& value) {
 }
 
 QString Connection::literal(const QVariant& v) {
-    if (v.isNull() || !v.isValid())
-        return QStringLiteral("NULL");
+    if (v.isNull() || !v.isValid()) return QStringLiteral("NULL");
     switch (v.typeId()) {
     case QMetaType::Bool:
         return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
@@ -374,7 +472,8 @@ QString Connection::literal(const QVariant& v) {
         return quoted(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     case QMetaType::QByteArray: {
         const QByteArray b = v.toByteArray();
-        return b.isEmpty() ? QStringLiteral("\"\"") : QStringLiteral("X'") + QString::fromLatin1(b.toHex()) + QLatin1Char('\'');
+        return b.isEmpty() ? QStringLiteral("\"\"")
+                           : QStringLiteral("X'") + QString::fromLatin1(b.toHex()) + QLatin1Char('\'');
     }
     default:
         return quoted(v.toString());
@@ -413,9 +512,9 @@ bool Connection::inlineBinds(const QString& sql, const QVariantList& binds, QStr
             i = j;
             continue;
         }
-        const bool lineComment = (c == QLatin1Char('#')) ||
-                                 (c == QLatin1Char('-') && i + 2 < n && sql[i + 1] == QLatin1Char('-') &&
-                                  sql[i + 2].isSpace());
+        const bool lineComment =
+            (c == QLatin1Char('#')) ||
+            (c == QLatin1Char('-') && i + 2 < n && sql[i + 1] == QLatin1Char('-') && sql[i + 2].isSpace());
         if (lineComment) {
             int j = i;
             while (j < n && sql[j] != QLatin1Char('\n'))
@@ -432,8 +531,7 @@ bool Connection::inlineBinds(const QString& sql, const QVariantList& binds, QStr
             continue;
         }
         if (c == QLatin1Char('?')) {
-            if (placeholders < binds.size())
-                text += literal(binds[placeholders]);
+            if (placeholders < binds.size()) text += literal(binds[placeholders]);
             ++placeholders;
             continue;
         }

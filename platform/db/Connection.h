@@ -40,6 +40,33 @@ struct SqlResult {
     bool isEmpty() const { return rows.isEmpty(); }
 };
 
+// A column of a result read row by row from the client library (Connection::execRaw): its name and how its
+// values read. Values arrive as the server's text: numbers in decimal, dates "yyyy-MM-dd", times
+// "HH:mm:ss", date-times "yyyy-MM-dd HH:mm:ss".
+struct RawColumn {
+    enum class Kind {
+        Integer,     // signed, up to 32 bits
+        Unsigned,    // unsigned, up to 32 bits
+        BigInteger,  // signed 64 bits
+        BigUnsigned, // unsigned 64 bits
+        Real,        // float, double, decimal
+        Date,
+        Time,
+        DateTime,
+        Text,
+        Bytes, // binary strings and blobs
+    };
+    QString name;
+    Kind kind = Kind::Text;
+};
+
+// One row of such a result: per column its bytes (nullptr for NULL) and their length. Valid only during the
+// call that hands it over.
+struct RawRow {
+    const char* const* values = nullptr;
+    const unsigned long* lengths = nullptr;
+};
+
 // One program's database connection: driver QMYSQL, auto-commit. Right after connecting, and again after
 // any reconnect, the session is set up (utf8mb4 and an empty sql_mode), because the system's statements
 // rely on the server converting values (an empty text for an auto-increment id, numbers in quotes).
@@ -90,6 +117,15 @@ public:
     // tables); numRows counts the rows handed over.
     using RowSink = std::function<void(const QSqlQuery& row)>;
     SqlResult execEach(const QString& sql, const QVariantList& binds, const RowSink& sink);
+    // Runs a query reading its rows straight from the client library as the server sends them, without a
+    // QVariant per value or the whole result in memory (results of a million rows): the columns go to
+    // header once, then each row to row; numRows counts them. A statement that fails after rows were
+    // handed over is not retried. No other query may be open on the connection meanwhile.
+    struct RawReader {
+        std::function<void(const QList<RawColumn>& columns)> header;
+        std::function<void(const RawRow& row)> row;
+    };
+    SqlResult execRaw(const QString& sql, const QVariantList& binds, const RawReader& reader);
 
     // Every statement and its error text (empty on success) is shown to each monitor added, e.g. the SQL
     // console. addMonitor returns the handle to remove it with; monitors may come and go in any order.
@@ -114,7 +150,8 @@ public:
     static QString literal(const QVariant& value);
     // The statement with each "?" outside quotes, backticks and comments replaced by the literal of the next
     // value; false (with *error) when the count of placeholders and values differ.
-    static bool inlineBinds(const QString& sql, const QVariantList& binds, QString* out, QString* error = nullptr);
+    static bool inlineBinds(const QString& sql, const QVariantList& binds, QString* out,
+                            QString* error = nullptr);
 
     // Reconnect count, for tests and logs.
     int reconnects() const { return m_reconnects; }
@@ -124,7 +161,10 @@ public:
 
 private:
     SqlResult run(const QString& sql, const QVariantList& binds, bool fetchRows,
-                  const RowSink* sink = nullptr);
+                  const RowSink* sink = nullptr, const RawReader* raw = nullptr);
+    // One attempt of a statement: fills r (rows, or the error and its number); true on success.
+    bool runQuery(const QString& text, bool fetchRows, const RowSink* sink, SqlResult& r);
+    bool runRaw(const QString& text, const RawReader& raw, SqlResult& r);
     bool connectNow();
     void startBackoff();
     SqlResult endTransaction(bool commitIt);

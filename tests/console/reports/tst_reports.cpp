@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -254,76 +255,90 @@ private slots:
         QCOMPARE(PassageReports::statement(filters).text(), expected(filters.kind, values));
     }
 
-    // Over a long range of the whole site the kinds with about a row per passage run in a form grouped by
-    // the server in index order (changed texts, for speed over years: g.personel_id for p.id, the ORDER BY
-    // tail that cannot decide between groups left out, the join order and the index named). A hand-picked
-    // list of persons and short ranges keep the texts as written (the table above).
+    // Over a long range of the whole site the kinds with about a row per passage run in another form: the
+    // server groups the passages alone in index order (the index named, the ORDER BY tail that cannot decide
+    // between groups left out) and the program joins the persons, with the personnel fragment on their
+    // statement. A hand-picked list of persons and short ranges keep the texts as written (the table above).
     void wholeSiteStatements_data() {
         QTest::addColumn<PassageFilters>("filters");
         QTest::addColumn<QString>("head"); // up to the first fragment
         QTest::addColumn<QString>("tail"); // after the last fragment
-        const QString sel = QStringLiteral("select straight_join count(g.id) as miktar, p.kartno, "
-                                           "CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, "
-                                           "p.sirket_kod, p.departman_kod, p.bolum_kod, p.unvani, ");
-        const QString kapiSel = QStringLiteral("select straight_join g.kapi, p.kartno, CONCAT(p.adi,\" \", "
-                                               "p.soyadi) as adisoyadi, count(g.id) as "
-                                               "miktar, p.sirket_kod, p.departman_kod, p.bolum_kod, ");
-        const QString from =
-            QStringLiteral(" from personel_giriscikis as g force index (%1), personel_kartlari "
-                           "as p where (p.id=g.personel_id) and (g.tarih between "
-                           "\"2024-1-1\" and \"2025-12-31\")");
+        QTest::addColumn<bool>("withTitle");
+        const QString where = QStringLiteral(" where (g.tarih between \"2024-1-1\" and \"2025-12-31\")");
+        const QString from = QStringLiteral(" from personel_giriscikis as g force index (%1)") + where;
         const struct {
             int kind;
             QString head, tail;
+            bool withTitle;
         } rows[] = {
             {1,
-             sel + "g.tarih, g.saat, g.giris_cikis, g.cihaz, g.kapi, g.giris_izin, g.gecis_tip" +
+             "select count(g.id) as miktar, g.personel_id, g.tarih, g.saat, g.giris_cikis, g.cihaz, g.kapi, "
+             "g.giris_izin, g.gecis_tip" +
                  from.arg("rapor"),
-             "group by g.personel_id, g.tarih, g.kapi  ORDER BY g.personel_id, g.tarih , g.saat "},
+             "group by g.personel_id, g.tarih, g.kapi  ORDER BY g.personel_id, g.tarih ", true},
             {2,
-             sel + "g.tarih, g.saat, g.giris_cikis, g.cihaz, g.kapi, g.giris_izin, g.gecis_tip" +
+             "select count(g.id) as miktar, g.personel_id, g.tarih, g.saat, g.giris_cikis, g.cihaz, g.kapi, "
+             "g.giris_izin, g.gecis_tip" +
                  from.arg("rapor"),
-             "group by g.personel_id, g.tarih  ORDER BY g.personel_id, g.tarih "},
-            {3, sel + " g.giris_cikis, g.cihaz, g.kapi, g.giris_izin, g.gecis_tip" + from.arg("rapor"),
-             "group by g.personel_id  ORDER BY g.personel_id "},
+             "group by g.personel_id, g.tarih  ORDER BY g.personel_id, g.tarih ", true},
+            {3,
+             "select count(g.id) as miktar, g.personel_id, g.giris_cikis, g.cihaz, g.kapi, g.giris_izin, "
+             "g.gecis_tip" +
+                 from.arg("rapor"),
+             "group by g.personel_id  ORDER BY g.personel_id ", true},
             {5,
-             kapiSel + "g.tarih, g.giris_cikis, g.cihaz,  g.giris_izin, g.gecis_tip" +
+             "select g.kapi, g.personel_id, count(g.id) as miktar, g.tarih, g.giris_cikis, g.cihaz,  "
+             "g.giris_izin, g.gecis_tip" +
                  from.arg("rapor_kapi_tarih"),
-             "group by g.kapi, g.tarih, g.personel_id  ORDER BY g.kapi, g.tarih , g.personel_id "},
+             "group by g.kapi, g.tarih, g.personel_id  ORDER BY g.kapi, g.tarih , g.personel_id ", false},
             {6,
-             kapiSel + "g.giris_cikis, g.cihaz,  g.giris_izin, g.gecis_tip" + from.arg("rapor_kapi_personel"),
-             "group by g.kapi,  g.personel_id ORDER BY g.kapi, g.personel_id "},
+             "select g.kapi, g.personel_id, count(g.id) as miktar, g.giris_cikis, g.cihaz,  g.giris_izin, "
+             "g.gecis_tip" +
+                 from.arg("rapor_kapi_personel"),
+             "group by g.kapi,  g.personel_id ORDER BY g.kapi, g.personel_id ", false},
             {9,
-             kapiSel + "g.tarih, g.giris_cikis, g.cihaz,  g.giris_izin, g.gecis_tip" +
-                 from.arg("rapor_tarih"),
-             "group by g.tarih,  g.personel_id, g.kapi   ORDER BY g.tarih, g.personel_id, g.kapi  "},
-            {10,
-             "select straight_join g.tarih, g.kapi, p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, "
-             "count(g.id) as miktar, p.sirket_kod, p.departman_kod, p.bolum_kod, g.giris_cikis, g.cihaz,  "
+             "select g.kapi, g.personel_id, count(g.id) as miktar, g.tarih, g.giris_cikis, g.cihaz,  "
              "g.giris_izin, g.gecis_tip" +
                  from.arg("rapor_tarih"),
-             "group by g.tarih,  g.personel_id ORDER BY g.tarih, g.personel_id "},
+             "group by g.tarih,  g.personel_id, g.kapi   ORDER BY g.tarih, g.personel_id, g.kapi  ", false},
+            {10,
+             "select g.tarih, g.kapi, g.personel_id, count(g.id) as miktar, g.giris_cikis, g.cihaz,  "
+             "g.giris_izin, g.gecis_tip" +
+                 from.arg("rapor_tarih"),
+             "group by g.tarih,  g.personel_id ORDER BY g.tarih, g.personel_id ", false},
         };
         for (const auto& r : rows) {
             PassageFilters f;
             f.kind = r.kind;
             f.from = QDate(2024, 1, 1);
             f.to = QDate(2025, 12, 31);
-            QTest::addRow("kind %d", r.kind) << f << r.head << r.tail;
+            f.restriction = QStringLiteral(" (sirket_kod in (\"1\")) ");
+            QTest::addRow("kind %d", r.kind) << f << r.head << r.tail << r.withTitle;
         }
     }
     void wholeSiteStatements() {
         QFETCH(PassageFilters, filters);
         QFETCH(QString, head);
         QFETCH(QString, tail);
+        QFETCH(bool, withTitle);
         QVERIFY(PassageReports::wholeSiteForm(filters));
-        const QString text = PassageReports::statement(filters).text().simplified();
+        const ReportStatement s = PassageReports::statement(filters);
+        const QString text = s.text().simplified();
         QVERIFY2(text.startsWith(head.simplified()), qPrintable(text));
         QVERIFY2(text.endsWith(tail.simplified()), qPrintable(text));
+        QCOMPARE(s.joinField, QStringLiteral("personel_id"));
+        QCOMPARE(s.joinSql.simplified(),
+                 QStringLiteral("select p.id, p.kartno, CONCAT(p.adi,\" \", p.soyadi) as adisoyadi, "
+                                "p.sirket_kod, p.departman_kod, p.bolum_kod%1 from personel_kartlari as p "
+                                "where (1=1) and ( (sirket_kod in (\"1\")) )")
+                     .arg(withTitle ? QStringLiteral(", p.unvani") : QString()));
+        // Only kind 1 orders a person's day by time in the program.
+        QCOMPARE(s.runOrder, filters.kind == 1 ? QStringLiteral("saat") : QString());
         // Short ranges, a hand-picked choice and the kinds with few result rows keep the texts as written.
         PassageFilters f = filters;
         f.to = f.from.addDays(PassageReports::LongRangeDays - 1);
         QVERIFY(!PassageReports::wholeSiteForm(f));
+        QVERIFY(PassageReports::statement(f).joinSql.isEmpty());
         f = filters;
         f.allPersons = false;
         f.persons = {1};
@@ -333,8 +348,15 @@ private slots:
         QVERIFY(!PassageReports::wholeSiteForm(f));
     }
 
-    // Both forms give the same groups, counts and row order, with and without filters.
+    // Both forms give the same rows in the same order, the same groups and totals, with and without
+    // filters: also where a person's doors of a day are not in order of time and for a passage of nobody.
     void wholeSiteFormsMatchTheStatementsAsWritten() {
+        QVERIFY(m_db->run(QStringLiteral(
+            "insert into personel_giriscikis (id, personel_id, tarih, saat, giris_izin, cihaz, kapi, "
+            "giris_cikis, gecis_tip) values (901, 3, '2026-11-03', '11:00:00', 1, 1, 1, 1, 2),"
+            " (902, 99, '2026-11-03', '09:00:00', 1, 1, 1, 1, 2)")));
+        const auto cleanup = qScopeGuard(
+            [&] { m_db->run(QStringLiteral("delete from personel_giriscikis where id in (901, 902)")); });
         for (int kind : {1, 2, 3, 5, 6, 9, 10}) {
             for (int variant = 0; variant < 2; ++variant) {
                 PassageFilters f;
@@ -347,26 +369,29 @@ private slots:
                     f.restriction = QStringLiteral(" (sirket_kod in (\"1\",\"2\")) ");
                 }
                 QVERIFY(PassageReports::wholeSiteForm(f));
-                auto keys = [&](bool wholeSite) {
-                    const ReportStatement s = PassageReports::statement(f, wholeSite);
-                    const SqlResult r = m_db->admin().exec(s.sql, s.binds);
+                auto rows = [&](bool wholeSite) {
+                    Report r = PassageReports::build(f, {});
+                    r.statement = PassageReports::statement(f, wholeSite);
+                    r.run(m_db->admin());
+                    // The grouping columns and the count; the other columns may come from any row.
+                    const bool byDoor = kind == 1 || kind == 5 || kind == 6 || kind == 9;
+                    const bool byDay = kind != 3 && kind != 6;
                     QStringList out;
-                    for (const QSqlRecord& rec : r.rows) {
-                        QStringList k;
-                        // The grouping columns and the count; the other columns may come from any row.
-                        const bool byDoor = kind == 1 || kind == 5 || kind == 6 || kind == 9;
-                        const bool byDay = kind != 3 && kind != 6;
-                        k << rec.value(QStringLiteral("kartno")).toString()
-                          << rec.value(QStringLiteral("miktar")).toString();
-                        if (byDoor) k << rec.value(QStringLiteral("kapi")).toString();
-                        if (byDay) k << rec.value(QStringLiteral("tarih")).toString();
+                    for (int row = 0; row < r.rowCount(); ++row) {
+                        QStringList k{r.text(row, r.columnOf(QStringLiteral("kartno"))),
+                                      r.text(row, r.columnOf(QStringLiteral("adisoyadi"))),
+                                      r.text(row, r.columnOf(QStringLiteral("sirket_kod"))),
+                                      r.text(row, r.columnOf(QStringLiteral("miktar")))};
+                        if (byDoor) k << r.text(row, r.columnOf(QStringLiteral("kapi")));
+                        if (byDay) k << r.text(row, r.columnOf(QStringLiteral("tarih")));
                         out << k.join(QLatin1Char('|'));
                     }
+                    out << topGroups(r).join(QLatin1Char(',')) << QString::number(r.total());
                     return out;
                 };
-                const QStringList asWritten = keys(false);
-                QVERIFY2(asWritten.size() > 1, qPrintable(QStringLiteral("kind %1").arg(kind)));
-                QCOMPARE(keys(true), asWritten);
+                const QStringList asWritten = rows(false);
+                QVERIFY2(asWritten.size() > 3, qPrintable(QStringLiteral("kind %1").arg(kind)));
+                QCOMPARE(rows(true), asWritten);
             }
         }
     }
@@ -517,6 +542,66 @@ private slots:
         for (const QModelIndex& i : {alfa, person, footer})
             QVERIFY2(view.visualRect(i).height() >= needed, qPrintable(model.data(i).toString()));
         model.clear();
+    }
+
+    // A report holds its rows compactly, yet gives back for each cell what the SQL module gives: the same
+    // type and value, a null for NULL; a zero date reads as none. Also for rows given as values.
+    void rowsReadAsTheDriverGivesThem() {
+        QVERIFY(m_db->run(QStringLiteral(
+            "create table probe (i int, u int unsigned, t tinyint, b bigint, ub bigint unsigned, d date, "
+            "tm time, dt datetime, x varchar(20), bl blob, f double, dc decimal(6,2));"
+            "insert into probe values (-2147483648, 4294967295, -3, -5000000000, 18446744073709551615, "
+            "'2026-11-02', '-838:59:59', '2026-11-02 08:09:10', 'Çağrı', X'00ff', 1.5, 12.34),"
+            " (7, 0, 1, 5000000000, 1, '0000-00-00', '08:15:00', '0000-00-00 00:00:00', '', '', -0.25, "
+            "-1.00),"
+            " (NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)")));
+        const auto cleanup = qScopeGuard([&] { m_db->run(QStringLiteral("drop table probe")); });
+        const QString sql = QStringLiteral("select * from probe");
+        const SqlResult expected = m_db->admin().exec(sql);
+        QVERIFY(expected.ok);
+        const QStringList fields{"i", "u", "t", "b", "ub", "d", "tm", "dt", "x", "bl", "f", "dc"};
+        QList<ReportColumn> cols;
+        for (const QString& f : fields) {
+            ReportColumn c;
+            c.field = f;
+            cols << c;
+        }
+        Report fetched;
+        fetched.setColumns(cols);
+        fetched.statement.sql = sql;
+        fetched.run(m_db->admin());
+        QList<QVariantList> given;
+        for (const QSqlRecord& rec : expected.rows) {
+            QVariantList row;
+            for (const QString& f : fields)
+                row << rec.value(f);
+            given << row;
+        }
+        Report set;
+        set.setColumns(cols);
+        set.setRows(fields, given);
+        for (const Report* r : {&fetched, &set}) {
+            QCOMPARE(r->rowCount(), 3);
+            for (int row = 0; row < 3; ++row)
+                for (int c = 0; c < fields.size(); ++c) {
+                    const QVariant want = expected.rows[row].value(fields[c]);
+                    const QVariant got = r->value(row, c);
+                    const QString where = QStringLiteral("row %1 %2: %3 / %4")
+                                              .arg(row)
+                                              .arg(fields[c])
+                                              .arg(got.toString(), want.toString());
+                    if (fields[c] == QLatin1String("d") && row == 1 && r == &fetched) {
+                        QVERIFY2(!got.toDate().isValid(), qPrintable(where));
+                        continue;
+                    }
+                    QVERIFY2(got.isNull() == want.isNull(), qPrintable(where));
+                    if (!want.isNull()) {
+                        QVERIFY2(got.metaType() == want.metaType(), qPrintable(where));
+                        QVERIFY2(got == want, qPrintable(where));
+                    }
+                    QCOMPARE(r->text(row, c), r->textOf(c, want));
+                }
+        }
     }
 
     void exportsReadBack() {

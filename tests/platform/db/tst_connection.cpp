@@ -4,7 +4,9 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTest>
+#include <stdexcept>
 
 // Values reach the server as escaped literals: whatever they hold, they stay values.
 class TstConnection : public QObject {
@@ -15,8 +17,9 @@ private slots:
     void initTestCase() {
         db = std::make_unique<TestDatabase>(QStringLiteral("conn"), TestDatabase::Schema::Empty);
         QVERIFY2(db->isReady(), qPrintable(db->error()));
-        QVERIFY(db->run("create table t (id int unsigned not null auto_increment primary key, s text, b blob, "
-                        "n int, d date, tm time, dt datetime, f double);"));
+        QVERIFY(
+            db->run("create table t (id int unsigned not null auto_increment primary key, s text, b blob, "
+                    "n int, d date, tm time, dt datetime, f double);"));
     }
 
     void inlineBinds_data() {
@@ -25,18 +28,18 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("text and number") << "select ? , ?" << QVariantList{QStringLiteral("a\"b'c\\"), 42}
                                          << "select \"a\\\"b\\'c\\\\\" , 42";
-        QTest::newRow("question marks in quotes stay") << "select '?', \"?\", `?`, ?" << QVariantList{1}
-                                                       << "select '?', \"?\", `?`, 1";
+        QTest::newRow("question marks in quotes stay")
+            << "select '?', \"?\", `?`, ?" << QVariantList{1} << "select '?', \"?\", `?`, 1";
         QTest::newRow("comments stay") << "select ? -- what?\n, ? /* ? */ # ?" << QVariantList{1, 2}
                                        << "select 1 -- what?\n, 2 /* ? */ # ?";
-        QTest::newRow("escaped quote inside literal") << "select 'it\\'s ?', ?" << QVariantList{3}
-                                                      << "select 'it\\'s ?', 3";
+        QTest::newRow("escaped quote inside literal")
+            << "select 'it\\'s ?', ?" << QVariantList{3} << "select 'it\\'s ?', 3";
         QTest::newRow("null, bool, date, time, bytes")
             << "values (?, ?, ?, ?, ?)"
             << QVariantList{QVariant(), true, QDate(2009, 3, 5), QTime(7, 8, 9), QByteArray("\x01\xff", 2)}
             << "values (NULL, 1, \"2009-03-05\", \"07:08:09\", X'01ff')";
-        QTest::newRow("line breaks and NUL escaped") << "select ?" << QVariantList{QString::fromUtf8("a\nb\rc\0d", 7)}
-                                                     << "select \"a\\nb\\rc\\0d\"";
+        QTest::newRow("line breaks and NUL escaped")
+            << "select ?" << QVariantList{QString::fromUtf8("a\nb\rc\0d", 7)} << "select \"a\\nb\\rc\\0d\"";
     }
     void inlineBinds() {
         QFETCH(QString, sql);
@@ -70,9 +73,10 @@ private slots:
         QFETCH(QString, text);
         Connection& c = db->admin();
         const QByteArray blob("\x00\x27\x22\x5c\xff", 5);
-        const SqlResult ins = c.exec(QStringLiteral("insert into t (id, s, b, n, d, tm, dt, f) values (\"\", ?, ?, ?, ?, ?, ?, ?)"),
-                                     {text, blob, -7, QDate(2026, 12, 14), QTime(23, 59, 1),
-                                      QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), 1.25});
+        const SqlResult ins = c.exec(
+            QStringLiteral("insert into t (id, s, b, n, d, tm, dt, f) values (\"\", ?, ?, ?, ?, ?, ?, ?)"),
+            {text, blob, -7, QDate(2026, 12, 14), QTime(23, 59, 1),
+             QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), 1.25});
         QVERIFY2(ins.ok, qPrintable(ins.error));
         const SqlResult r = c.exec(QStringLiteral("select * from t where id=?"), {ins.lastInsertId});
         QCOMPARE(r.value(0, "s").toString(), text);
@@ -83,6 +87,62 @@ private slots:
         QCOMPARE(r.value(0, "dt").toDateTime(), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
         QCOMPARE(r.value(0, "f").toDouble(), 1.25);
         QCOMPARE(db->count("t", "1"), db->count("t"));
+    }
+
+    // A result read row by row from the client library: the columns and how their values read, NULL as no
+    // bytes; a failing statement gives the server's message and number, and the connection serves the next
+    // statement, also after a reader gave up halfway.
+    void rawRows() {
+        Connection& c = db->admin();
+        QVERIFY(c.exec(QStringLiteral("insert into t (id, s, b, n, d, tm, dt, f) values (9001, 'Şişli', "
+                                      "X'00ff', -5, '2026-02-03', '838:59:59', '2026-02-03 04:05:06', 0.5),"
+                                      " (9002, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"))
+                    .ok);
+        const auto cleanup = qScopeGuard([&] { c.exec(QStringLiteral("delete from t where id > 9000")); });
+        using K = RawColumn::Kind;
+        QList<RawColumn> columns;
+        QList<QList<QByteArray>> rows;
+        QList<QList<bool>> nulls;
+        Connection::RawReader reader;
+        reader.header = [&](const QList<RawColumn>& cols) { columns = cols; };
+        reader.row = [&](const RawRow& row) {
+            QList<QByteArray> values;
+            QList<bool> isNull;
+            for (int i = 0; i < columns.size(); ++i) {
+                values << QByteArray(row.values[i] ? row.values[i] : "", qsizetype(row.lengths[i]));
+                isNull << (row.values[i] == nullptr);
+            }
+            rows << values;
+            nulls << isNull;
+        };
+        const SqlResult r = c.execRaw(
+            QStringLiteral("select id, s, b, n, d, tm, dt, f, count(*) as k, -5000000000 as big, "
+                           "cast(2.50 as decimal(5,2)) as dec_ from t where id > ? group by id order by id"),
+            {9000}, reader);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.numRows, 2);
+        const QList<K> kinds{K::Unsigned, K::Text, K::Bytes,      K::Integer,    K::Date, K::Time,
+                             K::DateTime, K::Real, K::BigInteger, K::BigInteger, K::Real};
+        QCOMPARE(columns.size(), kinds.size());
+        for (int i = 0; i < kinds.size(); ++i)
+            QVERIFY2(columns[i].kind == kinds[i], qPrintable(columns[i].name));
+        QCOMPARE(columns[1].name, QStringLiteral("s"));
+        QCOMPARE(rows[0], (QList<QByteArray>{"9001", QStringLiteral("Şişli").toUtf8(),
+                                             QByteArray("\x00\xff", 2), "-5", "2026-02-03", "838:59:59",
+                                             "2026-02-03 04:05:06", "0.5", "1", "-5000000000", "2.50"}));
+        QCOMPARE(nulls[1],
+                 (QList<bool>{false, true, true, true, true, true, true, true, false, false, false}));
+
+        const SqlResult bad = c.execRaw(QStringLiteral("select nonsense from t"), {}, reader);
+        QVERIFY(!bad.ok);
+        QCOMPARE(bad.errorNumber, 1054);
+        QVERIFY2(bad.error.contains(QStringLiteral("nonsense")), qPrintable(bad.error));
+
+        reader.row = [](const RawRow&) { throw std::runtime_error("reader gave up"); };
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 c.execRaw(QStringLiteral("select id from t where id > 9000"), {}, reader));
+        QCOMPARE(
+            c.exec(QStringLiteral("select count(*) from t where id > 9000")).value(0, "count(*)").toInt(), 2);
     }
 
     // Monitors come and go in any order, and one that outlives its connection touches nothing of it.

@@ -126,15 +126,20 @@ double msSince(const QElapsedTimer& clock) {
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-// Where a run's time goes: the statement with its rows read by the client library and counted (server and
-// transfer), the whole run (also the values read into the report and the grouping), and the grouping alone.
+// Where a run's time goes: the statement (and the persons statement of a program-side join) with its rows
+// read by the client library and only counted (server and transfer), the whole run (also the values held
+// in the report, the join and the grouping), and the grouping alone.
 void breakdown(Connection& db, const PassageFilters& f) {
     Report r = PassageReports::build(f, {});
     QElapsedTimer clock;
     clock.start();
-    const SqlResult c = db.execCount(r.statement.sql, r.statement.binds);
-    const double server = msSince(clock);
+    const SqlResult c = db.execRaw(r.statement.sql, r.statement.binds, {});
     if (!c.ok) throw DbError::fromResult(c, r.statement.text());
+    if (!r.statement.joinSql.isEmpty()) {
+        const SqlResult j = db.execRaw(r.statement.joinSql, {}, {});
+        if (!j.ok) throw DbError::fromResult(j, r.statement.joinSql);
+    }
+    const double server = msSince(clock);
     clock.start();
     r.run(db);
     const double all = msSince(clock);

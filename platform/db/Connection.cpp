@@ -232,6 +232,7 @@ RawColumn::Kind rawKind(const MYSQL_FIELD& f) {
 bool Connection::runRaw(const QString& text, const RawReader& raw, SqlResult& r) {
     const QVariant handle = database().driver() ? database().driver()->handle() : QVariant();
     MYSQL* mysql = nullptr;
+    // The type's name depends on how the driver's build spelled it.
     if (handle.isValid() &&
         (qstrcmp(handle.typeName(), "MYSQL*") == 0 || qstrcmp(handle.typeName(), "st_mysql*") == 0))
         mysql = *static_cast<MYSQL* const*>(handle.constData());

@@ -140,17 +140,9 @@ void Report::setRows(const QStringList& fields, const QList<QVariantList>& rows)
 
 void Report::setTable(std::shared_ptr<const ReportTable> table) {
     m_table = table ? std::move(table) : std::make_shared<const ReportTable>();
-    const QStringList& fields = m_table->fields();
     m_fieldOfColumn.clear();
-    for (const ReportColumn& c : m_columns) {
-        int f = -1;
-        for (int i = 0; i < fields.size(); ++i)
-            if (fields[i].compare(c.field, Qt::CaseInsensitive) == 0) {
-                f = i;
-                break;
-            }
-        m_fieldOfColumn << f;
-    }
+    for (const ReportColumn& c : m_columns)
+        m_fieldOfColumn << m_table->fieldOf(c.field);
     while (m_lookups.size() < m_columns.size())
         m_lookups << QHash<QString, QString>();
     arrange();

@@ -93,14 +93,7 @@ void KullaniciForm::buildUi() {
 
     // Navigator without the moving buttons.
     using Nav = DbNavigator;
-    auto* nav = Nav::withCaptions(users,
-                                  {{Nav::Insert, "Ekle"},
-                                   {Nav::Delete, "Sil"},
-                                   {Nav::Edit, "Düzenle"},
-                                   {Nav::Post, "Kaydet"},
-                                   {Nav::Cancel, "Vazgeç"},
-                                   {Nav::Refresh, "Yenile"}},
-                                  this);
+    auto* nav = Nav::editing(users, this);
 
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("kullaniciedit"));

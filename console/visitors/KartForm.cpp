@@ -40,14 +40,7 @@ KartForm::KartForm(Connection& db, Dataset* kartlartable, QWidget* parent)
     });
 
     using Nav = DbNavigator;
-    m_nav = Nav::withCaptions(kartlartable,
-                              {{Nav::Insert, "Ekle"},
-                               {Nav::Delete, "Sil"},
-                               {Nav::Edit, "Düzenle"},
-                               {Nav::Post, "Kaydet"},
-                               {Nav::Cancel, "Vazgeç"},
-                               {Nav::Refresh, "Yenile"}},
-                              this);
+    m_nav = Nav::editing(kartlartable, this);
     // A new card takes the smallest free code; a card goes without a question.
     m_nav->setBeforeAction([this](Nav::Button b) {
         if (b == Nav::Insert)

@@ -179,14 +179,7 @@ void ZGirisCikisForm::buildUi() {
     m_hareketGrid->setItemDelegateForColumn(gc, new ChoiceDelegate([yon] { return yon; }, this));
 
     using Nav = DbNavigator;
-    m_nav = Nav::withCaptions(m_hareketler,
-                              {{Nav::Insert, "Ekle"},
-                               {Nav::Delete, "Sil"},
-                               {Nav::Edit, "Düzenle"},
-                               {Nav::Post, "Kaydet"},
-                               {Nav::Cancel, "Vazgeç"},
-                               {Nav::Refresh, "Yenile"}},
-                              this);
+    m_nav = Nav::editing(m_hareketler, this);
     // Nothing to do before the window has read the movements; a new one belongs to the focused visit; a
     // movement goes without a question.
     m_nav->setBeforeAction([this](Nav::Button b) {

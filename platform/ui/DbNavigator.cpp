@@ -60,6 +60,17 @@ DbNavigator* DbNavigator::withCaptions(Dataset* dataset, std::initializer_list<C
     return nav;
 }
 
+DbNavigator* DbNavigator::editing(Dataset* dataset, QWidget* parent) {
+    return withCaptions(dataset,
+                        {{Insert, "Ekle"},
+                         {Delete, "Sil"},
+                         {Edit, "Düzenle"},
+                         {Post, "Kaydet"},
+                         {Cancel, "Vazgeç"},
+                         {Refresh, "Yenile"}},
+                        parent);
+}
+
 QString DbNavigator::buttonName(Button b) {
     return b >= 0 && b < ButtonCount ? QLatin1String(Buttons[b].name) : QString();
 }

@@ -35,6 +35,9 @@ public:
     // namePrefix + buttonName.
     static DbNavigator* withCaptions(Dataset* dataset, std::initializer_list<Caption> captions,
                                      QWidget* parent, const QString& namePrefix = QStringLiteral("nav"));
+    // The editing row of most windows with its usual captions: "Ekle", "Sil", "Düzenle", "Kaydet", "Vazgeç",
+    // "Yenile".
+    static DbNavigator* editing(Dataset* dataset, QWidget* parent);
 
     Dataset* dataset() const { return m_dataset; }
     void setDataset(Dataset* dataset);

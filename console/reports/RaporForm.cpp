@@ -1,13 +1,5 @@
 #include "console/reports/RaporForm.h"
 
-#include "console/reports/ReportExport.h"
-
-#include "console/reports/CheckCombo.h"
-#include "console/reports/ReportModel.h"
-#include "console/reports/ReportRunner.h"
-#include "platform/db/Connection.h"
-#include "platform/db/Dataset.h"
-#include "platform/db/DbError.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
 
@@ -17,7 +9,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
@@ -26,32 +17,17 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString Uyari = QStringLiteral("UYARI");
-const QString Tumu = QStringLiteral("Tümü");
-const QDate NoDate(1900, 1, 1);
+// The show boxes, named as their access.ini keys.
 const char* const ShowKeys[4] = {"sirketgoster", "departmangoster", "bolumgoster", "unvangoster"};
 } // namespace
 
 RaporForm::RaporForm(const RaporContext& context, QWidget* parent)
-    : QDialog(parent), m_context(context), m_raw(std::make_unique<Report>()) {
+    : ReportWindow(parent), m_context(context) {
     setObjectName(QStringLiteral("raporform"));
     setWindowTitle(QStringLiteral("Raporlar"));
     resize(1000, 680);
 
-    auto dateEdit = [this](const char* name, const QString& caption) {
-        auto* d = new QDateEdit(this);
-        d->setObjectName(QString::fromLatin1(name));
-        d->setAccessibleName(caption);
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        // The lowest date stands for an empty box.
-        d->setMinimumDate(NoDate);
-        d->setSpecialValueText(QStringLiteral(" "));
-        d->setDate(NoDate);
-        return d;
-    };
-    m_from = dateEdit("tarihinden", QStringLiteral("Tarihinden"));
-    m_to = dateEdit("tarihine", QStringLiteral("Tarihine"));
+    makeDateBoxes(QDate());
     auto* dates = new QGroupBox(QStringLiteral("Tarih Seçimi"), this);
     dates->setObjectName(QStringLiteral("tarih_grup"));
     auto* dl = new QGridLayout(dates);
@@ -70,19 +46,7 @@ RaporForm::RaporForm(const RaporContext& context, QWidget* parent)
     pl->addWidget(m_personelsec);
     pl->addWidget(m_tumpersonel);
 
-    m_kapisec = new CheckCombo(Tumu, this);
-    m_kapisec->setObjectName(QStringLiteral("kapisecbox"));
-    m_kapisec->setAccessibleName(QStringLiteral("Listelenecek Kapıları Seçiniz"));
-    m_cihazsec = new CheckCombo(Tumu, this);
-    m_cihazsec->setObjectName(QStringLiteral("cihazsecbox"));
-    m_cihazsec->setAccessibleName(QStringLiteral("Listelenecek Cihazları Seçiniz"));
-    auto* doors = new QGroupBox(QStringLiteral(" Kapı - Cihaz Seçimi "), this);
-    doors->setObjectName(QStringLiteral("kapicihaz_grup"));
-    auto* kl = new QVBoxLayout(doors);
-    kl->addWidget(new QLabel(QStringLiteral("Listelenecek Kapıları Seçiniz"), doors));
-    kl->addWidget(m_kapisec);
-    kl->addWidget(new QLabel(QStringLiteral("Listelenecek Cihazları Seçiniz"), doors));
-    kl->addWidget(m_cihazsec);
+    QGroupBox* doors = makeDoorDeviceGroup("kapicihaz_grup");
 
     auto radios = [this](const char* name, const QString& caption, const QStringList& items,
                          QButtonGroup** group) {
@@ -129,43 +93,25 @@ RaporForm::RaporForm(const RaporContext& context, QWidget* parent)
     m_alanGrup = new QGroupBox(QStringLiteral("Gösterilecek alanlar"), this);
     m_alanGrup->setObjectName(QStringLiteral("alan_grup"));
     auto* al = new QVBoxLayout(m_alanGrup);
-    static const char* const showNames[4] = {"sirketgoster", "departmangoster", "bolumgoster", "unvangoster"};
     for (int i = 0; i < 4; ++i) {
         m_show[i] = new QCheckBox(m_alanGrup);
-        m_show[i]->setObjectName(QString::fromLatin1(showNames[i]));
+        m_show[i]->setObjectName(QString::fromLatin1(ShowKeys[i]));
         al->addWidget(m_show[i]);
         connect(m_show[i], &QCheckBox::toggled, this, [this, i](bool on) { showFlagChanged(i, on); });
     }
 
-    auto button = [this](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAccessibleName(caption.trimmed());
-        return b;
-    };
-    QPushButton* run = button("raporcikar_buton", QStringLiteral("Rapor Çıkar"));
-    QPushButton* preview = button("onizleme_buton", QStringLiteral("  Önizleme   "));
-    QPushButton* excel = button("excelbuton", QStringLiteral("Excel'e Aktar"));
-    QPushButton* pdf = button("pdfbuton", QStringLiteral("PDF'e Aktar"));
-    QPushButton* csv = button("csvbuton", QStringLiteral("CSV'ye Aktar"));
-    QPushButton* close = button("kapat_buton", QStringLiteral("Kapat "));
+    QPushButton* run = addButton("raporcikar_buton", QStringLiteral("Rapor Çıkar"));
+    QHBoxLayout* buttons =
+        makeButtons(run, QStringLiteral("  Önizleme   "), "kapat_buton", QStringLiteral("Kapat "));
 
-    m_caption = new QLabel(this);
-    m_caption->setObjectName(QStringLiteral("rapor_baslik"));
+    makeCaption("rapor_baslik");
     QFont f = m_caption->font();
     f.setBold(true);
     m_caption->setFont(f);
-    m_model = new ReportModel(this);
-    m_grid = new QTreeView(this);
-    m_grid->setObjectName(QStringLiteral("rapor_grid"));
-    m_grid->setAccessibleName(QStringLiteral("Rapor"));
-    m_grid->setModel(m_model);
-    m_grid->setUniformRowHeights(true);
-    m_grid->setMinimumWidth(ReportExport::GridWidth);
-    m_grid->setAlternatingRowColors(true);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->header()->setSectionResizeMode(QHeaderView::Interactive);
-    m_grid->header()->setDefaultSectionSize(110);
+    ReportWindow::GridStyle style;
+    style.interactiveColumns = true;
+    style.uniformRows = true;
+    QTreeView* grid = makeGrid("rapor_grid", QStringLiteral("Rapor"), style);
 
     auto* filters = new QHBoxLayout;
     auto* col1 = new QVBoxLayout;
@@ -184,24 +130,13 @@ RaporForm::RaporForm(const RaporContext& context, QWidget* parent)
     filters->addWidget(m_alanGrup);
     filters->addStretch();
 
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {run, preview, excel, pdf, csv})
-        buttons->addWidget(b);
-    buttons->addStretch();
-    buttons->addWidget(close);
-
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
     layout->addLayout(buttons);
     layout->addWidget(m_caption);
-    layout->addWidget(m_grid, 1);
+    layout->addWidget(grid, 1);
 
     connect(run, &QPushButton::clicked, this, &RaporForm::raporcikar_butonClick);
-    connect(preview, &QPushButton::clicked, this, &RaporForm::onizleme_butonClick);
-    connect(excel, &QPushButton::clicked, this, &RaporForm::excelbutonClick);
-    connect(pdf, &QPushButton::clicked, this, &RaporForm::pdfbutonClick);
-    connect(csv, &QPushButton::clicked, this, &RaporForm::csvbutonClick);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_personelsec, &QPushButton::clicked, this, &RaporForm::personelsec_butonClick);
     connect(m_tumpersonel, &QCheckBox::toggled, this, [this](bool on) { m_personelsec->setEnabled(!on); });
     connect(m_grup, &QButtonGroup::idClicked, this, [this] { applyLayout(); });
@@ -211,10 +146,6 @@ RaporForm::~RaporForm() = default;
 
 void RaporForm::setKind(int kind) {
     m_kind = kind;
-}
-
-const Report& RaporForm::report() const {
-    return m_model->report();
 }
 
 void RaporForm::setSelection(const QList<qint64>& ids) {
@@ -231,20 +162,8 @@ void RaporForm::FormShow() {
     setWindowTitle(QStringLiteral("Raporlar - ") + PassageReports::title(m_kind));
     m_selection.clear();
     m_selectedIds.clear();
-    m_haveReport = false;
-    m_model->clear();
-    m_caption->clear();
-    auto fill = [](CheckCombo* box, Dataset* table, const char* key, const char* name) {
-        box->clearItems();
-        if (!table || !table->isActive()) return;
-        for (int r = 0; r < table->rowCount(); ++r) {
-            const QVariant id = table->value(r, QString::fromLatin1(key));
-            box->addCheckItem(table->value(r, QString::fromLatin1(name)).toString(),
-                              QStringLiteral("\"%1\"").arg(id.toString()), id);
-        }
-    };
-    fill(m_kapisec, m_context.kapigrup, "id", "kapi_adi");
-    fill(m_cihazsec, m_context.cihaz, "cihazno", "cihazadi");
+    clearReport();
+    fillDoorsAndDevices(m_context.kapigrup, m_context.cihaz);
     m_personelsec->setEnabled(!m_tumpersonel->isChecked());
     const PassageLabels& l = m_context.labels;
     const QString captions[4] = {l.sirket, l.departman, l.bolum, l.unvan};
@@ -268,15 +187,10 @@ void RaporForm::done(int result) {
 PassageFilters RaporForm::filters() const {
     PassageFilters f;
     f.kind = m_kind;
-    if (m_from->date() != NoDate) f.from = m_from->date();
-    if (m_to->date() != NoDate) f.to = m_to->date();
+    readSharedFilters(f);
     f.allPersons = m_tumpersonel->isChecked();
     f.persons = m_selectedIds;
     f.restriction = m_context.restriction ? m_context.restriction() : QString();
-    for (const QVariant& v : m_kapisec->checkedValues())
-        f.doors << v.toLongLong();
-    for (const QVariant& v : m_cihazsec->checkedValues())
-        f.devices << v.toLongLong();
     f.permission = m_izin->checkedId();
     f.direction = m_yon->checkedId();
     f.verify = QString(m_parmak->isChecked() ? QLatin1Char('1') : QLatin1Char('0')) +
@@ -288,61 +202,19 @@ PassageFilters RaporForm::filters() const {
 
 void RaporForm::raporcikar_butonClick() {
     if (m_selection.isEmpty() && !m_tumpersonel->isChecked()) {
-        dialogs().warning(Uyari, QStringLiteral("Personel Seçimi Yapılmamış..."), this);
+        warn(QStringLiteral("Personel Seçimi Yapılmamış..."));
         return;
     }
     const PassageFilters f = filters();
-    if (f.kind != PassageReports::PersonnelList) {
-        if (!f.from.isValid() || !f.to.isValid()) {
-            dialogs().warning(Uyari, QStringLiteral("Tarih Seçimi Yapılmamış..."), this);
-            return;
-        }
-        if (f.to < f.from) return;
-    }
-    Report r = PassageReports::build(f, m_context.labels);
-    if (!m_context.db) {
-        dialogs().error(QStringLiteral("Veritabanı bağlantısı yok."), this);
-        return;
-    }
-    QString error;
-    if (!ReportRunner::run(&r, m_context.db->params(), this, m_caption, &error)) {
-        if (!error.isEmpty()) dialogs().error(error, this);
-        return;
-    }
-    m_lastFilters = f;
-    *m_raw = r;
-    m_haveReport = true;
-    m_caption->setText(r.caption);
-    showReport(r);
+    if (f.kind != PassageReports::PersonnelList && !datesInOrder(f.from, f.to)) return;
+    if (runReport(PassageReports::build(f, m_context.labels), m_context.db)) m_lastFilters = f;
 }
 
 void RaporForm::applyLayout() {
-    if (!m_haveReport) return;
     // Grouping and shown columns change in the grid at once; the rows stay those of the last run.
     PassageFilters f = m_lastFilters;
     f.grouping = m_grup->checkedId();
-    Report r = PassageReports::build(f, m_context.labels);
-    r.takeRowsFrom(*m_raw);
-    showReport(r);
-}
-
-void RaporForm::showReport(const Report& r) {
-    m_model->setReport(r);
-    m_grid->expandAll();
-    // The first column gives room for the indentation of the group levels.
-    m_grid->header()->resizeSection(0, m_grid->header()->defaultSectionSize() +
-                                           m_grid->indentation() * int(r.groupColumns().size() + 1));
-    // Group rows read across the whole grid.
-    std::function<void(const QModelIndex&)> span = [&](const QModelIndex& parent) {
-        for (int i = 0; i < m_model->rowCount(parent); ++i) {
-            const QModelIndex child = m_model->index(i, 0, parent);
-            if (m_model->isGroupRow(child)) {
-                m_grid->setFirstColumnSpanned(i, parent, true);
-                span(child);
-            }
-        }
-    };
-    span(QModelIndex());
+    rearrange(PassageReports::build(f, m_context.labels));
 }
 
 void RaporForm::showFlagChanged(int which, bool on) {
@@ -364,36 +236,4 @@ void RaporForm::personelsec_butonClick() {
         m_selection = picker.SelectedList;
         m_selectedIds = picker.selectedIds();
     }
-}
-
-QDialog* RaporForm::createPreview() {
-    return ReportExport::createPreview(report(), this);
-}
-
-void RaporForm::onizleme_butonClick() {
-    if (!m_haveReport) {
-        dialogs().warning(Uyari, QStringLiteral("Önce raporu çıkarınız."), this);
-        return;
-    }
-    ReportExport::showPreview(report(), m_grid, this);
-}
-
-void RaporForm::exportTo(ReportExport::Format format) {
-    if (!m_haveReport) {
-        dialogs().warning(Uyari, QStringLiteral("Aktarılacak kayıt yok."), this);
-        return;
-    }
-    ReportExport::exportTo(report(), format, this);
-}
-
-void RaporForm::excelbutonClick() {
-    exportTo(ReportExport::Format::Xlsx);
-}
-
-void RaporForm::pdfbutonClick() {
-    exportTo(ReportExport::Format::Pdf);
-}
-
-void RaporForm::csvbutonClick() {
-    exportTo(ReportExport::Format::Csv);
 }

@@ -1,37 +1,29 @@
 #pragma once
 
 #include "console/reports/Report.h"
+#include "console/reports/ReportWindow.h"
 
-#include <QDialog>
 #include <functional>
 
 class Connection;
-class QLabel;
-class QTreeView;
-class ReportModel;
 
 // A window for the reports beyond the passage reports (who is inside now, the change history): the
 // caller's filter controls on top, "Listele", the grouped grid with its totals, and preview, print and the
 // exports below.
-class SiteReportForm : public QDialog {
+class SiteReportForm : public ReportWindow {
     Q_OBJECT
 public:
     // Builds the report to run from the filters; an empty text in *why runs it, anything else is shown as
     // the reason it cannot run.
     using Builder = std::function<Report(QString* why)>;
 
-    SiteReportForm(const QString& title, Connection& db, QWidget* filters, Builder build, QWidget* parent = nullptr);
+    SiteReportForm(const QString& title, Connection& db, QWidget* filters, Builder build,
+                   QWidget* parent = nullptr);
 
     // Runs the report (a failing statement is shown with the server's text); false when it did not run.
     bool list();
-    const Report& report() const { return m_report; }
-    ReportModel* model() const { return m_model; }
 
 private:
     Connection& m_db;
     Builder m_build;
-    Report m_report;
-    ReportModel* m_model;
-    QTreeView* m_grid;
-    QLabel* m_status = nullptr; // the report's caption, or that it is being prepared
 };

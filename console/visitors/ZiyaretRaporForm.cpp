@@ -1,14 +1,7 @@
 #include "console/visitors/ZiyaretRaporForm.h"
 
-#include "console/reports/CheckCombo.h"
-#include "console/reports/PassageReports.h"
-#include "console/reports/ReportModel.h"
-#include "console/reports/ReportRunner.h"
 #include "console/visitors/VisitorUi.h"
 #include "console/visitors/ZiyaretciSecForm.h"
-#include "platform/db/Connection.h"
-#include "platform/db/Dataset.h"
-#include "platform/db/DbError.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QButtonGroup>
@@ -17,7 +10,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -29,8 +21,6 @@ namespace {
 QString S(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
-const QString Uyari = QStringLiteral("UYARI");
-
 QButtonGroup* radios(QWidget* owner, QGroupBox* box, const char* name, const QStringList& captions) {
     box->setObjectName(QString::fromLatin1(name));
     auto* layout = new QVBoxLayout(box);
@@ -44,20 +34,10 @@ QButtonGroup* radios(QWidget* owner, QGroupBox* box, const char* name, const QSt
     group->button(0)->setChecked(true);
     return group;
 }
-
-QList<qint64> idsOf(const QVariantList& values) {
-    QList<qint64> ids;
-    for (const QVariant& v : values) {
-        bool ok = false;
-        const qint64 id = v.toString().remove(QLatin1Char('"')).toLongLong(&ok);
-        if (ok) ids << id;
-    }
-    return ids;
-}
 } // namespace
 
 ZiyaretRaporForm::ZiyaretRaporForm(const ZiyaretRaporContext& context, QWidget* parent)
-    : QDialog(parent), m_context(context), m_raw(std::make_unique<Report>()) {
+    : ReportWindow(parent), m_context(context) {
     setObjectName(QStringLiteral("ziyaretraporform"));
     setWindowTitle(S("Ziyaret Raporları"));
 
@@ -82,18 +62,7 @@ ZiyaretRaporForm::ZiyaretRaporForm(const ZiyaretRaporContext& context, QWidget* 
     auto* dates = new QGroupBox(S("Ziyaret Tarihi Seçimi"), this);
     dates->setObjectName(QStringLiteral("tarihgrup"));
     auto* dl = new QHBoxLayout(dates);
-    auto dateBox = [this](const char* name, const QString& label) {
-        auto* d = new QDateEdit(this);
-        VisitorUi::name(d, QString::fromLatin1(name), label);
-        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        d->setCalendarPopup(true);
-        d->setMinimumDate(QDate(1900, 1, 1));
-        d->setSpecialValueText(QStringLiteral(" "));
-        d->setDate(QDate::currentDate());
-        return d;
-    };
-    m_from = dateBox("tarihinden", S("Tarihinden"));
-    m_to = dateBox("tarihine", S("Tarihine"));
+    makeDateBoxes(QDate::currentDate());
     dl->addWidget(m_from);
     dl->addWidget(m_to);
 
@@ -140,17 +109,7 @@ ZiyaretRaporForm::ZiyaretRaporForm(const ZiyaretRaporContext& context, QWidget* 
     m_yonGrup = new QGroupBox(S("Giriş / Çıkış Durumu "), this);
     m_yon = radios(this, m_yonGrup, "giriscikis_grup",
                    {S("Farketmez"), S("Sadece Girişleri göster"), S("Sadece Çıkışları göster")});
-    m_kapiGrup = new QGroupBox(S(" Kapı - Cihaz Seçimi "), this);
-    m_kapiGrup->setObjectName(QStringLiteral("kapicihazgrup"));
-    auto* kl = new QVBoxLayout(m_kapiGrup);
-    m_kapisec = new CheckCombo(S("Tümü"), m_kapiGrup);
-    VisitorUi::name(m_kapisec, QStringLiteral("kapisecbox"), S("Listelenecek Kapıları Seçiniz"));
-    m_cihazsec = new CheckCombo(S("Tümü"), m_kapiGrup);
-    VisitorUi::name(m_cihazsec, QStringLiteral("cihazsecbox"), S("Listelenecek Cihazları Seçiniz"));
-    kl->addWidget(new QLabel(S("Listelenecek Kapıları Seçiniz"), m_kapiGrup));
-    kl->addWidget(m_kapisec);
-    kl->addWidget(new QLabel(S("Listelenecek Cihazları Seçiniz"), m_kapiGrup));
-    kl->addWidget(m_cihazsec);
+    m_kapiGrup = makeDoorDeviceGroup("kapicihazgrup");
     auto* grup = new QGroupBox(S("Gruplanacak Alanlar"), this);
     m_grup = radios(this, grup, "rapor_grup",
                     {S("Gruplama Yok"), S("Ziyaretçileri Grupla"), S("Ziyaret Edilenleri Grupla")});
@@ -160,41 +119,12 @@ ZiyaretRaporForm::ZiyaretRaporForm(const ZiyaretRaporContext& context, QWidget* 
     m_yonGrup->hide();
     m_kapiGrup->hide();
 
-    // Buttons.
-    auto* buttons = new QHBoxLayout;
-    struct Button {
-        const char* name;
-        const char* caption;
-        void (ZiyaretRaporForm::*run)();
-    };
-    const Button list[] = {{"raporcikar_buton", "Rapor Çıkar", &ZiyaretRaporForm::raporcikar_butonClick},
-                           {"onizleme_buton", "  Önizleme   ", &ZiyaretRaporForm::onizleme_butonClick},
-                           {"excelbuton", "Excel'e Aktar", &ZiyaretRaporForm::excelbutonClick},
-                           {"pdfbuton", "PDF'e Aktar", &ZiyaretRaporForm::pdfbutonClick},
-                           {"csvbuton", "CSV'ye Aktar", &ZiyaretRaporForm::csvbutonClick}};
-    for (const Button& b : list) {
-        auto* p = new QPushButton(S(b.caption), this);
-        VisitorUi::name(p, QString::fromLatin1(b.name), S(b.caption));
-        connect(p, &QPushButton::clicked, this, b.run);
-        buttons->addWidget(p);
-    }
-    buttons->addStretch();
-    auto* kapat = new QPushButton(S("Kapat "), this);
-    VisitorUi::name(kapat, QStringLiteral("kapatbuton"), S("Kapat"));
-    connect(kapat, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(kapat);
+    QPushButton* run = addButton("raporcikar_buton", S("Rapor Çıkar"));
+    connect(run, &QPushButton::clicked, this, &ZiyaretRaporForm::raporcikar_butonClick);
+    QHBoxLayout* buttons = makeButtons(run, S("  Önizleme   "), "kapatbuton", S("Kapat "));
 
-    m_caption = new QLabel(this);
-    m_caption->setObjectName(QStringLiteral("raporbaslik"));
-    m_model = new ReportModel(this);
-    m_grid = new QTreeView(this);
-    m_grid->setObjectName(QStringLiteral("raporgrid"));
-    m_grid->setAccessibleName(S("Ziyaret Raporları"));
-    m_grid->setModel(m_model);
-    m_grid->setMinimumWidth(ReportExport::GridWidth);
-    m_grid->setRootIsDecorated(true);
-    m_grid->setAlternatingRowColors(true);
-    m_grid->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    makeCaption("raporbaslik");
+    QTreeView* grid = makeGrid("raporgrid", S("Ziyaret Raporları"), {});
 
     auto* filters = new QVBoxLayout;
     filters->addLayout(kinds);
@@ -208,7 +138,7 @@ ZiyaretRaporForm::ZiyaretRaporForm(const ZiyaretRaporContext& context, QWidget* 
     filters->addStretch();
     auto* right = new QVBoxLayout;
     right->addWidget(m_caption);
-    right->addWidget(m_grid, 1);
+    right->addWidget(grid, 1);
     right->addLayout(buttons);
     auto* main = new QHBoxLayout(this);
     main->addLayout(filters);
@@ -218,29 +148,11 @@ ZiyaretRaporForm::ZiyaretRaporForm(const ZiyaretRaporContext& context, QWidget* 
 
 ZiyaretRaporForm::~ZiyaretRaporForm() = default;
 
-const Report& ZiyaretRaporForm::report() const {
-    return m_model->report();
-}
-
 void ZiyaretRaporForm::FormShow() {
     m_visitor = -1;
     m_visited.clear();
     m_visitedChosen = false;
-    m_kapisec->clearItems();
-    m_cihazsec->clearItems();
-    const VisitSources& s = m_context.sources;
-    if (s.kapigruptable && s.kapigruptable->isActive())
-        for (int r = 0; r < s.kapigruptable->rowCount(); ++r) {
-            const QVariant id = s.kapigruptable->value(r, QStringLiteral("id"));
-            m_kapisec->addCheckItem(s.kapigruptable->value(r, QStringLiteral("kapi_adi")).toString(),
-                                    QStringLiteral("\"%1\"").arg(id.toLongLong()), id);
-        }
-    if (s.cihaztable && s.cihaztable->isActive())
-        for (int r = 0; r < s.cihaztable->rowCount(); ++r) {
-            const QVariant no = s.cihaztable->value(r, QStringLiteral("cihazno"));
-            m_cihazsec->addCheckItem(s.cihaztable->value(r, QStringLiteral("cihazadi")).toString(),
-                                     QStringLiteral("\"%1\"").arg(no.toLongLong()), no);
-        }
+    fillDoorsAndDevices(m_context.sources.kapigruptable, m_context.sources.cihaztable);
     m_ziyaretciSec->setEnabled(!m_tumZiyaretci->isChecked());
     m_edilenSec->setEnabled(!m_tumEdilen->isChecked());
 }
@@ -257,9 +169,7 @@ void ZiyaretRaporForm::setKind(int kind) {
 VisitorFilters ZiyaretRaporForm::filters() const {
     VisitorFilters f;
     f.kind = m_kind;
-    auto date = [](QDateEdit* e) { return e->date() == e->minimumDate() ? QDate() : e->date(); };
-    f.from = date(m_from);
-    f.to = date(m_to);
+    readSharedFilters(f);
     f.allVisitors = m_tumZiyaretci->isChecked();
     f.visitor = m_visitor;
     f.allVisited = m_tumEdilen->isChecked();
@@ -267,66 +177,31 @@ VisitorFilters ZiyaretRaporForm::filters() const {
     f.status = m_durum->checkedId();
     f.permission = m_izin->checkedId();
     f.direction = m_yon->checkedId();
-    f.doors = idsOf(m_kapisec->checkedValues());
-    f.devices = idsOf(m_cihazsec->checkedValues());
     f.grouping = m_grup->checkedId();
     return f;
 }
 
 void ZiyaretRaporForm::raporcikar_butonClick() {
     if (m_visitor < 0 && !m_tumZiyaretci->isChecked()) {
-        dialogs().warning(Uyari, S("Ziyaretçi Seçimi Yapılmamış..."), this);
+        warn(S("Ziyaretçi Seçimi Yapılmamış..."));
         return;
     }
     if (!m_visitedChosen && !m_tumEdilen->isChecked()) {
-        dialogs().warning(Uyari, S("Ziyaret Edilen Personeller Seçilmemiş..."), this);
+        warn(S("Ziyaret Edilen Personeller Seçilmemiş..."));
         return;
     }
     const VisitorFilters f = filters();
-    if (!f.from.isValid() || !f.to.isValid()) {
-        dialogs().warning(Uyari, S("Tarih Seçimi Yapılmamış..."), this);
-        return;
-    }
-    if (f.to < f.from) return;
-    Report r = VisitorReports::build(f);
-    if (!m_context.sources.db) {
-        dialogs().error(S("Veritabanı bağlantısı yok."), this);
-        return;
-    }
-    QString error;
-    if (!ReportRunner::run(&r, m_context.sources.db->params(), this, m_caption, &error)) {
-        if (!error.isEmpty()) dialogs().error(error, this);
-        return;
-    }
-    *m_raw = r;
-    m_haveReport = true;
-    m_caption->setText(r.caption);
-    showReport(r);
+    if (!datesInOrder(f.from, f.to)) return;
+    runReport(VisitorReports::build(f), m_context.sources.db);
 }
 
 void ZiyaretRaporForm::applyGrouping() {
-    if (!m_haveReport) return;
+    if (!hasReport()) return;
     VisitorFilters f = filters();
-    f.kind = m_raw->title == VisitorReports::title(1) ? 1 : 0;
+    f.kind = lastRun().title == VisitorReports::title(1) ? 1 : 0;
     Report r = VisitorReports::build(f);
-    r.caption = m_raw->caption;
-    r.takeRowsFrom(*m_raw);
-    showReport(r);
-}
-
-void ZiyaretRaporForm::showReport(const Report& r) {
-    m_model->setReport(r);
-    m_grid->expandAll();
-    std::function<void(const QModelIndex&)> span = [&](const QModelIndex& parent) {
-        for (int i = 0; i < m_model->rowCount(parent); ++i) {
-            const QModelIndex child = m_model->index(i, 0, parent);
-            if (m_model->isGroupRow(child)) {
-                m_grid->setFirstColumnSpanned(i, parent, true);
-                span(child);
-            }
-        }
-    };
-    span(QModelIndex());
+    r.caption = lastRun().caption;
+    rearrange(r);
 }
 
 void ZiyaretRaporForm::personelsec_butonClick() {
@@ -342,36 +217,4 @@ void ZiyaretRaporForm::ziyaretedilensec_butonClick() {
         m_visited = picker.selectedIds();
         m_visitedChosen = true;
     }
-}
-
-QDialog* ZiyaretRaporForm::createPreview() {
-    return ReportExport::createPreview(report(), this);
-}
-
-void ZiyaretRaporForm::onizleme_butonClick() {
-    if (!m_haveReport) {
-        dialogs().warning(Uyari, S("Önce raporu çıkarınız."), this);
-        return;
-    }
-    ReportExport::showPreview(report(), m_grid, this);
-}
-
-void ZiyaretRaporForm::exportTo(ReportExport::Format format) {
-    if (!m_haveReport) {
-        dialogs().warning(Uyari, S("Aktarılacak kayıt yok."), this);
-        return;
-    }
-    ReportExport::exportTo(report(), format, this);
-}
-
-void ZiyaretRaporForm::excelbutonClick() {
-    exportTo(ReportExport::Format::Xlsx);
-}
-
-void ZiyaretRaporForm::pdfbutonClick() {
-    exportTo(ReportExport::Format::Pdf);
-}
-
-void ZiyaretRaporForm::csvbutonClick() {
-    exportTo(ReportExport::Format::Csv);
 }

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 namespace {
 // A report of one statement, its result columns shown as text.
@@ -126,6 +127,27 @@ private slots:
                  qPrintable(d.messages().first()));
         QVERIFY(form.findChild<QPushButton*>(QStringLiteral("listelebuton"))->isEnabled());
         QCOMPARE(form.report().rowCount(), 0);
+    }
+
+    // Before a run the window previews what there is (nothing) without a word, its grid not narrowed
+    // meanwhile, and has nothing to export.
+    void previewAndExportBeforeARun() {
+        ScriptedDialogs d;
+        SiteReportForm form(QStringLiteral("Deneme"), m_db->admin(), nullptr,
+                            [](QString*) { return Report(); });
+        auto* grid = form.findChild<QTreeView*>(QStringLiteral("raporgrid"));
+        QVERIFY(grid);
+        int widestDuringPreview = 0;
+        d.answerDialog([&](QDialog*) {
+            widestDuringPreview = grid->maximumWidth();
+            return 0;
+        });
+        form.findChild<QPushButton*>(QStringLiteral("onizleme_buton"))->click();
+        QCOMPARE(d.last().dialogName, QStringLiteral("onizleme"));
+        QVERIFY(d.messages().isEmpty());
+        QCOMPARE(widestDuringPreview, QWIDGETSIZE_MAX);
+        form.findChild<QPushButton*>(QStringLiteral("csvbuton"))->click();
+        QCOMPARE(d.messages(), QStringList{QStringLiteral("Aktarılacak kayıt yok.")});
     }
 
     void historyWindowForFullRightsOnly() {

@@ -750,23 +750,23 @@ private slots:
         QCOMPARE(dlg.messages(), QStringList());
     }
 
+    // The statements are compared with runs of blanks folded into one.
     void visitorReportStatements_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("status");
         QTest::addColumn<qint64>("visitor");
         QTest::addColumn<QString>("fragments"); // the text between the date conditions and the ordering
-        QTest::newRow("visits, defaults") << 0 << 0 << qint64(-1) << QStringLiteral("  ");
+        QTest::newRow("visits, defaults") << 0 << 0 << qint64(-1) << QString();
         QTest::newRow("visits inside")
-            << 0 << 1 << qint64(-1) << QStringLiteral("   and (zk.cikis_durum=\"0\") ");
+            << 0 << 1 << qint64(-1) << QStringLiteral("and (zk.cikis_durum=\"0\")");
         QTest::newRow("cards not returned, one visitor")
             << 0 << 3 << qint64(12)
-            << QStringLiteral(
-                   " and (z.id in (\"12\"))    and (zk.cikis_durum=\"1\") and (zk.kartiade=\"0\") ");
+            << QStringLiteral("and (z.id in (\"12\")) and (zk.cikis_durum=\"1\") and (zk.kartiade=\"0\")");
         QTest::newRow("movements, doors, devices, refused entries")
             << 1 << 2 << qint64(-1)
-            << QStringLiteral("   and (zk.cikis_durum=\"1\") and (zk.kartiade=\"1\")   and (zg.kapi in "
-                              "(\"1\",\"2\"))   and (zg.cihaz in (\"3\"))   and (zg.giris_izin=\"2\")  and "
-                              "(zg.giris_cikis=\"1\")");
+            << QStringLiteral(
+                   "and (zk.cikis_durum=\"1\") and (zk.kartiade=\"1\") and (zg.kapi in (\"1\",\"2\")) "
+                   "and (zg.cihaz in (\"3\")) and (zg.giris_izin=\"2\") and (zg.giris_cikis=\"1\")");
     }
     void visitorReportStatements() {
         QFETCH(int, kind);
@@ -788,16 +788,18 @@ private slots:
         }
         const ReportStatement st = VisitorReports::statement(f);
         QCOMPARE(st.binds, (QVariantList{QStringLiteral("2026-3-1"), QStringLiteral("2026-3-9 23:59:59")}));
+        const QString sql = st.sql.simplified();
         const QString dates =
-            QStringLiteral("AND  (zk.tarih_basla>=?)  and ((zk.tarih_bitis<=?) or isnull(zk.tarih_bitis)) ");
-        const QString tail = kind == 0
-                                 ? QStringLiteral("order by z.id, zk.tarih_basla ")
-                                 : QStringLiteral(" group by zg.id order by z.adisoyadi, ziyaretedilen, "
-                                                  "zg.tarih, zg.saat ");
-        const int at = st.sql.indexOf(dates);
+            QStringLiteral("AND (zk.tarih_basla>=?) and ((zk.tarih_bitis<=?) or isnull(zk.tarih_bitis))");
+        const QString tail =
+            kind == 0
+                ? QStringLiteral("order by z.id, zk.tarih_basla")
+                : QStringLiteral("group by zg.id order by z.adisoyadi, ziyaretedilen, zg.tarih, zg.saat");
+        const int at = sql.indexOf(dates);
         QVERIFY(at > 0);
-        QVERIFY2(st.sql.endsWith(tail), qPrintable(st.sql));
-        QCOMPARE(st.sql.mid(at + dates.size(), st.sql.size() - at - dates.size() - tail.size()), fragments);
+        QVERIFY2(sql.endsWith(tail), qPrintable(sql));
+        QCOMPARE(sql.mid(at + dates.size(), sql.size() - at - dates.size() - tail.size()).trimmed(),
+                 fragments);
     }
 
     void visitorReportWindow() {

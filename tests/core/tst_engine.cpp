@@ -224,7 +224,8 @@ private slots:
         QCOMPARE(db->count(passageTable), passages);
         const SqlResult mv = db->admin().exec(QStringLiteral("select * from hareketler"));
         QCOMPARE(mv.rows.size(), 1);
-        QCOMPARE(mv.value(0, "kartno").toString(), visitor || outcome != 5 ? card : card);
+        // Every recorder (person, visitor, unknown card) writes the card text as it was read.
+        QCOMPARE(mv.value(0, "kartno").toString(), card);
         QCOMPARE(mv.value(0, "durummesaj").toInt(), outcome);
         QCOMPARE(mv.value(0, "gecisdurum").toInt(), permission);
         QCOMPARE(mv.value(0, "giris_cikis").toInt(), movementDir);
@@ -241,7 +242,9 @@ private slots:
             QCOMPARE(p.value(0, "mesaj").toInt(), outcome);
             QCOMPARE(p.value(0, "giris_izin").toInt(), permission);
             QCOMPARE(p.value(0, "cihaz").toInt(), device);
-            if (!visitor) {
+            if (visitor) {
+                QCOMPARE(p.value(0, "kartno").toString(), card);
+            } else {
                 QCOMPARE(p.value(0, "girisplan_tip").toInt(), planType);
                 QCOMPARE(p.value(0, "girisplan_id").toInt(), planId);
                 QCOMPARE(p.value(0, "personel_id").toInt(), outcome == 5 ? 0 : 1);

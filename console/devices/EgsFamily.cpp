@@ -7,6 +7,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QProgressBar>
 #include <QPushButton>
@@ -38,7 +39,16 @@ Tegs_kapiayarform::Tegs_kapiayarform(TDatalar& data, const AccessSettings& setti
     m_clock = [] { return QDateTime::currentDateTime(); };
     m_line.setPort(settings.comport);
     m_line.setSettings({9600, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop});
+    m_line.setRetryInterval(PortRetryMs);
     connect(&m_line, &SerialLine::received, this, &Tegs_kapiayarform::ComPortRxChar);
+    m_since.start();
+    m_quiet.setSingleShot(true);
+    m_quiet.setTimerType(Qt::PreciseTimer);
+    connect(&m_quiet, &QTimer::timeout, this, [this] {
+        if (!dbOpen() || m_ended) return;
+        guarded([this] { m_bus.settle(m_since.elapsed()); });
+        if (m_bus.reader().pending() > 0) m_quiet.start(int(egs::FrameReader::QuietMs) + 1);
+    });
     m_timer1.setInterval(250);
     connect(&m_timer1, &QTimer::timeout, this, &Tegs_kapiayarform::Timer1Timer);
     m_kontrol.setInterval(1000);
@@ -56,18 +66,26 @@ Tegs_kapiayarform::Tegs_kapiayarform(TDatalar& data, const AccessSettings& setti
     m->setLookup(m->addColumn(QStringLiteral("kapi_grubu"), QStringLiteral("Kapı Grubu")),
                  &data.kapigruptable, QStringLiteral("id"), QStringLiteral("kapi_adi"));
 
+    m_portStatus = new QLabel(QStringLiteral("Port açılamadı"), this);
+    m_portStatus->setObjectName(QStringLiteral("PortDurum"));
+    m_portStatus->setVisible(false);
+    connect(&m_line, &SerialLine::lost, this, [this] { m_portStatus->setVisible(true); });
+    connect(&m_line, &SerialLine::restored, this, [this] { m_portStatus->setVisible(false); });
+
     connect(addButton(QStringLiteral("baglanbuton"), QStringLiteral("Otomatik Adresle")),
             &QPushButton::clicked, this, &Tegs_kapiayarform::baglanbutonClick);
     connect(addButton(QStringLiteral("BitBtn2"), QStringLiteral("Kapı Grupları")), &QPushButton::clicked,
             this, &DeviceWindow::kapiGruplari);
     connect(addButton(QStringLiteral("KapatButon"), QStringLiteral("Kapat")), &QPushButton::clicked, this,
             &QDialog::accept);
+    m_buttons->addWidget(m_portStatus);
     setDriving(false);
 }
 
 Tegs_kapiayarform::~Tegs_kapiayarform() {
     m_timer1.stop();
     m_kontrol.stop();
+    m_quiet.stop();
 }
 
 void Tegs_kapiayarform::setDriving(bool on) {
@@ -143,6 +161,7 @@ egs::BusHooks Tegs_kapiayarform::hooks() {
         qCCritical(lcEgsForm).noquote() << "serial port failed, the console ends:" << reason;
         m_timer1.stop();
         m_kontrol.stop();
+        m_line.close();
         dialogs().message(PortErrorCaption, PortErrorText, Dialogs::Icon::Warning, Dialogs::Ok, Dialogs::Ok,
                           this);
         m_ended = true;
@@ -201,6 +220,7 @@ void Tegs_kapiayarform::cihazagonder(int cihazno, int izin, const QString&, cons
 void Tegs_kapiayarform::closePort() {
     m_timer1.stop();
     m_kontrol.stop();
+    m_quiet.stop();
     m_line.close();
 }
 
@@ -211,7 +231,8 @@ void Tegs_kapiayarform::Timer1Timer() {
 
 void Tegs_kapiayarform::ComPortRxChar(const QByteArray& bytes) {
     if (!dbOpen() || m_ended) return;
-    guarded([&] { m_bus.receive(bytes); });
+    guarded([&] { m_bus.receive(bytes, m_since.elapsed()); });
+    if (m_bus.reader().pending() > 0) m_quiet.start(int(egs::FrameReader::QuietMs) + 1);
 }
 
 void Tegs_kapiayarform::BaglantiKontrolTimerTimer() {

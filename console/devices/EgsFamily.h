@@ -7,12 +7,14 @@
 #include "core/decision/DeviceAnswer.h"
 #include "platform/serial/SerialLine.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class QLabel;
 class QProgressBar;
 
 // THesapForm: the progress window shown while the readers are addressed.
@@ -43,6 +45,8 @@ public:
     QTimer& Timer1() { return m_timer1; }
     QTimer& BaglantiKontrolTimer() { return m_kontrol; }
     THesapForm* hesapForm() const { return m_hesap; }
+    // "Port açılamadı" while the port is lost and being reopened.
+    QLabel* portStatus() const { return m_portStatus; }
     DailyRestart& restarts() { return m_restart; }
     // The clock of the daily restarts.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
@@ -53,6 +57,9 @@ public:
     void Timer1Timer();
     void BaglantiKontrolTimerTimer();
     void ComPortRxChar(const QByteArray& bytes);
+
+    // A lost port is tried again this often.
+    static constexpr int PortRetryMs = 5000;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -67,9 +74,13 @@ private:
     SerialLine m_line;
     QTimer m_timer1;
     QTimer m_kontrol;
+    // Frames are taken once the line has been quiet (egs::FrameReader): this timer wakes the bus then.
+    QTimer m_quiet;
+    QElapsedTimer m_since;
     egs::Bus m_bus;
     DailyRestart m_restart;
     THesapForm* m_hesap;
+    QLabel* m_portStatus;
     std::function<QDateTime()> m_clock;
     std::function<void(int)> m_end;
     std::optional<bool> m_lastDsr;

@@ -1,6 +1,7 @@
 #include "console/devices/EgsProtocol.h"
 
 #include <QLoggingCategory>
+#include <cstring>
 
 Q_LOGGING_CATEGORY(lcEgs, "veltrana.devices.egs")
 
@@ -52,20 +53,25 @@ namespace {
 quint8 at(const QByteArray& f, int i) {
     return quint8(f.at(i));
 }
-bool endsWithAbAb(const QByteArray& f) {
-    return at(f, 6) == 0xAB && at(f, 7) == 0xAB;
+// The eight bytes from p.
+bool endsWithAbAb(const char* p) {
+    return quint8(p[6]) == 0xAB && quint8(p[7]) == 0xAB;
 }
-bool allZero(const QByteArray& f) {
-    for (char c : f)
-        if (c != 0) return false;
+bool allZero(const char* p) {
+    for (int k = 0; k < FrameSize; ++k)
+        if (p[k] != 0) return false;
     return true;
+}
+// Eight bytes that read as a frame: the end of scan, or anything ending in AB AB.
+bool formed(const char* p) {
+    return allZero(p) || endsWithAbAb(p);
 }
 } // namespace
 
 FrameKind kindOf(const QByteArray& f) {
     if (f.size() != FrameSize) return FrameKind::Other;
-    if (allZero(f)) return FrameKind::EndOfScan;
-    if (!endsWithAbAb(f)) return FrameKind::Other;
+    if (allZero(f.constData())) return FrameKind::EndOfScan;
+    if (!endsWithAbAb(f.constData())) return FrameKind::Other;
     if (at(f, 1) == 0x07 && at(f, 2) == 0x02 && at(f, 3) == 0x01 && at(f, 4) == 0x01)
         return FrameKind::ReaderFound;
     return FrameKind::Card;
@@ -88,20 +94,106 @@ QString spaced(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.toHex(' ')).toUpper();
 }
 
-QList<QByteArray> FrameReader::feed(const QByteArray& bytes) {
-    m_buffer.append(bytes);
+namespace {
+// Bytes of a dropped run shown in the log.
+constexpr int ShownBytes = 16;
+// A run of garbage that goes on without end is reported at this size and counted again after it.
+constexpr qint64 LongRun = 65536;
+} // namespace
+
+QList<QByteArray> FrameReader::feed(const QByteArray& bytes, qint64 arrived) {
     QList<QByteArray> frames;
-    while (m_buffer.size() >= FrameSize) {
-        const QByteArray window = m_buffer.left(FrameSize);
-        if (allZero(window) || endsWithAbAb(window)) {
-            frames << window;
-            m_buffer.remove(0, FrameSize);
+    if (!m_buffer.isEmpty() && arrived - m_last > QuietMs) frames = decide(true);
+    if (bytes.isEmpty()) return frames;
+    m_buffer.append(bytes);
+    m_last = arrived;
+    frames += decide(false);
+    return frames;
+}
+
+QList<QByteArray> FrameReader::settle(qint64 now) {
+    if (m_buffer.isEmpty() || now - m_last <= QuietMs) return {};
+    return decide(true);
+}
+
+void FrameReader::clear() {
+    m_buffer.clear();
+    m_next = 0;
+    m_run.clear();
+    m_runSize = 0;
+    m_runOverlapped = false;
+}
+
+// The frame at i is certain when every other reading of its burst that overlaps it is no frame, or the
+// same eight bytes (a run of 00 longer than eight is one end of scan, whichever way it is cut).
+bool FrameReader::certain(int i) const {
+    const char* d = m_buffer.constData();
+    const int n = int(m_buffer.size());
+    for (int j = qMax(0, i - FrameSize + 1); j < i + FrameSize && j + FrameSize <= n; ++j) {
+        if (j == i || !formed(d + j)) continue;
+        if (std::memcmp(d + j, d + i, FrameSize) != 0) return false;
+    }
+    return true;
+}
+
+QList<QByteArray> FrameReader::decide(bool burstOver) {
+    QList<QByteArray> frames;
+    const int n = int(m_buffer.size());
+    int i = m_next;
+    while (i < n) {
+        const int left = n - i;
+        if (left < FrameSize) {
+            if (!burstOver) break;
+            dropByte(i++, false);
+            continue;
+        }
+        if (!formed(m_buffer.constData() + i)) {
+            dropByte(i++, false);
+            continue;
+        }
+        // A reading that may overlap this one is not whole yet.
+        if (!burstOver && left < 2 * FrameSize - 1) break;
+        if (certain(i)) {
+            endRun();
+            frames << m_buffer.mid(i, FrameSize);
+            i += FrameSize;
         } else {
-            m_buffer.remove(0, 1);
-            ++m_dropped;
+            dropByte(i++, true);
         }
     }
+    if (burstOver) {
+        endRun();
+        m_buffer.clear();
+        m_next = 0;
+        return frames;
+    }
+    // Keep seven decided bytes: a reading that starts among them overlaps the next undecided one.
+    const int keep = qMax(0, i - (FrameSize - 1));
+    m_buffer.remove(0, keep);
+    m_next = i - keep;
     return frames;
+}
+
+void FrameReader::dropByte(int i, bool overlapped) {
+    if (m_run.size() < ShownBytes) m_run.append(m_buffer.at(i));
+    ++m_runSize;
+    m_runOverlapped = m_runOverlapped || overlapped;
+    if (m_runSize >= LongRun) endRun();
+}
+
+void FrameReader::endRun() {
+    if (m_runSize == 0) return;
+    ++m_dropped;
+    m_droppedBytes += m_runSize;
+    qCWarning(lcEgs).noquote() << "dropped" << m_runSize << "bytes"
+                               << spaced(m_run) +
+                                      (m_runSize > m_run.size() ? QStringLiteral(" ...") : QString())
+                               << (m_runOverlapped
+                                       ? "(two readings of the same bytes overlap, neither is certain)"
+                                       : "(no whole frame)");
+    m_run.clear();
+    m_runSize = 0;
+    m_runOverlapped = false;
 }
 
 void Bus::startOperation() {
@@ -171,13 +263,27 @@ void Bus::addressingStep(int s) {
     if (s >= 1004 && s == 2 * int(m_rows.size()) + 1007) sendStart(int(m_rows.size()));
 }
 
-void Bus::receive(const QByteArray& bytes) {
-    const QList<QByteArray> frames = m_reader.feed(bytes);
+void Bus::receive(const QByteArray& bytes, qint64 arrived) {
+    take(m_reader.feed(bytes, arrived));
+}
+
+void Bus::settle(qint64 now) {
+    take(m_reader.settle(now));
+}
+
+void Bus::take(const QList<QByteArray>& frames) {
     for (const QByteArray& f : frames) {
         const FrameKind kind = kindOf(f);
         if (m_mode == 1) {
             if (kind != FrameKind::Card && kind != FrameKind::ReaderFound) continue;
             const int cihazno = m_hooks.cihaznoOf(at(f, 0));
+            if (cihazno <= 0) {
+                // No reader of the bus has that address: the frame is no card of ours.
+                ++m_unknownAddress;
+                qCWarning(lcEgs).noquote()
+                    << "dropped" << spaced(f) << "(no device has bus address" << at(f, 0) << ")";
+                continue;
+            }
             m_hooks.card(cardText(cardNumber(f)), cihazno);
         } else if (kind == FrameKind::ReaderFound) {
             ++m_found;

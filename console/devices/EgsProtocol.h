@@ -34,19 +34,49 @@ QString cardText(qint32 number);
 // "01 00 03 01 01 FF FF 09" for logs.
 QString spaced(const QByteArray& bytes);
 
-// Joins the bytes of successive reads into frames. Fewer than 8 bytes wait for the rest; a window of 8
-// bytes that is neither a frame ending in AB AB nor the end-of-scan frame is garbage: bytes are dropped
-// one at a time until the reader is back in step.
+// Joins the bytes of successive reads into frames it can be sure of. The frame carries no check of its
+// own: a frame is eight bytes ending in AB AB, or eight bytes 00, and the bytes a reader sends come in one
+// stream. So the reader cuts the line into bursts (a burst ends when the line has been quiet for QuietMs;
+// a frame never spans a quiet line) and takes a frame only when no other eight bytes of its burst that
+// overlap it would also read as a frame (a stray byte before a card whose low byte is AB gives two
+// readings: neither is taken). Bytes that end up in no frame (stray bytes, a cut frame, overlapping
+// readings) are dropped, logged and counted, one drop per run of such bytes. The caller gives each read's
+// arrival time, so the reader needs no clock of its own.
 class FrameReader {
 public:
-    QList<QByteArray> feed(const QByteArray& bytes);
-    int pending() const { return int(m_buffer.size()); }
+    // One frame takes 8.3 ms at 9600 8N1; USB serial adapters hand the bytes of a frame over in chunks up
+    // to 16 ms apart.
+    static constexpr qint64 QuietMs = 20;
+
+    // The bytes of one read and when they arrived (ms of a steady clock); the frames now certain.
+    QList<QByteArray> feed(const QByteArray& bytes, qint64 arrived);
+    // Nothing arrived until `now`: a burst quiet for more than QuietMs is over, its last frames are taken
+    // and the rest of it dropped.
+    QList<QByteArray> settle(qint64 now);
+    // Bytes not yet decided (the burst goes on).
+    int pending() const { return int(m_buffer.size()) - m_next; }
+    // Runs of bytes dropped undecided, and their bytes.
     int dropped() const { return m_dropped; }
-    void clear() { m_buffer.clear(); }
+    qint64 droppedBytes() const { return m_droppedBytes; }
+    void clear();
 
 private:
+    QList<QByteArray> decide(bool burstOver);
+    bool certain(int i) const;
+    void dropByte(int i, bool overlapped);
+    void endRun();
+
+    // The burst's undecided bytes from m_next on, after up to seven decided ones that overlaps are judged
+    // against.
     QByteArray m_buffer;
+    int m_next = 0;
+    qint64 m_last = 0;
+    // The run of dropped bytes going on: its first bytes for the log, its size, why.
+    QByteArray m_run;
+    qint64 m_runSize = 0;
+    bool m_runOverlapped = false;
     int m_dropped = 0;
+    qint64 m_droppedBytes = 0;
 };
 
 // What the step machine needs from its window.
@@ -89,8 +119,10 @@ public:
     void beginAddressing();
     // One tick of Timer1.
     void tick();
-    // Bytes from the port.
-    void receive(const QByteArray& bytes);
+    // Bytes from the port and when they arrived (ms of a steady clock).
+    void receive(const QByteArray& bytes, qint64 arrived);
+    // Nothing arrived until `now`: frames held until the line went quiet are taken (see FrameReader).
+    void settle(qint64 now);
     // DSR turned on or off. True when a start sequence begins (the caller enables its timer).
     bool dsrChanged(bool on);
 
@@ -99,12 +131,15 @@ public:
     int mode() const { return m_mode; }
     bool startPending() const { return m_startPending; }
     FrameReader& reader() { return m_reader; }
+    // Frames dropped undecided: the reader's drops and the card frames of addresses no device has.
+    int dropped() const { return m_reader.dropped() + m_unknownAddress; }
 
     static constexpr int StartSequence = 1485;
 
 private:
     void addressingStep(int s);
     void sendStart(int count);
+    void take(const QList<QByteArray>& frames);
 
     BusHooks m_hooks;
     FrameReader m_reader;
@@ -115,6 +150,7 @@ private:
     // Rows read at step 1004, walked by the assign steps.
     QList<BusHooks::Row> m_rows;
     int m_rowIndex = 0;
+    int m_unknownAddress = 0;
 };
 
 } // namespace egs

@@ -12,14 +12,28 @@ QString serialPortPath(const QString& setting) {
     return s;
 }
 
-SerialLine::SerialLine(QObject* parent) : QObject(parent) {}
+SerialLine::SerialLine(QObject* parent) : QObject(parent) {
+    connect(&m_retry, &QTimer::timeout, this, [this] {
+        // Back as the owner left it: DTR on if the owner had set it.
+        const bool dtr = m_dtr;
+        if (open() && dtr) setDtr(true);
+    });
+}
+
+void SerialLine::setRetryInterval(int ms) {
+    m_retryMs = qMax(0, ms);
+    if (m_retryMs == 0)
+        m_retry.stop();
+    else if (m_retry.isActive())
+        m_retry.start(m_retryMs);
+}
 
 SerialLine::~SerialLine() {
     close();
 }
 
 bool SerialLine::open() {
-    close();
+    closePort();
     m_error.clear();
     const QString p = path();
     if (p.isEmpty()) {
@@ -29,9 +43,19 @@ bool SerialLine::open() {
     }
     m_port = std::make_unique<QSerialPort>();
     connect(m_port.get(), &QSerialPort::readyRead, this, &SerialLine::readAvailable);
+    const int generation = ++m_generation;
+    connect(m_port.get(), &QSerialPort::errorOccurred, this,
+            [this, generation](QSerialPort::SerialPortError e) {
+                if (m_retryMs == 0 || (e != QSerialPort::ResourceError && e != QSerialPort::ReadError &&
+                                       e != QSerialPort::WriteError))
+                    return;
+                QMetaObject::invokeMethod(
+                    this, [this, generation, e] { portFailed(generation, e); }, Qt::QueuedConnection);
+            });
     m_port->setPortName(p);
     if (!m_port->open(QIODevice::ReadWrite)) {
         fail(QStringLiteral("cannot open"));
+        setLost(m_error);
         return false;
     }
     const char* failed = nullptr;
@@ -48,12 +72,40 @@ bool SerialLine::open() {
     if (failed) {
         fail(QStringLiteral("cannot set the %1 of").arg(QLatin1String(failed)));
         m_port->close();
+        setLost(m_error);
         return false;
     }
     // DTR and RTS start off; a pseudo-terminal has neither, which is no failure of the line.
     if (!m_port->setDataTerminalReady(false) || !m_port->setRequestToSend(false)) m_port->clearError();
-    qCInfo(lcSerial).noquote() << "opened" << p;
+    if (m_lost) {
+        m_lost = false;
+        m_retry.stop();
+        qCInfo(lcSerial).noquote() << p << "is back";
+        emit restored();
+    } else {
+        qCInfo(lcSerial).noquote() << "opened" << p;
+    }
     return true;
+}
+
+void SerialLine::portFailed(int generation, QSerialPort::SerialPortError error) {
+    if (generation != m_generation || !isOpen() || m_retryMs == 0) return;
+    // The port's own text would name a stale system error here: say what failed instead.
+    const char* what = error == QSerialPort::ResourceError ? "the device is gone"
+                       : error == QSerialPort::ReadError   ? "reading failed"
+                                                           : "writing failed";
+    m_error = QStringLiteral("%1: %2").arg(path(), QLatin1String(what));
+    closePort();
+    setLost(m_error);
+}
+
+void SerialLine::setLost(const QString& reason) {
+    if (m_retryMs == 0 || m_lost) return;
+    m_lost = true;
+    qCWarning(lcSerial).noquote() << "lost the line:" << reason << "- trying again every" << m_retryMs
+                                  << "ms";
+    m_retry.start(m_retryMs);
+    emit lost(reason);
 }
 
 bool SerialLine::setParity() {
@@ -61,6 +113,12 @@ bool SerialLine::setParity() {
 }
 
 void SerialLine::close() {
+    m_retry.stop();
+    m_lost = false;
+    closePort();
+}
+
+void SerialLine::closePort() {
     if (!m_port) return;
     if (m_port->isOpen()) {
         m_port->close();
@@ -77,6 +135,8 @@ bool SerialLine::isOpen() const {
 
 bool SerialLine::reopen() {
     if (isOpen()) setDtr(false);
+    // DTR is to be on once the line is open: now, or when a kept line is back.
+    m_dtr = true;
     if (!open()) return false;
     setDtr(true);
     return true;
@@ -98,6 +158,7 @@ bool SerialLine::write(const QByteArray& bytes) {
 }
 
 bool SerialLine::setDtr(bool on) {
+    m_dtr = on;
     if (!isOpen()) return false;
     if (m_port->setDataTerminalReady(on)) return true;
     qCDebug(lcSerial).noquote() << "DTR not set on" << path() << ":" << m_port->errorString();
@@ -123,6 +184,10 @@ void SerialLine::readAvailable() {
 
 void SerialLine::fail(const QString& what) {
     m_error = QStringLiteral("%1 %2: %3").arg(what, path(), m_port ? m_port->errorString() : QString());
-    qCWarning(lcSerial).noquote() << m_error;
+    // While a lost line is tried again its failures are expected: the loss was logged once.
+    if (m_lost)
+        qCDebug(lcSerial).noquote() << m_error;
+    else
+        qCWarning(lcSerial).noquote() << m_error;
     if (m_port) m_port->clearError();
 }

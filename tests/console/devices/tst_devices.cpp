@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
@@ -23,6 +24,41 @@ namespace {
 QByteArray hex(const char* text) {
     return QByteArray::fromHex(text);
 }
+
+// Keeps what the serial lines log (warnings and notes) while it lives.
+class SerialLog {
+public:
+    SerialLog() {
+        lines().clear();
+        previous() = qInstallMessageHandler(keep);
+    }
+    ~SerialLog() { qInstallMessageHandler(previous()); }
+    int count(const QString& text) const {
+        return int(std::count_if(lines().cbegin(), lines().cend(),
+                                 [&](const QString& l) { return l.contains(text); }));
+    }
+
+private:
+    static QStringList& lines() {
+        static QStringList l;
+        return l;
+    }
+    static QtMessageHandler& previous() {
+        static QtMessageHandler h = nullptr;
+        return h;
+    }
+    static void keep(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if ((type == QtWarningMsg || type == QtInfoMsg) && qstrcmp(context.category, "veltrana.serial") == 0)
+            lines() << text;
+        if (previous()) previous()(type, context, text);
+    }
+};
+
+// Bytes read from a serial line at a time (ms).
+struct TimedRead {
+    qint64 at = 0;
+    QByteArray bytes;
+};
 
 // What a protocol class did, in order, as one line per action.
 struct Recorder {
@@ -113,6 +149,8 @@ struct ConsoleSide {
 };
 } // namespace
 
+Q_DECLARE_METATYPE(QList<TimedRead>)
+
 class TstDevices : public QObject {
     Q_OBJECT
 
@@ -153,40 +191,109 @@ private slots:
         QCOMPARE(egs::cardText(egs::cardNumber(frame)), text);
     }
 
-    // Reads split anywhere, several frames in one read, garbage before and between frames.
+    // Reads split anywhere, several frames in one read, garbage before and between frames, a line gone
+    // quiet in the middle. Each read comes at its time (ms); the line is quiet after the last one.
     void egsReassembly_data() {
-        QTest::addColumn<QByteArrayList>("reads");
+        QTest::addColumn<QList<TimedRead>>("reads");
         QTest::addColumn<QByteArrayList>("frames");
-        QTest::addColumn<int>("pending");
+        QTest::addColumn<int>("pending"); // bytes held after the last read, before the line is quiet
+        QTest::addColumn<int>("dropped"); // runs of bytes dropped undecided
         const QByteArray card = hex("01000012D687ABAB");
         const QByteArray other = hex("0200000001 02ABAB");
-        QTest::newRow("one read") << QByteArrayList{card} << QByteArrayList{card} << 0;
-        QTest::newRow("split 3+5") << QByteArrayList{card.left(3), card.mid(3)} << QByteArrayList{card} << 0;
-        QTest::newRow("byte by byte") << [&] {
-            QByteArrayList l;
-            for (char c : card)
-                l << QByteArray(1, c);
-            return l;
-        }() << QByteArrayList{card} << 0;
-        QTest::newRow("fewer than 8 wait") << QByteArrayList{card.left(7)} << QByteArrayList{} << 7;
+        // Card 26027 (0x65AB) at reader 1: its low byte is the first of three AB bytes.
+        const QByteArray ab = hex("01000000 65ABABAB");
+        const QByteArray zeros(8, 0);
+        auto reads = [](std::initializer_list<TimedRead> l) { return QList<TimedRead>(l); };
+        QTest::newRow("one read") << reads({{0, card}}) << QByteArrayList{card} << 8 << 0;
+        QTest::newRow("split 3+5") << reads({{0, card.left(3)}, {5, card.mid(3)}}) << QByteArrayList{card}
+                                   << 8 << 0;
+        QTest::newRow("split over three reads")
+            << reads({{0, card.left(3)}, {4, card.mid(3, 3)}, {9, card.mid(6)}}) << QByteArrayList{card} << 8
+            << 0;
+        QTest::newRow("low byte AB split over three reads")
+            << reads({{0, ab.left(5)}, {3, ab.mid(5, 2)}, {6, ab.mid(7)}}) << QByteArrayList{ab} << 8 << 0;
+        QTest::newRow("byte by byte") <<
+            [&] {
+                QList<TimedRead> l;
+                for (int i = 0; i < card.size(); ++i)
+                    l << TimedRead{i, QByteArray(1, card.at(i))};
+                return l;
+            }() << QByteArrayList{card}
+                                      << 8 << 0;
+        QTest::newRow("fewer than 8 wait, then go")
+            << reads({{0, card.left(7)}}) << QByteArrayList{} << 7 << 1;
+        QTest::newRow("two in one read")
+            << reads({{0, card + other}}) << QByteArrayList{card, other} << 8 << 0;
         QTest::newRow("two in one read, third begun")
-            << QByteArrayList{card + other + card.left(2)} << QByteArrayList{card, other} << 2;
-        QTest::newRow("garbage before") << QByteArrayList{hex("FF13"), card} << QByteArrayList{card} << 0;
+            << reads({{0, card + other + card.left(2)}}) << QByteArrayList{card, other} << 10 << 1;
+        QTest::newRow("garbage before")
+            << reads({{0, hex("FF13")}, {1, card}}) << QByteArrayList{card} << 8 << 1;
         QTest::newRow("garbage between split")
-            << QByteArrayList{card.left(5), hex("777777"), card} << QByteArrayList{card} << 0;
-        QTest::newRow("end of scan") << QByteArrayList{hex("0507020101 00ABAB") + QByteArray(8, 0)}
-                                     << QByteArrayList{hex("050702010100ABAB"), QByteArray(8, 0)} << 0;
+            << reads({{0, card.left(5)}, {1, hex("777777")}, {2, card}}) << QByteArrayList{card} << 8 << 1;
+        QTest::newRow("end of scan") << reads({{0, hex("0507020101 00ABAB") + zeros}})
+                                     << QByteArrayList{hex("050702010100ABAB"), zeros} << 8 << 0;
+        // However a run of 00 longer than eight is cut, it reads as the same end of scan.
+        QTest::newRow("end of scan after a stray 00")
+            << reads({{0, QByteArray(1, 0) + zeros}}) << QByteArrayList{zeros} << 9 << 1;
+        QTest::newRow("low byte AB alone") << reads({{0, ab}}) << QByteArrayList{ab} << 8 << 0;
+        // A frame cut after 7 bytes: a line quiet for longer than a frame ends it; the next frame stands.
+        QTest::newRow("cut frame, quiet, good frame")
+            << reads({{0, card.left(7)}, {30, card}}) << QByteArrayList{card} << 8 << 1;
+        QTest::newRow("cut frame, good frame in the same burst")
+            << reads({{0, card.left(7)}, {2, card}}) << QByteArrayList{card} << 8 << 1;
+        QTest::newRow("cut AB frame, quiet, AB frame")
+            << reads({{0, ab.left(7)}, {30, ab}}) << QByteArrayList{ab} << 8 << 1;
+        // Both "AB 01 00 00 00 65 AB AB" and the card read as frames: neither is certain.
+        QTest::newRow("cut AB frame, AB frame in the same burst")
+            << reads({{0, ab.left(7) + ab}}) << QByteArrayList{} << 9 << 1;
+        QTest::newRow("stray AB after a frame: two readings")
+            << reads({{0, card + hex("AB")}}) << QByteArrayList{} << 9 << 1;
+        QTest::newRow("frame after a quiet line exactly one quiet time long")
+            << reads({{0, card.left(4)}, {20, card.mid(4)}}) << QByteArrayList{card} << 8 << 0;
+        QTest::newRow("frame split by a quiet line just longer")
+            << reads({{0, card.left(4)}, {21, card.mid(4)}}) << QByteArrayList{} << 4 << 2;
+        // A stray byte of every value before a frame: in the same burst a card whose low byte is not AB
+        // still reads one way only; one whose low byte is AB reads two ways and is dropped; a stray byte a
+        // quiet line before the frame is gone by then.
+        for (int v = 0; v < 256; ++v) {
+            const QByteArray stray(1, char(v));
+            QTest::addRow("stray %02X, card, one read", v)
+                << reads({{0, stray + card}}) << QByteArrayList{card} << 8 << 1;
+            QTest::addRow("stray %02X, AB card, one burst", v)
+                << reads({{0, stray}, {3, ab}}) << QByteArrayList{} << 9 << 1;
+            QTest::addRow("stray %02X, quiet, AB card", v)
+                << reads({{0, stray}, {40, ab}}) << QByteArrayList{ab} << 8 << 1;
+        }
     }
     void egsReassembly() {
-        QFETCH(QByteArrayList, reads);
+        QFETCH(QList<TimedRead>, reads);
         QFETCH(QByteArrayList, frames);
         QFETCH(int, pending);
+        QFETCH(int, dropped);
         egs::FrameReader reader;
         QByteArrayList got;
-        for (const QByteArray& r : reads)
-            got << reader.feed(r);
-        QCOMPARE(got, frames);
+        for (const TimedRead& r : reads)
+            got << reader.feed(r.bytes, r.at);
         QCOMPARE(reader.pending(), pending);
+        // Not yet quiet: nothing more is decided.
+        got << reader.settle(reads.last().at + egs::FrameReader::QuietMs);
+        QCOMPARE(reader.pending(), pending);
+        got << reader.settle(reads.last().at + egs::FrameReader::QuietMs + 1);
+        QCOMPARE(got, frames);
+        QCOMPARE(reader.pending(), 0);
+        QCOMPARE(reader.dropped(), dropped);
+    }
+
+    // Garbage without end: the reader holds a few bytes only, and counts what it dropped.
+    void egsFlood() {
+        egs::FrameReader reader;
+        QByteArray flood(100000, '\x11');
+        for (int i = 0; i < flood.size(); i += 1000)
+            QVERIFY(reader.feed(flood.mid(i, 1000), i / 1000).isEmpty());
+        QVERIFY(reader.pending() < 2 * egs::FrameSize);
+        QVERIFY(reader.feed(hex("01000012D687ABAB"), 1000).isEmpty());
+        QCOMPARE(reader.settle(1100), QByteArrayList{hex("01000012D687ABAB")});
+        QCOMPARE(reader.droppedBytes(), 100000);
     }
 
     void egsStartSequence() {
@@ -232,8 +339,9 @@ private slots:
             bus.tick();
         QCOMPARE(r.written, (QByteArrayList{hex("0132AA01FFFFFF09"), hex("0107FF01FFFFFF09")}));
         QCOMPARE(bus.mode(), 0);
-        bus.receive(hex("050702010100ABAB") + hex("0907020101"));
-        bus.receive(hex("00ABAB") + QByteArray(8, 0));
+        bus.receive(hex("050702010100ABAB") + hex("0907020101"), 0);
+        bus.receive(hex("00ABAB") + QByteArray(8, 0), 3);
+        bus.settle(30);
         QVERIFY(r.log.contains("found 1 at 5"));
         QVERIFY(r.log.contains("found 2 at 9"));
         QVERIFY(r.log.contains("scan ended 2"));
@@ -252,7 +360,8 @@ private slots:
         QCOMPARE(rows[1].cihazadres, 2);
         QVERIFY(!bus.startPending());
         // In operation a card frame of address 1 is device 1's card.
-        bus.receive(hex("01000012D687ABAB"));
+        bus.receive(hex("01000012D687ABAB"), 100);
+        bus.settle(130);
         QCOMPARE(r.log.last(), QStringLiteral("card 0001234567 1"));
     }
 
@@ -264,24 +373,35 @@ private slots:
         bus.beginAddressing();
         for (int i = 0; i < 4; ++i)
             bus.tick();
-        bus.receive(QByteArray(8, 0));
+        bus.receive(QByteArray(8, 0), 0);
+        bus.settle(30);
         r.written.clear();
         for (int i = 0; i < 4; ++i)
             bus.tick();
         QCOMPARE(r.written, QByteArrayList{hex("0100000101FFFF09")});
     }
 
-    // Garbage in operation never reaches the engine; the next card does.
+    // Garbage in operation never reaches the engine, nor does a frame of an address no device has (or of
+    // device 0); each is dropped and counted. The next card does.
     void egsGarbageInOperation() {
         Recorder r;
-        QList<egs::BusHooks::Row> rows{{1, 1}};
+        QList<egs::BusHooks::Row> rows{{1, 1}, {0, 9}};
         bool ok = true;
         egs::Bus bus(egsHooks(r, rows, ok));
         bus.startOperation();
-        bus.receive(hex("12345678 9ABCDEF0 11"));
-        bus.receive(QByteArray(8, 0));
+        bus.receive(hex("12345678 9ABCDEF0 11"), 0);
+        bus.receive(QByteArray(8, 0), 1);
+        bus.settle(100);
+        QCOMPARE(bus.dropped(), 1);
+        bus.receive(hex("07000012D687ABAB"), 200);
+        bus.settle(300);
+        bus.receive(hex("09000012D687ABAB"), 400);
+        bus.settle(500);
         QVERIFY(r.log.isEmpty());
-        bus.receive(hex("01000012D687ABAB"));
+        QCOMPARE(bus.dropped(), 3);
+        bus.receive(hex("01000012D687ABAB"), 600);
+        QVERIFY(r.log.isEmpty()); // held until the line is quiet
+        bus.settle(700);
         QCOMPARE(r.log, QStringList{"card 0001234567 1"});
     }
 
@@ -498,7 +618,102 @@ private slots:
         QCOMPARE(db.count("kapi_yetkileri", "grup_id=1"), 2);
         sim.command("swipe 2 1234567");
         QVERIFY(sim.waitFor("R2 "));
-        QCOMPARE(db.count("personel_giriscikis", "cihaz=2"), 1);
+        // The card is decided once the line has been quiet for a moment.
+        QTRY_COMPARE_WITH_TIMEOUT(db.count("personel_giriscikis", "cihaz=2"), 1, 5000);
+    }
+
+    // Bytes left on the line before a swipe: a stray byte, a frame cut after 7 bytes, frames of an address
+    // no device has and of address 0. Each swipe of card 26027 (low byte AB) at reader 1 opens reader 1's
+    // door for its own card; the leftovers are dropped and counted, never decided.
+    void egsLeftoverBytesBeforeASwipe() {
+        TestDatabase db(QStringLiteral("egsleft"));
+        QVERIFY2(db.isReady(), qPrintable(db.error()));
+        QVERIFY(db.run("insert into gruplar (id, grup_adi) values (1, 'G');"
+                       "insert into personel_kartlari (id, kartno, adi, soyadi, grup_kod) values "
+                       "(8, '0000000101', 'AHMET', 'YILMAZ', 1), (9, '0000026027', 'ELİF', 'KAYA', 1);"
+                       "insert into cihazlar (cihazno, cihazadi, cihazadres) values (1, 'A', 1), (2, 'B', "
+                       "2), (3, 'C', 3);"
+                       "insert into kapi_yetkileri (cihazno, herzamanyetki, grup_id) values (1, 1, 1), (2, "
+                       "1, 1), (3, 1, 1);"));
+        TestHome home(db.params());
+        BusSimProcess sim(QStringLiteral("egs-bus-sim"),
+                          {QStringLiteral("--link"), home.file("egs"), "1", "2", "3"});
+        QCOMPARE(sim.portPath(), home.file("egs"));
+        home.set("ayarlar", "cihazmodel", "1");
+        home.set("ayarlar", "comport", home.file("egs"));
+        // Refusals are recorded too: any decision on a leftover would show. The same card swipes again at
+        // once.
+        home.set("ayarlar", "izinsizlerikaydet", "1");
+        home.set("ayarlar", "pespesegecisaraligi", "0");
+        ConsoleSide console;
+        QVERIFY(console.data.baglantikur());
+        EgsFamily family(console.context);
+        family.startDriving();
+        QVERIFY(sim.waitFor("bus started count=3"));
+        const QStringList leftovers{"03", "01 00 00 00 00 65 AB", "07 00 00 00 00 65 AB AB",
+                                    "00 00 00 00 00 65 AB AB"};
+        for (int k = 0; k < leftovers.size(); ++k) {
+            QVERIFY(sim.command("garbage " + leftovers[k]).startsWith("ok"));
+            // The line stays quiet for longer than a frame before the swipe.
+            QTest::qWait(100);
+            QCOMPARE(sim.command("swipe 1 26027"), QStringLiteral("ok sent R1 card=26027"));
+            QTRY_COMPARE_WITH_TIMEOUT(sim.count("R1 door-open"), k + 1, 5000);
+        }
+        QTest::qWait(100);
+        QCOMPARE(sim.count("door-open") + sim.count("refused"), leftovers.size());
+        QCOMPARE(db.count("personel_giriscikis"), leftovers.size());
+        QCOMPARE(db.count("personel_giriscikis", "personel_id=9 and cihaz=1 and giris_izin=1"),
+                 leftovers.size());
+        QCOMPARE(family.form()->bus().dropped(), leftovers.size());
+    }
+
+    // The port goes away (the emulator ends, its line with it) and comes back on a new line under the same
+    // name: the window says "Port açılamadı" meanwhile, the loss and the return are logged once each, and
+    // the readers are served again.
+    void egsPortComesBack() {
+        TestDatabase db(QStringLiteral("egsback"));
+        QVERIFY2(db.isReady(), qPrintable(db.error()));
+        QVERIFY(db.run(QString::fromUtf8(SiteSql) +
+                       "insert into cihazlar (cihazno, cihazadi, cihazadres) values (1, 'Kapı', 1);"
+                       "insert into kapi_yetkileri (cihazno, herzamanyetki, grup_id) values (1, 1, 1);"));
+        TestHome home(db.params());
+        const QStringList args{QStringLiteral("--link"), home.file("egs"), "1"};
+        auto sim = std::make_unique<BusSimProcess>(QStringLiteral("egs-bus-sim"), args);
+        QCOMPARE(sim->portPath(), home.file("egs"));
+        home.set("ayarlar", "cihazmodel", "1");
+        home.set("ayarlar", "comport", home.file("egs"));
+        home.set("ayarlar", "pespesegecisaraligi", "0");
+        ConsoleSide console;
+        QVERIFY(console.data.baglantikur());
+        EgsFamily family(console.context);
+        Tegs_kapiayarform& form = *family.form();
+        QCOMPARE(form.line().retryInterval(), 5000);
+        form.line().setRetryInterval(200);
+        SerialLog log;
+        family.startDriving();
+        QVERIFY(sim->waitFor("bus started count=1"));
+        sim->command("swipe 1 1234567");
+        QVERIFY(sim->waitFor("R1 door-open"));
+        QVERIFY(form.portStatus()->isHidden());
+
+        sim.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(form.line().isLost(), 5000);
+        QVERIFY(!form.portStatus()->isHidden());
+        QCOMPARE(form.portStatus()->text(), QStringLiteral("Port açılamadı"));
+        // Several attempts while the port is missing.
+        QTest::qWait(800);
+        QVERIFY(form.line().isLost());
+
+        sim = std::make_unique<BusSimProcess>(QStringLiteral("egs-bus-sim"), args);
+        QCOMPARE(sim->portPath(), home.file("egs"));
+        QTRY_VERIFY_WITH_TIMEOUT(!form.line().isLost(), 5000);
+        QVERIFY(form.portStatus()->isHidden());
+        sim->command("swipe 1 1234567");
+        QVERIFY(sim->waitFor("R1 door-open"));
+        QCOMPARE(db.count("personel_giriscikis", "personel_id=7 and cihaz=1 and giris_izin=1"), 2);
+        QCOMPARE(log.count("lost the line"), 1);
+        QCOMPARE(log.count("is back"), 1);
+        QCOMPARE(console.dialogs.records().size(), 0);
     }
 
     // A port that cannot be opened ends the EGS console with the message.

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 class TstSerial : public QObject {
     Q_OBJECT
@@ -69,6 +70,58 @@ private slots:
         QTRY_COMPARE(fromPty.size(), 1);
         // A pseudo-terminal has no DSR line: reported as unknown, not as a change.
         QVERIFY(!line.dsr().has_value());
+    }
+
+    // A kept line whose device goes away is reported lost once, tried again quietly and reported back
+    // once when a device is there again under its name; a line not kept is left to its owner.
+    void keptLineComesBack() {
+        QTemporaryDir dir;
+        const QString link = dir.filePath("port");
+        auto pty = std::make_unique<PseudoTerminal>();
+        QVERIFY2(pty->makeLink(link), qPrintable(pty->errorString()));
+        auto otherPty = std::make_unique<PseudoTerminal>();
+        SerialLine kept;
+        kept.setPort(link);
+        kept.setRetryInterval(50);
+        SerialLine plain;
+        plain.setPort(otherPty->slavePath());
+        QVERIFY2(kept.open(), qPrintable(kept.errorString()));
+        QVERIFY2(plain.open(), qPrintable(plain.errorString()));
+        QSignalSpy lost(&kept, &SerialLine::lost);
+        QSignalSpy restored(&kept, &SerialLine::restored);
+        QSignalSpy plainLost(&plain, &SerialLine::lost);
+
+        pty.reset();
+        otherPty.reset();
+        QTRY_COMPARE(lost.size(), 1);
+        QVERIFY(kept.isLost());
+        QVERIFY(!kept.isOpen());
+        QTest::qWait(300); // several quiet attempts
+        QCOMPARE(lost.size(), 1);
+        QCOMPARE(restored.size(), 0);
+        QCOMPARE(plainLost.size(), 0);
+        QVERIFY(!plain.isLost());
+        plain.close();
+
+        pty = std::make_unique<PseudoTerminal>();
+        QVERIFY2(pty->makeLink(link), qPrintable(pty->errorString()));
+        QTRY_COMPARE(restored.size(), 1);
+        QVERIFY(!kept.isLost());
+        QSignalSpy fromPty(&kept, &SerialLine::received);
+        QVERIFY(pty->write("back"));
+        QTRY_COMPARE(fromPty.size(), 1);
+        QCOMPARE(lost.size(), 1);
+
+        // Closed by its owner, a lost line is not tried again.
+        pty.reset();
+        QTRY_COMPARE(lost.size(), 2);
+        kept.close();
+        QVERIFY(!kept.isLost());
+        pty = std::make_unique<PseudoTerminal>();
+        QVERIFY(pty->makeLink(link));
+        QTest::qWait(200);
+        QVERIFY(!kept.isOpen());
+        QCOMPARE(restored.size(), 1);
     }
 
     void failuresNameThePath() {

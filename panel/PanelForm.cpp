@@ -530,8 +530,11 @@ void Tpanelform::recordUnopened() {
         m_unopenedPosted = false;
     }
     for (const Unopened& u : list) {
-        qCWarning(lcPanel).noquote() << QStringLiteral("device %1 card %2: door not opened, %3%4")
-                                            .arg(QString::number(u.cihazno), u.kartno,
+        // Without a card: the operator's "Kapıyı Aç".
+        const QString what =
+            u.kartno.isEmpty() ? QStringLiteral("operator") : QStringLiteral("card ") + u.kartno;
+        qCWarning(lcPanel).noquote() << QStringLiteral("device %1 %2: door not opened, %3%4")
+                                            .arg(QString::number(u.cihazno), what,
                                                  QLatin1String(AnswerQueue::reason(u.why)),
                                                  u.rows.isEmpty()
                                                      ? QString()

@@ -84,7 +84,7 @@ const char* AnswerQueue::reason(Unsent why) {
     case Unsent::NotSent:
         return "no answer worker could send it";
     case Unsent::Failed:
-        return "the terminal did not confirm it";
+        return "the door command failed or was not confirmed";
     }
     return "";
 }

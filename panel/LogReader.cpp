@@ -3,6 +3,7 @@
 #include "platform/zk/ZkDevice.h"
 
 #include <QLoggingCategory>
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcAnswer, "veltrana.panel.answer")
 
@@ -18,9 +19,12 @@ QStringList answerLines(int izin, const QString& kartno, const QString& isim) {
 }
 
 bool answerNow(ZkDevice& control, int izin, const QString& kartno, const QString& isim,
-               const AnswerSettings& settings) {
+               const AnswerSettings& settings, bool* doorOpened) {
+    if (doorOpened) *doorOpened = false;
     if (izin == 1) {
-        control.TriggerDoor(1, settings.tetiksuresi);
+        // A door the terminal did not confirm may not have opened: nothing on the screen says otherwise.
+        if (!control.TriggerDoor(1, settings.tetiksuresi)) return false;
+        if (doorOpened) *doorOpened = true;
         control.PlayTone(settings.izinlisesi);
     } else {
         // The refusal shows at once: the screen goes blank before the tone.
@@ -43,23 +47,13 @@ void runAnswer(ZkDevice& control, int izin, const QString& kartno, const QString
     control.RestoreScreen(1);
 }
 
-AnswerQueue::AnswerQueue(const AnswerSettings& settings, int workers, int perDevice, const Starter& starter)
-    : m_settings(settings), m_perDevice(qMax(1, perDevice)) {
-    for (int i = 0; i < workers; ++i) {
-        auto worker = std::make_unique<TLogReader>(*this, i);
-        bool ok = false;
-        if (starter) {
-            ok = starter(*worker);
-        } else {
-            worker->start();
-            ok = worker->isRunning() || worker->isFinished();
-        }
-        if (!ok) {
-            qCCritical(lcAnswer) << "answer worker" << i << "could not be started";
-            continue;
-        }
-        m_workers.push_back(std::move(worker));
-    }
+AnswerQueue::AnswerQueue(const AnswerSettings& settings, const Limits& limits, const Starter& starter,
+                         Unopened unopened)
+    : m_settings(settings), m_maxWorkers(qMax(1, limits.maxWorkers)), m_perDevice(qMax(1, limits.perDevice)),
+      m_starter(starter), m_unopened(std::move(unopened)) {
+    std::lock_guard lock(m_mutex);
+    for (int i = 0; i < qMin(limits.workers, m_maxWorkers); ++i)
+        startWorker();
     if (m_workers.empty()) qCCritical(lcAnswer) << "no answer worker runs: the devices get no answers";
 }
 
@@ -69,20 +63,41 @@ AnswerQueue::~AnswerQueue() {
         m_stopping = true;
     }
     m_cond.notify_all();
+    // No worker is added once the queue stops.
     for (auto& w : m_workers)
         w->wait();
     m_workers.clear();
+    quint64 doors = 0;
+    for (const auto& [number, d] : m_devices)
+        for (const Job& job : d.jobs)
+            doors += job.opensDoor() ? 1 : 0;
+    if (doors > 0) qCWarning(lcAnswer) << doors << "door commands were still queued at the end and not sent";
     // Controls still held here are released with the map, on this thread.
 }
 
+const char* AnswerQueue::reason(Unsent why) {
+    switch (why) {
+    case Unsent::Late:
+        return "its answer time had passed";
+    case Unsent::QueueFull:
+        return "the device's answer queue was full";
+    case Unsent::NotSent:
+        return "no answer worker could send it";
+    case Unsent::Failed:
+        return "the door command failed or was not confirmed";
+    }
+    return "";
+}
+
 bool AnswerQueue::answer(int cihazno, std::shared_ptr<ZkDevice> control, int izin, const QString& kartno,
-                         const QString& isim) {
+                         const QString& isim, const AnswerDue& due) {
     Job job;
     job.kind = Job::Answer;
     job.control = std::move(control);
     job.izin = izin;
     job.kartno = kartno.left(10);
     job.isim = isim.left(20);
+    job.due = due;
     return enqueue(cihazno, std::move(job));
 }
 
@@ -95,40 +110,119 @@ bool AnswerQueue::openDoor(int cihazno, std::shared_ptr<ZkDevice> control, int d
 }
 
 bool AnswerQueue::enqueue(int cihazno, Job job) {
-    if (m_workers.empty() || !job.control) return false;
-    std::shared_ptr<ZkDevice> droppedControl; // released outside the lock
+    std::vector<Report> reports;
+    Job dropped; // its control is released outside the lock
+    bool queued = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_stopping) return false;
-        Device& d = m_devices[cihazno];
-        if (int(d.jobs.size()) >= m_perDevice) {
-            droppedControl = std::move(d.jobs.front().control);
-            d.jobs.pop_front();
-            const quint64 n = ++m_dropped;
-            // Only a terminal far beyond any door's pace gets here; said at most every 10 s.
-            if (m_nextDropLog.hasExpired()) {
-                qCWarning(lcAnswer) << "device" << cihazno << "answers dropped, its queue is full;" << n
-                                    << "in all";
-                m_nextDropLog.setRemainingTime(10000);
+        // A process that could not start a worker before may be able to now.
+        if (!m_stopping && m_workers.empty()) startWorker();
+        if (m_stopping || m_workers.empty() || !job.control) {
+            if (job.opensDoor()) reports.push_back({cihazno, job.kartno, job.due.granted, Unsent::NotSent});
+        } else {
+            Device& d = m_devices[cihazno];
+            bool room = int(d.jobs.size()) < m_perDevice;
+            if (!room) {
+                // A terminal far beyond any door's pace: an answer without a door command makes room; a door
+                // command is never dropped, the new one is refused instead when only door commands wait.
+                const auto it =
+                    std::find_if(d.jobs.begin(), d.jobs.end(), [](const Job& j) { return !j.opensDoor(); });
+                if (it != d.jobs.end()) {
+                    dropped = std::move(*it);
+                    d.jobs.erase(it);
+                    room = true;
+                } else if (!job.opensDoor()) {
+                    dropped = std::move(job);
+                } else {
+                    reports.push_back({cihazno, job.kartno, job.due.granted, Unsent::QueueFull});
+                }
+                if (dropped.control) {
+                    const quint64 n = ++m_dropped;
+                    // Said at most every 10 s.
+                    if (m_nextDropLog.hasExpired()) {
+                        qCWarning(lcAnswer)
+                            << "device" << cihazno << "answers dropped, its queue is full;" << n << "in all";
+                        m_nextDropLog.setRemainingTime(10000);
+                    }
+                }
+            }
+            if (room) {
+                d.jobs.push_back(std::move(job));
+                queued = true;
+                growIfNeeded();
             }
         }
-        d.jobs.push_back(std::move(job));
     }
-    m_cond.notify_one();
+    if (queued) m_cond.notify_one();
+    report(reports);
+    return queued;
+}
+
+void AnswerQueue::growIfNeeded() {
+    if (m_stopping || int(m_workers.size()) >= m_maxWorkers) return;
+    // Devices with work that no worker serves yet; a screen restore counts once it is due.
+    int waiting = 0;
+    for (const auto& [number, d] : m_devices)
+        if (!d.busy && (!d.jobs.empty() || (d.restore && d.restoreAt.hasExpired()))) ++waiting;
+    if (waiting > m_idle) startWorker();
+}
+
+bool AnswerQueue::startWorker() {
+    auto worker = std::make_unique<TLogReader>(*this, int(m_workers.size()));
+    bool ok = false;
+    if (m_starter) {
+        ok = m_starter(*worker);
+    } else {
+        worker->start();
+        ok = worker->isRunning() || worker->isFinished();
+    }
+    if (!ok) {
+        // A process at its thread limit: said at most every 10 s, the workers that run go on.
+        if (m_nextStartLog.hasExpired()) {
+            qCCritical(lcAnswer) << "answer worker" << m_workers.size() << "could not be started;"
+                                 << m_workers.size() << "run";
+            m_nextStartLog.setRemainingTime(10000);
+        }
+        return false;
+    }
+    m_workers.push_back(std::move(worker));
     return true;
 }
 
+void AnswerQueue::report(std::vector<Report>& reports) {
+    for (const Report& r : reports) {
+        ++m_unopenedCount;
+        if (m_unopened)
+            m_unopened(r.cihazno, r.kartno, r.rows, r.why);
+        else
+            qCWarning(lcAnswer) << "device" << r.cihazno << "door not opened:" << reason(r.why);
+    }
+    reports.clear();
+}
+
 void AnswerQueue::forget(int cihazno) {
-    std::unique_lock lock(m_mutex);
-    auto it = m_devices.find(cihazno);
-    if (it == m_devices.end()) return;
-    std::deque<Job> jobs = std::move(it->second.jobs);
-    it->second.jobs.clear();
-    m_cond.wait(lock, [&] { return !m_devices[cihazno].busy; });
-    std::shared_ptr<ZkDevice> restore = std::move(m_devices[cihazno].restore);
-    m_devices.erase(cihazno);
-    lock.unlock();
+    std::vector<Report> reports;
+    std::deque<Job> jobs;
+    std::shared_ptr<ZkDevice> restore;
+    {
+        std::unique_lock lock(m_mutex);
+        auto it = m_devices.find(cihazno);
+        if (it == m_devices.end()) return;
+        jobs = std::move(it->second.jobs);
+        it->second.jobs.clear();
+        m_cond.wait(lock, [&] { return !m_devices[cihazno].busy; });
+        restore = std::move(m_devices[cihazno].restore);
+        m_devices.erase(cihazno);
+    }
+    for (const Job& job : jobs)
+        if (job.opensDoor()) reports.push_back({cihazno, job.kartno, job.due.granted, Unsent::NotSent});
+    report(reports);
     // jobs and restore release their controls here, on the caller's thread.
+}
+
+int AnswerQueue::workers() const {
+    std::lock_guard lock(m_mutex);
+    return int(m_workers.size());
 }
 
 int AnswerQueue::pending() const {
@@ -173,11 +267,13 @@ void AnswerQueue::serve() {
         for (auto it = m_devices.begin(); it != m_devices.end() && it->first <= m_lastServed; ++it)
             consider(it->first, it->second);
         if (!chosen) {
+            ++m_idle;
             if (nextRestore.isForever())
                 m_cond.wait(lock);
             else
                 m_cond.wait_for(lock,
                                 std::chrono::milliseconds(qMax<qint64>(1, nextRestore.remainingTime())));
+            --m_idle;
             continue;
         }
         m_lastServed = chosenNo;
@@ -192,24 +288,34 @@ void AnswerQueue::serve() {
             job = std::move(chosen->jobs.front());
             chosen->jobs.pop_front();
             control = job.control;
-            // A new answer replaces the screen of the one before it.
-            if (job.kind == Job::Answer) chosen->restore.reset();
         }
         lock.unlock();
 
         bool restoreLater = false;
-        if (restoring)
+        std::vector<Report> reports;
+        if (restoring) {
             control->RestoreScreen(1);
-        else if (job.kind == Job::Door)
-            control->TriggerDoor(1, job.duration);
-        else
-            restoreLater = answerNow(*control, job.izin, job.kartno, job.isim, m_settings);
+        } else if (job.kind == Job::Door) {
+            if (!control->TriggerDoor(1, job.duration))
+                qCWarning(lcAnswer) << "device" << chosenNo
+                                    << "the operator's door opening was not confirmed";
+        } else if (job.izin == 1 && job.due.deadline.hasExpired()) {
+            // Checked right before the door command: a door that would open this late stays shut.
+            reports.push_back({chosenNo, job.kartno, job.due.granted, Unsent::Late});
+        } else {
+            bool opened = false;
+            restoreLater = answerNow(*control, job.izin, job.kartno, job.isim, m_settings, &opened);
+            if (job.izin == 1 && !opened)
+                reports.push_back({chosenNo, job.kartno, job.due.granted, Unsent::Failed});
+        }
         job = Job();
+        report(reports);
 
         lock.lock();
         // The map's nodes stay where they are: the device was not erased while busy (forget waits).
         Device& d = m_devices[chosenNo];
         d.busy = false;
+        // The lines just written replace the screen of an answer before them.
         if (restoreLater) {
             d.restore = control;
             d.restoreAt = QDeadlineTimer(ScreenMs);

@@ -109,8 +109,15 @@ Tpanelform::Tpanelform(Tdatalar& datalar, const Options& options, QWidget* paren
         return;
     }
 
-    m_answers = std::make_unique<AnswerQueue>(m_answerSettings, m_options.answerWorkers,
-                                              AnswerQueue::DefaultPerDevice, m_options.startThread);
+    AnswerQueue::Limits limits;
+    limits.workers = m_options.answerWorkers;
+    limits.maxWorkers = m_options.answerWorkersMax;
+    limits.perDevice = m_options.answerQueuePerDevice;
+    m_answers = std::make_unique<AnswerQueue>(
+        m_answerSettings, limits, m_options.startThread,
+        [this](int cihazno, const QString& kartno, const QList<GrantedRow>& rows, AnswerQueue::Unsent why) {
+            doorNotOpened(cihazno, kartno, rows, why);
+        });
 
     if (!connectDatabase()) {
         // No caption and no device list yet; unattended, the panel keeps trying and serves once the
@@ -150,6 +157,8 @@ Tpanelform::~Tpanelform() {
     m_datalar.engine().setAnswer(nullptr);
     discardEverything();
     m_answers.reset();
+    // What the last workers reported while they stopped.
+    recordUnopened();
 }
 
 void Tpanelform::buildWindow() {
@@ -481,19 +490,57 @@ void Tpanelform::decide(int cihazno, ZkDevice* sender, const QString& kartno, in
 }
 
 void Tpanelform::cihazagonder(int cihazno, int izin, const QString& kartno, const QString& isim) {
+    answerDue(cihazno, izin, kartno, isim, AnswerDue{});
+}
+
+void Tpanelform::answerDue(int cihazno, int izin, const QString& kartno, const QString& isim,
+                           const AnswerDue& due) {
+    // One line per decision in the journal: which panel served which door, and how it answered; a door
+    // that then stays shut gets a line of its own.
+    qCInfo(lcPanel).noquote() << "device" << cihazno << "card" << kartno
+                              << (izin == 1 ? "granted" : "refused");
     std::shared_ptr<ZkDevice> ctl = control(cihazno);
     if (!ctl) {
         qCWarning(lcPanel) << "no control for device" << cihazno << "to answer";
+        if (izin == 1) doorNotOpened(cihazno, kartno, due.granted, AnswerQueue::Unsent::NotSent);
         return;
     }
-    if (!m_answers->answer(cihazno, ctl, izin, kartno, isim)) {
-        qCWarning(lcPanel) << "device" << cihazno << "gets no answer: no answer worker runs";
-        return;
-    }
-    // One line per decision in the journal: which panel served which door, and how it answered.
-    qCInfo(lcPanel).noquote() << "device" << cihazno << "card" << kartno
-                              << (izin == 1 ? "granted" : "refused");
+    // The queue reports a door command it does not send (doorNotOpened).
+    if (!m_answers->answer(cihazno, ctl, izin, kartno, isim, due)) return;
     emit answerStarted(cihazno, izin, kartno, isim);
+}
+
+void Tpanelform::doorNotOpened(int cihazno, const QString& kartno, const QList<GrantedRow>& rows,
+                               AnswerQueue::Unsent why) {
+    {
+        std::lock_guard lock(m_unopenedLock);
+        m_unopened.push_back({cihazno, kartno, rows, why});
+        if (m_unopenedPosted) return;
+        m_unopenedPosted = true;
+    }
+    // The connection belongs to this thread; never run inside the decision that queued the answer.
+    QMetaObject::invokeMethod(this, &Tpanelform::recordUnopened, Qt::QueuedConnection);
+}
+
+void Tpanelform::recordUnopened() {
+    std::vector<Unopened> list;
+    {
+        std::lock_guard lock(m_unopenedLock);
+        list.swap(m_unopened);
+        m_unopenedPosted = false;
+    }
+    for (const Unopened& u : list) {
+        // Without a card: the operator's "Kapıyı Aç".
+        const QString what =
+            u.kartno.isEmpty() ? QStringLiteral("operator") : QStringLiteral("card ") + u.kartno;
+        qCWarning(lcPanel).noquote() << QStringLiteral("device %1 %2: door not opened, %3%4")
+                                            .arg(QString::number(u.cihazno), what,
+                                                 QLatin1String(AnswerQueue::reason(u.why)),
+                                                 u.rows.isEmpty()
+                                                     ? QString()
+                                                     : QStringLiteral("; recorded as refused (30)"));
+        m_datalar.engine().refuseUnopened(u.cihazno, u.rows);
+    }
 }
 
 void Tpanelform::KapiAcButonClick() {
@@ -597,4 +644,6 @@ void Tpanelform::discardEverything() {
     for (const auto& [cihazno, ctl] : m_controls)
         if (m_answers) m_answers->forget(cihazno);
     m_controls.clear();
+    // The door commands forgotten here are recorded before the program ends.
+    recordUnopened();
 }

@@ -11,6 +11,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class QLabel;
 class QMenu;
@@ -54,7 +56,10 @@ public:
         int waitFactor = 10; // channel cycle: 2 x factor - 1 slices of 500 ms
         // Next try of a database that could not be reached at start.
         int databaseRetryMs = 5000;
+        // Answer workers started at once, the most that run, and the answers one device may have waiting.
         int answerWorkers = AnswerQueue::DefaultWorkers;
+        int answerWorkersMax = AnswerQueue::DefaultMaxWorkers;
+        int answerQueuePerDevice = AnswerQueue::DefaultPerDevice;
         // Starts the channel and answer threads; tests replace it to see a process out of threads.
         AnswerQueue::Starter startThread;
         // Whether the desktop has a system tray now; asked again until it has one.
@@ -88,6 +93,9 @@ public:
     void AttTransaction(int cihazno, ZkDevice* sender, int EnrollNumber, int IsInValid, int AttState,
                         int VerifyMethod, int Year, int Month, int Day, int Hour, int Minute, int Second);
     void cihazagonder(int cihazno, int izin, const QString& kartno, const QString& isim) override;
+    // The engine's answer: a granted one keeps its deadline and rows until its door command goes out.
+    void answerDue(int cihazno, int izin, const QString& kartno, const QString& isim,
+                   const AnswerDue& due) override;
     // Writes a channel's state; refreshes the list unless an operator is editing it. False when the
     // statement failed.
     bool UpdateState(int cihazno, bool connected);
@@ -127,6 +135,11 @@ private:
     void finishRenewal();
     void channelStopped(int listIndex);
     void discardEverything();
+    // Any thread: a granted passage whose door command did not go out; recorded as refused on this thread.
+    void doorNotOpened(int cihazno, const QString& kartno, const QList<GrantedRow>& rows,
+                       AnswerQueue::Unsent why);
+    // Main thread: turns the reported passages into refused ones (outcome 30).
+    void recordUnopened();
     void updateNavigator();
     bool ask(const QString& text);
     void tell(const QString& text);
@@ -147,6 +160,15 @@ private:
     std::vector<std::unique_ptr<DeviceEntry>> m_retiring; // channels ending during a renewal
     std::map<int, std::shared_ptr<ZkDevice>> m_controls;
     std::unique_ptr<AnswerQueue> m_answers;
+    struct Unopened {
+        int cihazno;
+        QString kartno;
+        QList<GrantedRow> rows;
+        AnswerQueue::Unsent why;
+    };
+    std::mutex m_unopenedLock;
+    std::vector<Unopened> m_unopened; // under m_unopenedLock
+    bool m_unopenedPosted = false;    // under m_unopenedLock
 
     QTableView* m_grid = nullptr;
     QWidget* m_navigator = nullptr;

@@ -42,7 +42,9 @@ struct Recorder {
     int linked = 0;
     int doors = 0;
     bool measuring = false;
-    int ignoredTerminal = 0; // the flooding terminal: its events are not timed
+    int untimedUpTo = 0; // terminals 1 to this one (flooding or slow) are not timed
+    int untimedSwipes = 0;
+    int untimedDoors = 0;
 
     explicit Recorder(int terminals) : pendingSwipes(size_t(terminals) + 1) { clock.start(); }
 
@@ -51,7 +53,9 @@ struct Recorder {
         QMutexLocker lock(&mutex);
         if (a.kind == QLatin1String("events")) {
             ++linked;
-        } else if (terminal == ignoredTerminal) {
+        } else if (terminal <= untimedUpTo) {
+            untimedSwipes += a.kind == QLatin1String("swipe");
+            untimedDoors += a.kind == QLatin1String("door-open");
             return;
         } else if (a.kind == QLatin1String("swipe")) {
             pendingSwipes[size_t(terminal)].push_back(now);
@@ -96,7 +100,9 @@ template <typename F> bool waitUntil(F condition, int timeoutMs) {
 struct RunResult {
     bool flood = false;
     qint64 flooded = 0; // events sent by the flooding terminal
-    int late = 0;       // answers later than the deadline (3 s), unanswered swipes included
+    int slow = 0;       // slow terminals (1 to slow) with their own swipes, not timed
+    int slowSwipes = 0, slowDoors = 0, slowGranted = 0, slowRefused30 = 0;
+    int late = 0; // answers later than the deadline (3 s), unanswered swipes included
     int channels = 0;
     int swipes = 0;
     int answered = 0;
@@ -107,11 +113,16 @@ struct RunResult {
 };
 
 // With `floodRate` > 0, terminal 1 sends that many events per second (unknown cards, each decided and
-// recorded) for the whole stream, and the timed swipes go to the other terminals.
-RunResult run(int channels, int swipes, int rate, int persons, int floodRate = 0) {
+// recorded) for the whole stream, and the timed swipes go to the other terminals. With `aside` > 0, the
+// timed swipes go to the terminals after the first `aside`; with `slowMs` > 0 too, those first terminals
+// answer every command that late and get one swipe a second each (every one admitted).
+RunResult run(int channels, int swipes, int rate, int persons, int floodRate = 0, int aside = 0,
+              int slowMs = 0) {
     RunResult r;
     r.channels = channels;
     r.flood = floodRate > 0;
+    aside = r.flood ? 1 : std::min(aside, channels - 1);
+    r.slow = slowMs > 0 ? aside : 0;
     TestDatabase db(QStringLiteral("bench_panel"));
     if (!db.isReady()) {
         say(QStringLiteral("database: %1").arg(db.error()));
@@ -123,7 +134,7 @@ RunResult run(int channels, int swipes, int rate, int persons, int floodRate = 0
         return r;
     }
     Recorder rec(channels);
-    if (r.flood) rec.ignoredTerminal = 1;
+    rec.untimedUpTo = aside;
     for (int t = 1; t <= channels; ++t)
         sim.onTerminal(t, [&rec, t](ZkSimTerminal& terminal) {
             QObject::connect(
@@ -173,10 +184,12 @@ RunResult run(int channels, int swipes, int rate, int persons, int floodRate = 0
     }
     QThread::msleep(1000);
     r.idleRssKb = statusKb(pid, "VmRSS:");
+    for (int t = 1; t <= r.slow; ++t)
+        sim.command(QStringLiteral("slow %1 %2").arg(t).arg(slowMs));
 
     // The stream: one swipe every 1000/rate ms, terminals in turn (so the repeat filter never applies),
     // persons in turn. The first round of terminals warms up and is not measured.
-    const int first = r.flood ? 2 : 1; // timed terminals: first..channels
+    const int first = rec.untimedUpTo + 1; // timed terminals: first..channels
     const int timed = channels - first + 1;
     const int warmup = timed;
     const qint64 intervalNs = 1000000000LL / rate;
@@ -200,6 +213,23 @@ RunResult run(int channels, int swipes, int rate, int persons, int floodRate = 0
                 const qint64 due = batches * 5;
                 while (flooding && clock.elapsed() < due)
                     QThread::usleep(200);
+            }
+        });
+    }
+    std::atomic<bool> slowSwiping{r.slow > 0};
+    std::thread slowSwiper;
+    if (r.slow > 0) {
+        // People keep swiping at the slow terminals: one swipe a second at each, from the last persons.
+        slowSwiper = std::thread([&] {
+            int k = 0;
+            QElapsedTimer clock;
+            clock.start();
+            for (qint64 second = 0; slowSwiping; ++second) {
+                for (int t = 1; t <= r.slow; ++t, ++k)
+                    sim.command(
+                        QStringLiteral("swipe %1 %2").arg(t).arg(persons - (k % std::max(1, persons / 2))));
+                while (slowSwiping && clock.elapsed() < (second + 1) * 1000)
+                    QThread::msleep(5);
             }
         });
     }
@@ -230,12 +260,37 @@ RunResult run(int channels, int swipes, int rate, int persons, int floodRate = 0
         15000);
     flooding = false;
     if (flooder.joinable()) flooder.join();
+    slowSwiping = false;
+    if (slowSwiper.joinable()) slowSwiper.join();
+    if (r.slow > 0) {
+        // The last swipes at the slow terminals decided before the stop.
+        const int slowSwipes = [&] {
+            QMutexLocker l(&rec.mutex);
+            return rec.untimedSwipes;
+        }();
+        waitUntil(
+            [&] {
+                return db.count(QStringLiteral("personel_giriscikis"),
+                                QStringLiteral("cihaz between 1 and %1").arg(r.slow)) >= slowSwipes;
+            },
+            5000);
+    }
     r.flooded = flooded;
     r.peakKb = statusKb(pid, "VmHWM:");
 
     ::kill(pid_t(pid), SIGTERM);
     if (!panel.waitForFinished(20000)) panel.kill();
+    if (r.slow > 0) {
+        // After the panel's end: every passage of the slow terminals is recorded as it ended at the door.
+        const QString slowDevices = QStringLiteral("cihaz between 1 and %1").arg(r.slow);
+        r.slowGranted = db.count(QStringLiteral("personel_giriscikis"),
+                                 slowDevices + QStringLiteral(" and giris_izin=1"));
+        r.slowRefused30 = db.count(QStringLiteral("personel_giriscikis"),
+                                   slowDevices + QStringLiteral(" and giris_izin=2 and mesaj=30"));
+    }
     QMutexLocker l(&rec.mutex);
+    r.slowSwipes = rec.untimedSwipes;
+    r.slowDoors = rec.untimedDoors;
     r.swipes = swipes;
     r.answered = int(rec.latenciesMs.size());
     r.median = percentile(rec.latenciesMs, 0.5);
@@ -415,12 +470,19 @@ int main(int argc, char** argv) {
         QStringLiteral("Per number of terminals, a quiet run and a run with terminal 1 sending N events/s "
                        "(e.g. 2000); the timed swipes go to the other terminals."),
         QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption slowOpt(
+        QStringLiteral("slow"),
+        QStringLiteral(
+            "Per number of terminals, a run without and a run with terminals 1 to 4 answering every "
+            "command MS ms late (e.g. 900) while each gets a swipe a second; the timed swipes go to "
+            "the other terminals."),
+        QStringLiteral("MS"), QStringLiteral("0"));
     const QCommandLineOption hungOpt(
         QStringLiteral("hung"),
         QStringLiteral("The database hangs for N seconds under swipes at every terminal (first --channels "
                        "value), then resumes; then SIGTERM during a second hang."),
         QStringLiteral("N"), QStringLiteral("0"));
-    parser.addOptions({channelsOpt, swipesOpt, rateOpt, personsOpt, floodOpt, hungOpt});
+    parser.addOptions({channelsOpt, swipesOpt, rateOpt, personsOpt, floodOpt, slowOpt, hungOpt});
     parser.process(app);
     if (qEnvironmentVariableIsEmpty("VELTRANA_TEST_DB_PORT")) {
         say(QStringLiteral("bench_panel: start a server first: eval \"$(scripts/db-start /tmp/db-bench)\""));
@@ -448,6 +510,43 @@ int main(int argc, char** argv) {
                 .arg(h.median, 0, 'f', 1)
                 .arg(h.max, 0, 'f', 1)
                 .arg(h.sigtermMs));
+        return 0;
+    }
+    const int slowMs = std::max(0, parser.value(slowOpt).toInt());
+    if (slowMs > 0) {
+        const int slowCount = 4;
+        say(QStringLiteral(
+            "| run | channels | timed swipes | answered | median ms | p99 ms | max ms | later than 3 "
+            "s | slow swipes | slow doors opened | slow passages granted | slow passages refused "
+            "(30) |"));
+        say(QStringLiteral("|---|---|---|---|---|---|---|---|---|---|---|---|"));
+        for (const QString& item : parser.value(channelsOpt).split(QLatin1Char(','))) {
+            const int channels = item.toInt();
+            if (channels <= slowCount) continue;
+            double quietP99 = 0;
+            for (int ms : {0, slowMs}) {
+                // Both runs time the same terminals; without slow terminals the first four stay idle.
+                const RunResult r = run(channels, swipes, rate, persons, 0, slowCount, ms);
+                if (!r.ok) return 1;
+                if (ms == 0) quietP99 = r.p99;
+                say(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 | %11 | %12 |")
+                        .arg(ms ? QStringLiteral("%1 slow at %2 ms").arg(slowCount).arg(ms)
+                                : QStringLiteral("no slow terminal"))
+                        .arg(r.channels)
+                        .arg(r.swipes)
+                        .arg(r.answered)
+                        .arg(r.median, 0, 'f', 2)
+                        .arg(r.p99, 0, 'f', 2)
+                        .arg(r.max, 0, 'f', 2)
+                        .arg(r.late)
+                        .arg(r.slowSwipes)
+                        .arg(r.slowDoors)
+                        .arg(r.slowGranted)
+                        .arg(r.slowRefused30));
+                if (ms)
+                    say(QStringLiteral("p99 against no slow terminal: %1x").arg(r.p99 / quietP99, 0, 'f', 2));
+            }
+        }
         return 0;
     }
     const int floodRate = std::max(0, parser.value(floodOpt).toInt());

@@ -50,11 +50,7 @@ struct GecisKontrol::Call {
     int visitorId = 0;
     bool recorderReached = false;
     // Rows written as granted: rewritten as refused if the door must stay shut after all.
-    struct Written {
-        QString table;
-        QVariant id;
-    };
-    QList<Written> granted;
+    QList<GrantedRow> granted;
 };
 
 GecisKontrol::GecisKontrol(Connection& db, const AccessSettings& settings, Mode mode, DeviceAnswer* answer)
@@ -398,8 +394,7 @@ void GecisKontrol::personel_kaydet(Call& c, int personId, const QString& name, i
         if (r.ok) {
             m_trace.passageTable = QStringLiteral("personel_giriscikis");
             m_trace.passageId = r.lastInsertId;
-            if (permission == Codes::Allowed)
-                c.granted << Call::Written{m_trace.passageTable, r.lastInsertId};
+            if (permission == Codes::Allowed) c.granted << GrantedRow{m_trace.passageTable, r.lastInsertId};
         }
     }
     if (permission == Codes::Allowed && mustRefuse(c)) {
@@ -429,8 +424,7 @@ void GecisKontrol::ziyaretci_kaydet(Call& c, int visitId, int visitorId, const Q
         if (r.ok) {
             m_trace.passageTable = QStringLiteral("ziyaretci_giriscikis");
             m_trace.passageId = r.lastInsertId;
-            if (permission == Codes::Allowed)
-                c.granted << Call::Written{m_trace.passageTable, r.lastInsertId};
+            if (permission == Codes::Allowed) c.granted << GrantedRow{m_trace.passageTable, r.lastInsertId};
         }
     }
     if (permission == Codes::Allowed && mustRefuse(c)) {
@@ -465,7 +459,7 @@ void GecisKontrol::insertMovement(Call& c, const QString& name, int permission, 
     if (r.ok) {
         m_trace.movementId = r.lastInsertId;
         if (permission == Codes::Allowed)
-            c.granted << Call::Written{QStringLiteral("hareketler"), r.lastInsertId};
+            c.granted << GrantedRow{QStringLiteral("hareketler"), r.lastInsertId};
     }
 }
 
@@ -483,15 +477,32 @@ void GecisKontrol::finish(Call& c, int permission, int outcome, const QString& n
 }
 
 void GecisKontrol::downgradeWritten(Call& c) {
+    downgrade(*c.sql, std::exchange(c.granted, {}));
+}
+
+void GecisKontrol::downgrade(EngineSql& sql, const QList<GrantedRow>& rows) {
     // Rows already written as granted become refused with outcome 30, so pass counts and antipassback see
     // that the door stayed shut.
-    const QList<Call::Written> rows = std::exchange(c.granted, {});
-    for (const Call::Written& w : rows) {
+    for (const GrantedRow& w : rows) {
         const bool movement = w.table == QLatin1String("hareketler");
-        c.sql->command(movement
-                           ? QStringLiteral("update hareketler set gecisdurum=?, durummesaj=? where id=?")
-                           : QStringLiteral("update %1 set giris_izin=?, mesaj=? where id=?").arg(w.table),
-                       {int(Codes::Refused), int(Codes::Other), w.id});
+        // Only the engine's own tables: the name goes into the statement.
+        if (!movement && w.table != QLatin1String("personel_giriscikis") &&
+            w.table != QLatin1String("ziyaretci_giriscikis"))
+            continue;
+        sql.command(movement ? QStringLiteral("update hareketler set gecisdurum=?, durummesaj=? where id=?")
+                             : QStringLiteral("update %1 set giris_izin=?, mesaj=? where id=?").arg(w.table),
+                    {int(Codes::Refused), int(Codes::Other), w.id});
+    }
+}
+
+void GecisKontrol::refuseUnopened(int cihazno, const QList<GrantedRow>& rows) {
+    if (rows.isEmpty()) return;
+    try {
+        downgrade(sqlFor(cihazno), rows);
+    } catch (const SqlError& e) {
+        qCWarning(lcEngine).noquote()
+            << "device" << cihazno
+            << ": a passage whose door stayed shut is still recorded as granted:" << e.message();
     }
 }
 
@@ -535,5 +546,7 @@ void GecisKontrol::answer(Call& c, int permission, const QString& name) {
     m_trace.answerCard = c.card;
     m_trace.answerName = name;
     if (m_answer)
-        m_answer->cihazagonder(c.device, permission, c.card, name);
+        m_answer->answerDue(
+            c.device, permission, c.card, name,
+            AnswerDue{c.deadline, permission == Codes::Allowed ? c.granted : QList<GrantedRow>{}});
 }

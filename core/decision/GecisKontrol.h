@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/decision/DeviceAnswer.h"
 #include "core/settings/AccessSettings.h"
 
 #include <QDateTime>
@@ -10,7 +11,6 @@
 #include <memory>
 
 class Connection;
-class DeviceAnswer;
 class EngineSql;
 class PanelSql;
 
@@ -58,6 +58,9 @@ public:
     void setLiveTableChanged(std::function<void()> f) { m_liveChanged = std::move(f); }
     // Forgets the last card (the console's data module does this at creation).
     void resetRepeatFilter();
+    // A granted passage whose door command could not go out in time: its rows (as handed to
+    // DeviceAnswer::answerDue) become refused with outcome 30, as for a decision that came too late.
+    void refuseUnopened(int cihazno, const QList<GrantedRow>& rows);
     const DecisionTrace& lastTrace() const { return m_trace; }
     // The panel's per-device statement objects, created on first use.
     PanelSql& panelSql(int cihazno);
@@ -78,7 +81,8 @@ private:
                                  int refusedPlanId);
     void personel_kaydet(Call& c, int personId, const QString& name, int outcome, int planId, int planType,
                          int permission);
-    void ziyaretci_kaydet(Call& c, int visitId, int visitorId, const QString& name, int outcome, int permission);
+    void ziyaretci_kaydet(Call& c, int visitId, int visitorId, const QString& name, int outcome,
+                          int permission);
     void tanimsiz_kaydet(Call& c, const QString& name, int outcome);
     void insertMovement(Call& c, const QString& name, int permission, int outcome, int verifyIndex);
     void boundLiveTable(Call& c);
@@ -89,6 +93,7 @@ private:
     // and answers the device.
     void finish(Call& c, int permission, int outcome, const QString& name);
     void downgradeWritten(Call& c);
+    static void downgrade(EngineSql& sql, const QList<GrantedRow>& rows);
     // Console: a statement raised; records what it can as refused and refuses the device.
     void recordFailure(Call& c);
 

@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWaitCondition>
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -437,13 +438,39 @@ QString ZkNetDevice::where() const {
                                : QStringLiteral("ZK terminal %1").arg(m_address);
 }
 
+bool ZkNetDevice::CallTurns::acquire(int timeoutMs) {
+    std::unique_lock lock(m_mutex);
+    if (!m_busy && m_waiting.empty()) {
+        m_busy = true;
+        return true;
+    }
+    const quint64 ticket = m_nextTicket++;
+    m_waiting.push_back(ticket);
+    const bool mine = m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                      [&] { return !m_busy && m_waiting.front() == ticket; });
+    m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), ticket));
+    if (mine)
+        m_busy = true;
+    else
+        m_cond.notify_all(); // the next in line may be free to go now
+    return mine;
+}
+
+void ZkNetDevice::CallTurns::release() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_busy = false;
+    }
+    m_cond.notify_all();
+}
+
 bool ZkNetDevice::run(const char* what, int timeoutMs,
                       const std::function<void(ZkLink*, std::shared_ptr<ZkCall>)>& start, zk::Packet* reply) {
     if (!m_link) {
         qCWarning(lcZk).noquote() << where() << what << "failed: no I/O thread for the terminal";
         return false;
     }
-    if (!m_callLock.tryLock(LockWaitMs)) {
+    if (!m_callTurns.acquire(LockWaitMs)) {
         qCWarning(lcZk).noquote() << where() << what << "failed: the terminal is busy with another call";
         return false;
     }
@@ -458,7 +485,7 @@ bool ZkNetDevice::run(const char* what, int timeoutMs,
             Qt::QueuedConnection);
         call->finish(false, {}, QStringLiteral("no result within the time limit"));
     }
-    m_callLock.unlock();
+    m_callTurns.release();
     QMutexLocker lock(&call->mutex);
     if (!call->ok) qCDebug(lcZk).noquote() << where() << what << "failed:" << call->error;
     if (reply) *reply = call->reply;

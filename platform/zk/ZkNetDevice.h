@@ -11,9 +11,11 @@
 #include <QMutex>
 #include <QThread>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 Q_DECLARE_LOGGING_CATEGORY(lcZk)
 
@@ -85,7 +87,21 @@ private:
     quint64 m_droppedUnlogged = 0;
     QDeadlineTimer m_nextDropLog;
     QDeadlineTimer m_arrival;
-    QMutex m_callLock;
+    // One call at a time per terminal, the waiting ones in the order they came: a thread that calls again
+    // and again (an answer to a slow terminal) cannot keep another (the link check) out.
+    class CallTurns {
+    public:
+        bool acquire(int timeoutMs);
+        void release();
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_cond;
+        std::deque<quint64> m_waiting;
+        quint64 m_nextTicket = 0;
+        bool m_busy = false;
+    };
+    CallTurns m_callTurns;
     QString m_libraryVersion;
     std::atomic<quint32> m_commKey{0};
     std::atomic<bool> m_screenRefused{false};

@@ -24,8 +24,14 @@ struct Answer {
 class RecordingAnswer : public DeviceAnswer {
 public:
     QList<Answer> answers;
+    QList<AnswerDue> dues;
     void cihazagonder(int cihazno, int izin, const QString& kartno, const QString& isim) override {
         answers << Answer{cihazno, izin, kartno, isim};
+    }
+    void answerDue(int cihazno, int izin, const QString& kartno, const QString& isim,
+                   const AnswerDue& due) override {
+        dues << due;
+        cihazagonder(cihazno, izin, kartno, isim);
     }
 };
 
@@ -505,6 +511,45 @@ private slots:
         engine.gecis_kontrol(QStringLiteral("00001"), 1, 2, 0, QDeadlineTimer(60000));
         QVERIFY(!engine.lastTrace().late);
         QCOMPARE(answers.answers.last().permission, 1);
+    }
+
+    // A granted answer carries its deadline and the rows written as granted; a door that then stays shut
+    // turns exactly those rows into refused ones (30), as a late decision would have been recorded.
+    void unopenedDoor_data() {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("passageTable");
+        QTest::newRow("person") << "00001"
+                                << "personel_giriscikis";
+        QTest::newRow("visitor") << "90001"
+                                 << "ziyaretci_giriscikis";
+    }
+    void unopenedDoor() {
+        QFETCH(QString, card);
+        QFETCH(QString, passageTable);
+        resetSite();
+        RecordingAnswer answers;
+        GecisKontrol engine(*conn, AccessSettings(), GecisKontrol::Mode::Panel, &answers);
+        engine.setClock([] { return at(QStringLiteral("09:30:00")); });
+        const QDeadlineTimer deadline(60000);
+        engine.gecis_kontrol(card, 1, 2, 0, deadline);
+        QCOMPARE(answers.answers.last().permission, 1);
+        const AnswerDue due = answers.dues.last();
+        QCOMPARE(due.deadline.deadlineNSecs(), deadline.deadlineNSecs());
+        QCOMPARE(due.granted.size(), 2);
+        QCOMPARE(due.granted[0].table, passageTable);
+        QCOMPARE(due.granted[0].id, engine.lastTrace().passageId);
+        QCOMPARE(due.granted[1].table, QStringLiteral("hareketler"));
+        QCOMPARE(due.granted[1].id, engine.lastTrace().movementId);
+        // A refusal carries no rows.
+        engine.gecis_kontrol(QStringLiteral("77777"), 1, 2, 0, deadline);
+        QVERIFY(answers.dues.last().granted.isEmpty());
+
+        engine.refuseUnopened(1, due.granted);
+        QCOMPARE(db->count(passageTable, "giris_izin=1"), 0);
+        QCOMPARE(db->count(passageTable, "giris_izin=2 and mesaj=30"), 1);
+        QCOMPARE(db->count("hareketler", "gecisdurum=1"), 0);
+        QCOMPARE(db->count("hareketler", "gecisdurum=2 and durummesaj=30"), 1);
+        QCOMPARE(db->count("hareketler", "gecisdurum=2 and durummesaj=5"), 1);
     }
 
     // A hung server (a stopped process): the decision's first statement fails within the read timeout, the

@@ -186,6 +186,8 @@ private slots:
     void noThreadForAChannel_data();
     void noThreadForAChannel();
     void floodingTerminal();
+    void slowTerminalsBesideHealthy();
+    void doorCommandsUnderAFlood();
     void gridClicksAndTray();
     void lostLinkRetriedAtOnce();
 
@@ -978,6 +980,167 @@ void TestPanel::floodingTerminal() {
     QTRY_COMPARE_WITH_TIMEOUT(db.count(QStringLiteral("hareketler"), QStringLiteral("cihaz=1")) +
                                   int(panel.form.control(1)->droppedEvents()),
                               3000, 30000);
+    QVERIFY(panel.shutDown());
+}
+
+namespace {
+
+// The card texts shown (screen line 1) after each door opening of the terminal, in order; empty when the
+// answer wrote no line before the next door opening.
+QList<std::pair<QTime, QString>> doorsWithCards(const ZkTerminalSimThread& sim, int terminal) {
+    QList<std::pair<QTime, QString>> doors;
+    for (const ZkSimAction& a : actionsOf(sim, terminal)) {
+        if (a.kind == QLatin1String("door-open"))
+            doors.append({a.time, QString()});
+        else if (a.kind == QLatin1String("screen-line") &&
+                 a.field(QStringLiteral("row")) == QLatin1String("1") && !doors.isEmpty() &&
+                 doors.last().second.isEmpty())
+            doors.last().second = a.field(QStringLiteral("text")).trimmed();
+    }
+    return doors;
+}
+
+// Doors of the terminal that opened later than `deadlineMs` after the latest swipe of their card.
+QStringList lateDoors(const ZkTerminalSimThread& sim, int terminal, int deadlineMs) {
+    QStringList late;
+    const QList<ZkSimAction> actions = actionsOf(sim, terminal);
+    for (const auto& [time, card] : doorsWithCards(sim, terminal)) {
+        QTime swiped;
+        for (const ZkSimAction& a : actions)
+            if (a.kind == QLatin1String("swipe") && a.field(QStringLiteral("enroll")) == card &&
+                a.time <= time)
+                swiped = a.time;
+        if (!swiped.isValid() || swiped.msecsTo(time) > deadlineMs)
+            late << QStringLiteral("%1 after %2 ms")
+                        .arg(card)
+                        .arg(swiped.isValid() ? swiped.msecsTo(time) : -1);
+    }
+    return late;
+}
+
+// Every granted passage of the device either opened its door or is recorded as refused with outcome 30,
+// in the passage rows and the live rows alike. Empty when it holds, else what differs.
+QString doorsMatchRows(TestDatabase& db, const ZkTerminalSimThread& sim, int terminal, int swipes) {
+    const int doors = countActions(sim, terminal, QStringLiteral("door-open"));
+    const QString device = QStringLiteral("cihaz=%1").arg(terminal);
+    const int granted =
+        db.count(QStringLiteral("personel_giriscikis"), device + QStringLiteral(" and giris_izin=1"));
+    const int refused30 = db.count(QStringLiteral("personel_giriscikis"),
+                                   device + QStringLiteral(" and giris_izin=2 and mesaj=30"));
+    const int liveGranted =
+        db.count(QStringLiteral("hareketler"), device + QStringLiteral(" and gecisdurum=1"));
+    const int liveRefused30 = db.count(QStringLiteral("hareketler"),
+                                       device + QStringLiteral(" and gecisdurum=2 and durummesaj=30"));
+    if (granted == doors && liveGranted == doors && refused30 == swipes - doors &&
+        liveRefused30 == swipes - doors)
+        return {};
+    return QStringLiteral(
+               "device %1: %2 swipes, %3 doors opened; passage rows %4 granted, %5 refused (30); live "
+               "rows %6 granted, %7 refused (30)")
+        .arg(terminal)
+        .arg(swipes)
+        .arg(doors)
+        .arg(granted)
+        .arg(refused30)
+        .arg(liveGranted)
+        .arg(liveRefused30);
+}
+
+// Waits until the panel has sent or given up every answer and recorded the doors that stayed shut.
+bool answersSettled(Tpanelform& form, int timeoutMs = 30000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (form.runningAnswers() > 0) {
+        if (deadline.hasExpired()) return false;
+        QTest::qWait(20);
+    }
+    QTest::qWait(100); // the refusals are recorded by a queued call
+    return true;
+}
+
+} // namespace
+
+void TestPanel::slowTerminalsBesideHealthy() {
+    // Terminals 1 and 2 answer every command half a second late while people keep swiping there; terminal 3
+    // is healthy. Fewer answer workers at start than slow terminals, and a short answer time.
+    TestDatabase db(QStringLiteral("panel"));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    ZkTerminalSimThread sim(3);
+    QVERIFY2(sim.isReady(), qPrintable(sim.error()));
+    for (int n = 1; n <= 3; ++n)
+        QVERIFY(addDevice(db, n, Loopback, sim.port(n)));
+    const int rounds = 6;
+    for (int i = 0; i < 3 * rounds; ++i)
+        QVERIFY(addPerson(db, QString::number(10000 + i), QStringLiteral("Kişi"), QString::number(i),
+                          i == 0 ? QList<int>{1, 2, 3} : QList<int>{}));
+    TestHome home(db.params());
+    const int answerMs = 1500;
+    home.set(QStringLiteral("ayarlar"), QStringLiteral("CevapSuresi"), QString::number(answerMs));
+
+    Tpanelform::Options o = Panel::options({}, 10);
+    o.answerWorkers = 1;
+    Panel panel(o);
+    for (int n = 1; n <= 3; ++n)
+        QVERIFY(waitForAction(sim, n, QStringLiteral("events")));
+    sim.command(QStringLiteral("slow 1 500"));
+    sim.command(QStringLiteral("slow 2 500"));
+
+    for (int i = 0; i < rounds; ++i) {
+        sim.command(QStringLiteral("swipe 1 %1").arg(10000 + 3 * i));
+        sim.command(QStringLiteral("swipe 2 %1").arg(10001 + 3 * i));
+        QTest::qWait(50);
+        sim.command(QStringLiteral("swipe 3 %1").arg(10002 + 3 * i));
+        QTest::qWait(350);
+    }
+    const bool settled = answersSettled(panel.form);
+
+    // The healthy terminal: every door opened in time, whatever the slow ones hold.
+    QCOMPARE(lateDoors(sim, 3, answerMs), QStringList());
+    QCOMPARE(countActions(sim, 3, QStringLiteral("door-open")), rounds);
+    QVERIFY(settled);
+    // The slow ones: no door opened after its answer time; the late answers were not sent and their
+    // passages are refused (30), so the granted rows are exactly the doors opened.
+    for (int n = 1; n <= 3; ++n) {
+        QCOMPARE(lateDoors(sim, n, answerMs + 200), QStringList());
+        const QString mismatch = doorsMatchRows(db, sim, n, rounds);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+    QVERIFY(countActions(sim, 1, QStringLiteral("door-open")) < rounds);
+    QVERIFY(panel.form.answers()->doorsNotOpened() > 0);
+    QVERIFY(panel.form.answers()->workers() <= AnswerQueue::DefaultMaxWorkers);
+    QVERIFY(panel.shutDown());
+}
+
+void TestPanel::doorCommandsUnderAFlood() {
+    // A slow terminal gets twenty swipes at once, granted and unknown cards in turn: far more than its queue
+    // of answers holds.
+    TestDatabase db(QStringLiteral("panel"));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    ZkTerminalSimThread sim(1);
+    QVERIFY2(sim.isReady(), qPrintable(sim.error()));
+    QVERIFY(addDevice(db, 1, Loopback, sim.port(1)));
+    QVERIFY(addPerson(db, QStringLiteral("20001"), QStringLiteral("Ali"), QStringLiteral("Veli"), {1}));
+    QVERIFY(addPerson(db, QStringLiteral("20002"), QStringLiteral("Ayşe"), QStringLiteral("Kaya"), {}));
+    TestHome home(db.params());
+
+    Panel panel({}, 10);
+    QVERIFY(waitForAction(sim, 1, QStringLiteral("events")));
+    sim.command(QStringLiteral("slow 1 200"));
+    sim.onTerminal(1, [](ZkSimTerminal& t) {
+        for (int i = 0; i < 20; ++i)
+            t.swipe(i % 2 ? QString::number(30000 + i) : QString::number(20001 + i / 2 % 2), 1, 0);
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(db.count(QStringLiteral("hareketler"), QStringLiteral("cihaz=1")), 20, 15000);
+    QVERIFY(answersSettled(panel.form));
+
+    // Refusals made room and were counted; no door command vanished: each granted passage opened its door
+    // in time or is recorded as refused (30).
+    QVERIFY(panel.form.answers()->dropped() > 0);
+    const QString mismatch = doorsMatchRows(db, sim, 1, 10);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QCOMPARE(lateDoors(sim, 1, 3200), QStringList());
+    QCOMPARE(int(panel.form.answers()->doorsNotOpened()),
+             10 - countActions(sim, 1, QStringLiteral("door-open")));
+    QCOMPARE(db.count(QStringLiteral("hareketler"), QStringLiteral("cihaz=1 and durummesaj=5")), 10);
     QVERIFY(panel.shutDown());
 }
 

@@ -183,7 +183,16 @@ void ZkSimTerminal::closeSession(QTcpSocket* socket, const QString& why) {
 }
 
 void ZkSimTerminal::reply(Session& s, quint16 code, const zk::Packet& request, const QByteArray& data) {
-    s.socket->write(zk::encodeTcp(zk::Packet{code, s.id, request.replyId, data}));
+    const QByteArray bytes = zk::encodeTcp(zk::Packet{code, s.id, request.replyId, data});
+    if (m_replyDelayMs <= 0) {
+        s.socket->write(bytes);
+        return;
+    }
+    // Replies keep their order: every one waits the same time.
+    QTcpSocket* socket = s.socket;
+    QTimer::singleShot(m_replyDelayMs, socket, [socket, bytes] {
+        if (socket->state() == QAbstractSocket::ConnectedState) socket->write(bytes);
+    });
 }
 
 void ZkSimTerminal::handle(Session& s, const zk::Packet& p) {

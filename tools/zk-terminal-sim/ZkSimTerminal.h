@@ -42,6 +42,9 @@ public:
     // A muted terminal keeps its connections but answers nothing and pushes nothing (a hung device).
     void setMuted(bool on) { m_muted = on; }
     bool muted() const { return m_muted; }
+    // A slow terminal carries out each command at once but answers it only after `ms` (0 = at once).
+    void setReplyDelay(int ms) { m_replyDelayMs = qMax(0, ms); }
+    int replyDelay() const { return m_replyDelayMs; }
     void setVersionText(const QString& text) { m_version = text; }
 
     int connectionCount() const { return int(m_sessions.size()); }
@@ -90,6 +93,7 @@ private:
     bool m_poweredOn = true;
     bool m_screen = true;
     bool m_muted = false;
+    int m_replyDelayMs = 0;
     int m_layout = 36;
     quint16 m_nextSession;
     QString m_version = QStringLiteral("Ver 6.60 Apr 28 2017");

@@ -7,7 +7,7 @@ namespace {
 
 const QString Usage = QStringLiteral(
     "commands: swipe N ENROLL [VERIFY [STATE]], drop N, refuse N, accept N, commkey N KEY, status, quit, "
-    "screen N on|off, mute N, unmute N, layout N BYTES");
+    "screen N on|off, mute N, unmute N, layout N BYTES, slow N MS");
 
 bool toInt(const QString& text, int min, int max, int* out) {
     bool ok = false;
@@ -77,7 +77,7 @@ QString ZkTerminalSim::execute(const QString& line) {
         QStringList parts;
         for (ZkSimTerminal* t : m_terminals) {
             parts << QStringLiteral("T%1 port=%2 links=%3 registered=%4 accepting=%5 power=%6 commkey=%7 "
-                                    "layout=%8 screen=%9 muted=%10")
+                                    "layout=%8 screen=%9 muted=%10 slow=%11")
                          .arg(t->number())
                          .arg(t->port())
                          .arg(t->connectionCount())
@@ -85,7 +85,8 @@ QString ZkTerminalSim::execute(const QString& line) {
                          .arg(yesNo(t->accepting()), yesNo(t->poweredOn()))
                          .arg(t->commKey())
                          .arg(t->eventLayout())
-                         .arg(yesNo(t->screenAvailable()), yesNo(t->muted()));
+                         .arg(yesNo(t->screenAvailable()), yesNo(t->muted()))
+                         .arg(t->replyDelay());
         }
         return QStringLiteral("ok ") + parts.join(QStringLiteral(" | "));
     }
@@ -97,10 +98,11 @@ QString ZkTerminalSim::execute(const QString& line) {
     if (cmd == QLatin1String("help")) return QStringLiteral("ok ") + Usage;
 
     // Every other command names a terminal.
-    static const QStringList known = {
-        QStringLiteral("swipe"),  QStringLiteral("drop"),    QStringLiteral("refuse"),
-        QStringLiteral("accept"), QStringLiteral("commkey"), QStringLiteral("screen"),
-        QStringLiteral("mute"),   QStringLiteral("unmute"),  QStringLiteral("layout")};
+    static const QStringList known = {QStringLiteral("swipe"),   QStringLiteral("drop"),
+                                      QStringLiteral("refuse"),  QStringLiteral("accept"),
+                                      QStringLiteral("commkey"), QStringLiteral("screen"),
+                                      QStringLiteral("mute"),    QStringLiteral("unmute"),
+                                      QStringLiteral("layout"),  QStringLiteral("slow")};
     if (!known.contains(cmd)) return QStringLiteral("error unknown command \"%1\"; ").arg(w[0]) + Usage;
     int number = 0;
     if (w.size() < 2 || !toInt(w[1], 1, 1 << 20, &number))
@@ -151,6 +153,13 @@ QString ZkTerminalSim::execute(const QString& line) {
     if (cmd == QLatin1String("mute") || cmd == QLatin1String("unmute")) {
         if (w.size() != 2) return QStringLiteral("error usage: %1 N").arg(cmd);
         t->setMuted(cmd == QLatin1String("mute"));
+        return QStringLiteral("ok");
+    }
+    if (cmd == QLatin1String("slow")) {
+        int ms = 0;
+        if (w.size() != 3 || !toInt(w[2], 0, 60000, &ms))
+            return QStringLiteral("error usage: slow N MS (MS a number from 0 to 60000)");
+        t->setReplyDelay(ms);
         return QStringLiteral("ok");
     }
     // layout

@@ -12,6 +12,7 @@
 //   screen N on|off                   a terminal without a text screen refuses screen commands
 //   mute N | unmute N                 terminal N stops answering (a hung device) / answers again
 //   layout N BYTES                    data length of N's pushed events: 10 12 14 32 36 37 52
+//   slow N MS                         terminal N answers every command MS ms late (0 = at once)
 // Each command gets exactly one answer line starting with "ok" or "error".
 
 #include "ZkSimAction.h"

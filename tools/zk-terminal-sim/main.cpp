@@ -8,8 +8,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
         "Emulates ZK terminals on loopback TCP ports, one terminal per port (port 0 = any free "
         "port).\nCommands on standard input and on the control port: swipe N ENROLL [VERIFY "
         "[STATE]], drop N, refuse N, accept N, commkey N KEY, status, quit,\nscreen N on|off, "
-        "mute N, unmute N, layout N BYTES."));
+        "mute N, unmute N, layout N BYTES, slow N MS (answer every command MS ms late)."));
     parser.addHelpOption();
     const QCommandLineOption control(QStringLiteral("control"),
                                      QStringLiteral("Accept line commands on PORT."), QStringLiteral("PORT"));

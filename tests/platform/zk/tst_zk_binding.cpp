@@ -52,6 +52,7 @@ private slots:
     void deadTerminalDoesNotHang_data();
     void deadTerminalDoesNotHang();
     void concurrentCalls();
+    void callersTakeTurnsOnASlowTerminal();
     void malformedInputRaisesNothing_data();
     void malformedInputRaisesNothing();
     void eventQueueKeepsTheNewest();
@@ -336,6 +337,34 @@ void TestZkBinding::concurrentCalls() {
     QTRY_COMPARE(ex.size(), 5);
     for (int i = 0; i < 5; ++i)
         QCOMPARE(ex[i].first().toString(), QString::number(100 + i));
+}
+
+void TestZkBinding::callersTakeTurnsOnASlowTerminal() {
+    ZkTerminalSimThread sim;
+    auto device = linked(sim);
+    QVERIFY(device);
+    QCOMPARE(sim.command(QStringLiteral("slow 1 300")), "ok");
+    // Threads send command after command to a slow terminal; a call waits for those ahead of it, never
+    // for a thread that takes its turn again and again: the channel's link check gets through.
+    std::atomic<bool> stop{false};
+    std::vector<std::unique_ptr<QThread>> workers;
+    for (int i = 0; i < 3; ++i) {
+        workers.emplace_back(QThread::create([&] {
+            while (!stop)
+                device->PlayTone(0);
+        }));
+        workers.back()->start();
+    }
+    QList<bool> probes;
+    for (int i = 0; i < 4; ++i) {
+        QThread::msleep(50);
+        int value = 0;
+        probes << (device->ReadStatusValue(1, ZkDevice::StatusNetworkLink, value) && value == 1);
+    }
+    stop = true;
+    for (auto& w : workers)
+        QVERIFY(w->wait(10000));
+    QCOMPARE(probes, (QList<bool>{true, true, true, true}));
 }
 
 void TestZkBinding::malformedInputRaisesNothing_data() {

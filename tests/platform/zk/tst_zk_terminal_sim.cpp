@@ -5,6 +5,7 @@
 #include "ZkSimAction.h"
 #include "platform/zk/ZkDevice.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -181,6 +182,19 @@ void TestZkTerminalSim::driveByStdinAndControlPort() {
     QCOMPARE(sim.action(1, "tone")->field("name"), "invalid-id");
     QVERIFY(device->WriteScreenLine(2, 0, QStringLiteral("   \"Ayşe\" Yılmaz")));
     QCOMPARE(sim.action(1, "screen-line")->field("text"), QStringLiteral("   \"Ayşe\" Yılmaz"));
+
+    // A slow terminal: the command takes effect, its answer comes MS later.
+    sim.send("slow 1 x");
+    QVERIFY(sim.answer().startsWith("error usage: slow"));
+    QCOMPARE(controlCommand(control, "slow 1 300"), "ok");
+    sim.send("status");
+    QVERIFY(sim.answer().contains(" slow=300"));
+    QElapsedTimer answered;
+    answered.start();
+    QVERIFY(device->PlayTone(0));
+    QVERIFY2(answered.elapsed() >= 300, qPrintable(QString::number(answered.elapsed())));
+    QCOMPARE(sim.action(1, "tone")->field("index"), "0");
+    QCOMPARE(controlCommand(control, "slow 1 0"), "ok");
 
     sim.send("drop 1");
     QCOMPARE(sim.answer(), "ok dropped=1");

@@ -430,18 +430,11 @@ void TDatalar::run(const QString& sql) {
 }
 
 void TDatalar::runTransaction(const QStringList& statements, const std::function<void()>& more) {
-    const SqlResult b = baglanti.begin();
-    if (!b.ok) throw DbError::fromResult(b, QStringLiteral("START TRANSACTION"));
-    try {
+    baglanti.transaction([&] {
         for (const QString& sql : statements)
             run(sql);
         if (more) more();
-        const SqlResult c = baglanti.commit();
-        if (!c.ok) throw DbError::fromResult(c, QStringLiteral("COMMIT"));
-    } catch (...) {
-        if (baglanti.inTransaction()) baglanti.rollback();
-        throw;
-    }
+    });
 }
 
 // Cascades -------------------------------------------------------------------------------------------------

@@ -252,18 +252,23 @@ bool DeviceWindow::cihazduzenle() {
             }
             // The matrix rows and the device row change together or not at all.
             Connection& db = m_data.baglanti;
-            const SqlResult b = db.begin();
-            if (!b.ok) throw DbError::fromResult(b, QStringLiteral("START TRANSACTION"));
             try {
-                const SqlResult r = db.exec(
-                    QStringLiteral("update kapi_yetkileri set cihazno=? where cihazno=?"), {typed, old});
-                if (!r.ok) throw DbError::fromResult(r, QStringLiteral("update kapi_yetkileri"));
-                rows.setValue(QStringLiteral("cihazno"), typed);
-                rows.post();
-                const SqlResult c = db.commit();
-                if (!c.ok) throw DbError::fromResult(c, QStringLiteral("COMMIT"));
-            } catch (...) {
-                if (db.inTransaction()) db.rollback();
+                db.transaction([&] {
+                    const SqlResult r = db.exec(
+                        QStringLiteral("update kapi_yetkileri set cihazno=? where cihazno=?"), {typed, old});
+                    if (!r.ok) throw DbError::fromResult(r, QStringLiteral("update kapi_yetkileri"));
+                    rows.setValue(QStringLiteral("cihazno"), typed);
+                    rows.post();
+                });
+            } catch (const DbError&) {
+                // The row was posted but not committed (or may not be): show what the server holds.
+                if (!rows.isEditing()) {
+                    try {
+                        rows.refresh();
+                    } catch (const DbError& e) {
+                        qCWarning(lcDeviceWindow).noquote() << "devices not re-read:" << e.message();
+                    }
+                }
                 throw;
             }
             renamed(old, typed);

@@ -3,6 +3,7 @@
 #include "core/recording/TextFunctions.h"
 #include "core/settings/AccessSettings.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Transaction.h"
 #include "platform/ini/IniFile.h"
 
 #include <QDir>
@@ -178,33 +179,49 @@ bool OfflineImport::stageFile(const Settings& settings, Result& r) {
 
     ensureWideDeviceColumn();
     // All lines or none: a failure leaves the file and no half of it in the staging table.
-    SqlResult b = m_db.begin();
     auto fail = [&](const QString& error) {
-        if (m_db.inTransaction()) m_db.rollback();
         r.fileError =
             QStringLiteral("%1 dosyasındaki kayıtlar aktarılamadı, dosya silinmedi: %2").arg(shown, error);
         qCWarning(lcOffline).noquote() << "staging" << settings.path << "failed:" << error;
         return false;
     };
-    if (!b.ok) return fail(b.error);
     const QString head =
         QStringLiteral("insert into hareket_tampon (kartno, cihaz, tarih, saat, GCDurum) values ");
-    for (int start = 0; start < lines.size(); start += BatchSize) {
-        const int end = std::min<int>(start + BatchSize, lines.size());
-        QString sql = head;
-        QVariantList binds;
-        binds.reserve((end - start) * 5);
-        for (int i = start; i < end; ++i) {
-            if (i > start) sql += QLatin1Char(',');
-            sql += QLatin1String("(?, ?, ?, ?, ?)");
-            const Line& l = lines[i];
-            binds << l.kartno << l.cihaz << l.tarih << l.saat << l.gcdurum;
+    QVariant firstId; // one of the staged rows: it is there after a lost COMMIT only if all of them are
+    try {
+        Transaction staging(m_db);
+        for (int start = 0; start < lines.size(); start += BatchSize) {
+            const int end = std::min<int>(start + BatchSize, lines.size());
+            QString sql = head;
+            QVariantList binds;
+            binds.reserve((end - start) * 5);
+            for (int i = start; i < end; ++i) {
+                if (i > start) sql += QLatin1Char(',');
+                sql += QLatin1String("(?, ?, ?, ?, ?)");
+                const Line& l = lines[i];
+                binds << l.kartno << l.cihaz << l.tarih << l.saat << l.gcdurum;
+            }
+            const SqlResult ins = m_db.exec(sql, binds);
+            if (!ins.ok) return fail(ins.error);
+            if (!firstId.isValid()) firstId = ins.lastInsertId;
         }
-        const SqlResult ins = m_db.exec(sql, binds);
-        if (!ins.ok) return fail(ins.error);
+        staging.commit();
+    } catch (const DbError& e) {
+        if (!e.outcomeUnknown()) return fail(e.message());
+        // Deleting the file on a guess would lose the records or stage them twice: look.
+        const std::optional<bool> stored = lines.isEmpty() ? std::optional(true) : stagedRowThere(firstId);
+        if (!stored) {
+            r.fileError = QStringLiteral("%1 dosyasının aktarım sonucu bilinmiyor, dosya silinmedi; tekrar "
+                                         "aktarmadan önce kayıtları kontrol ediniz: %2")
+                              .arg(shown, e.message());
+            qCWarning(lcOffline).noquote()
+                << "staging" << settings.path << "has an unknown outcome:" << e.message();
+            return false;
+        }
+        if (!*stored) return fail(QStringLiteral("veritabanı bağlantısı onay beklenirken koptu"));
+        qCInfo(lcOffline).noquote() << "staging" << settings.path
+                                    << "was committed although its answer was lost";
     }
-    const SqlResult c = m_db.commit();
-    if (!c.ok) return fail(c.error);
     r.read = int(lines.size());
     if (!QFile::remove(settings.path)) {
         r.fileError = QStringLiteral(
@@ -216,6 +233,21 @@ bool OfflineImport::stageFile(const Settings& settings, Result& r) {
     }
     r.fileDeleted = true;
     return true;
+}
+
+std::optional<bool> OfflineImport::stagedRowThere(const QVariant& id) {
+    if (!id.isValid() || id.isNull()) return std::nullopt;
+    try {
+        // A locking read waits for a transaction the server may still be ending, so it sees the outcome.
+        Transaction look(m_db);
+        const SqlResult q =
+            m_db.exec(QStringLiteral("select id from hareket_tampon where id=? for update"), {id});
+        if (!q.ok) throw DbError::fromResult(q, QString());
+        return !q.rows.isEmpty();
+    } catch (const DbError& e) {
+        qCWarning(lcOffline).noquote() << "cannot look for staged row" << id.toString() << ":" << e.message();
+        return std::nullopt;
+    }
 }
 
 OfflineImport::Person OfflineImport::person(const QString& kartno) {
@@ -349,8 +381,7 @@ void OfflineImport::process(int format, Result& r) {
                 if (m_progress) m_progress(i + 1, total);
             }
             // The passages and their staging rows go together.
-            SqlResult t = m_db.begin();
-            if (!t.ok) throw DbError::fromResult(t, QString());
+            Transaction batch(m_db);
             auto run = [&](const QString& sql, const QVariantList& binds) {
                 const SqlResult x = m_db.exec(sql, binds);
                 if (!x.ok) throw DbError::fromResult(x, sql);
@@ -361,10 +392,8 @@ void OfflineImport::process(int format, Result& r) {
             for (auto it = failed.begin(); it != failed.end(); ++it)
                 run(QStringLiteral("update hareket_tampon set hata=? where id in ") + idList(it.value()),
                     {it.key()});
-            t = m_db.commit();
-            if (!t.ok) throw DbError::fromResult(t, QString());
+            batch.commit();
         } catch (const DbError& e) {
-            if (m_db.inTransaction()) m_db.rollback();
             r.dbError = e.message();
             qCWarning(lcOffline).noquote() << "offline import stopped:" << e.message();
             return;

@@ -89,6 +89,8 @@ private:
         int kapi_grubu = 0;
     };
     bool stageFile(const Settings& settings, Result& r);
+    // Whether the staged row with this id is stored (after a lost COMMIT); nothing when that cannot be told.
+    std::optional<bool> stagedRowThere(const QVariant& id);
     void ensureWideDeviceColumn();
     void process(int format, Result& r);
     Person person(const QString& kartno);

@@ -3,6 +3,7 @@
 #include "core/settings/AccessSettings.h"
 #include "platform/db/AuditTrail.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Transaction.h"
 #include "platform/ini/IniFile.h"
 
 #include <QSet>
@@ -99,8 +100,7 @@ PersonelEsitle::Result PersonelEsitle::run(int kaynak) {
             cards << rows[i].values.first().toString();
         }
         if (!audited) return m_local.exec(sql, binds);
-        SqlResult t = m_local.begin();
-        if (!t.ok) return t;
+        Transaction t(m_local);
         SqlResult ins = m_local.exec(sql, binds);
         if (ins.ok) {
             const SqlResult rec =
@@ -110,12 +110,11 @@ PersonelEsitle::Result PersonelEsitle::run(int kaynak) {
                                   .arg(cards.join(QStringLiteral(", "))));
             if (!rec.ok) ins = rec;
         }
-        if (!ins.ok) {
-            m_local.rollback();
-            return ins;
-        }
-        t = m_local.commit();
-        return t.ok ? ins : t;
+        if (!ins.ok) return ins;
+        const SqlResult c = t.tryCommit();
+        // Trying the rows one by one after a lost COMMIT could add them twice.
+        if (c.outcomeUnknown) throw DbError::fromResult(c, QStringLiteral("COMMIT"));
+        return c.ok ? ins : c;
     };
     auto flush = [&] {
         if (pending.isEmpty()) return;

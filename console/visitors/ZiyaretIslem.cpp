@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Transaction.h"
 
 #include <QLoggingCategory>
 #include <QVariantMap>
@@ -17,20 +18,6 @@ QString S(const char* utf8) {
 
 QString timeText(QTime t) {
     return t.toString(QStringLiteral("HH:mm:00"));
-}
-
-// Runs the work in one transaction: committed when it returns, rolled back when it throws.
-template <class Work> void transaction(Connection& db, Work work) {
-    const SqlResult b = db.begin();
-    if (!b.ok) throw DbError::fromResult(b, QStringLiteral("START TRANSACTION"));
-    try {
-        work();
-    } catch (...) {
-        if (db.inTransaction()) db.rollback();
-        throw;
-    }
-    const SqlResult c = db.commit();
-    if (!c.ok) throw DbError::fromResult(c, QStringLiteral("COMMIT"));
 }
 
 // The current row as it stands, pending edits included.
@@ -270,7 +257,7 @@ void ZiyaretIslem::kaydet() {
     QList<KapiIzni> kapilarSonra = kapilar;
     bool reopened = false;
     try {
-        transaction(*m_src.db, [&] {
+        m_src.db->transaction([&] {
             const QString kart = z.value(QStringLiteral("kartno")).toString();
             const int id = wasInsert ? 0 : z.value(QStringLiteral("id")).toInt();
             const bool kartDegisti = kart != hatirlananKart;
@@ -336,7 +323,7 @@ void ZiyaretIslem::cikisYap() {
     const int id = z.value(QStringLiteral("id")).toInt();
     const QString kart = z.value(QStringLiteral("kartno")).toString();
     try {
-        transaction(*m_src.db, [&] {
+        m_src.db->transaction([&] {
             z.edit();
             z.setValue(QStringLiteral("cikis_durum"), 1);
             z.setValue(QStringLiteral("kartiade"), 1);
@@ -369,7 +356,7 @@ void ZiyaretIslem::kartIade(bool alindi) {
     if (!z.isActive() || z.currentRow() < 0 || z.state() == Dataset::State::Insert) return;
     const int id = z.value(QStringLiteral("id")).toInt();
     const QString kart = z.value(QStringLiteral("kartno")).toString();
-    transaction(*m_src.db, [&] {
+    m_src.db->transaction([&] {
         run(S(" update ziyaretci_kartlari set kartiade=? where id=? "), {alindi ? 1 : 0, id});
         if (kart.isEmpty()) return;
         if (alindi) {
@@ -400,7 +387,7 @@ void ZiyaretIslem::ziyaretSil() {
     const QString kart = z.value(QStringLiteral("kartno")).toString();
     // The card goes back to the pool and the door rows go with the visit, or nothing happens.
     try {
-        transaction(*m_src.db, [&] {
+        m_src.db->transaction([&] {
             if (!kart.isEmpty()) freeCard(kart, id);
             run(QStringLiteral("delete from z_kapiyetkileri where ziyaret_id=?"), {id});
             z.remove();

@@ -141,20 +141,16 @@ QString AuditTrail::createTableSql() {
 AuditedChange::AuditedChange(Connection& db, const QString& table) : m_db(db), m_table(table) {
     AuditTrail* trail = AuditTrail::of(db);
     if (!trail || !trail->records(table)) return;
-    const SqlResult b = db.begin();
-    if (!b.ok) throw DbError::fromResult(b, QStringLiteral("START TRANSACTION"));
+    m_transaction.emplace(db);
     m_trail = trail;
 }
 
-AuditedChange::~AuditedChange() {
-    if (m_trail && m_db.inTransaction()) m_db.rollback();
-}
+AuditedChange::~AuditedChange() = default;
 
 void AuditedChange::commit(const QVariant& rowId, AuditTrail::Kind kind, const QList<AuditTrail::Change>& changes) {
     if (!m_trail) return;
     const SqlResult a = m_trail->record(m_table, rowId, kind, changes);
     if (!a.ok) throw DbError::fromResult(a, QStringLiteral("insert into islem_gecmisi"));
     m_trail = nullptr;
-    const SqlResult c = m_db.commit();
-    if (!c.ok) throw DbError::fromResult(c, QStringLiteral("COMMIT"));
+    m_transaction->commit();
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
 
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 // Who changed what: one row in `islem_gecmisi` per insert, update or delete an operator makes through a
 // dataset (written by the dataset in the same transaction as the change), per archive restore or purge, and
@@ -69,4 +71,5 @@ private:
     Connection& m_db;
     QString m_table;
     AuditTrail* m_trail = nullptr;
+    std::optional<Transaction> m_transaction;
 };

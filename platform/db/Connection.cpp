@@ -290,6 +290,13 @@ SqlResult Connection::run(const QString& sql, const QVariantList& binds, bool fe
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!isOpen()) {
+            if (m_transactionDepth > 0) {
+                // A new session would run the statement outside the transaction.
+                m_transactionFailed = true;
+                r.error = QStringLiteral("the connection was lost inside the open transaction");
+                r.errorNumber = 2013;
+                break;
+            }
             if (inBackoff()) {
                 // The server timed out or refused a moment ago: fail now instead of waiting for it again.
                 r.error = QStringLiteral("no connection to %1 (%2; next attempt in %3 ms)")
@@ -378,13 +385,12 @@ SqlResult Connection::endTransaction(bool commitIt) {
         r.ok = true;
         return r;
     }
-    const bool lost = m_transactionFailed;
     const bool undo = !commitIt || m_rollbackOnly;
-    m_transactionDepth = 0;
-    m_transactionFailed = false;
     m_rollbackOnly = false;
-    if (lost) {
+    if (m_transactionFailed || !isOpen()) {
         // The server already dropped the transaction with the link.
+        m_transactionDepth = 0;
+        m_transactionFailed = false;
         r.ok = !commitIt;
         if (commitIt) {
             r.error = QStringLiteral("the connection was lost inside the transaction; nothing was committed");
@@ -392,15 +398,37 @@ SqlResult Connection::endTransaction(bool commitIt) {
         }
         return r;
     }
+    // The level stays open while COMMIT or ROLLBACK runs, so a lost link is not reopened to send it again to
+    // a session that never saw the transaction.
+    r = exec(undo ? QStringLiteral("ROLLBACK") : QStringLiteral("COMMIT"));
+    const bool cut = m_transactionFailed;
+    m_transactionDepth = 0;
+    m_transactionFailed = false;
     if (undo) {
-        r = exec(QStringLiteral("ROLLBACK"));
+        if (cut) {
+            // A link lost at ROLLBACK took the transaction with it all the same.
+            r = SqlResult();
+            r.ok = true;
+        }
         if (commitIt && r.ok) {
             r.ok = false;
             r.error = QStringLiteral("an inner step of the transaction failed; nothing was committed");
         }
         return r;
     }
-    return exec(QStringLiteral("COMMIT"));
+    if (cut) {
+        // The server may have committed before the link went: only the caller can find out.
+        qCWarning(lcDb).noquote() << "COMMIT on" << m_params.describe() << "lost its answer:" << r.error;
+        r.outcomeUnknown = true;
+        r.error = outcomeUnknownText(r.error);
+    }
+    return r;
+}
+
+QString Connection::outcomeUnknownText(const QString& clientError) {
+    return QStringLiteral("Kayıt sonucu bilinmiyor: veritabanı bağlantısı onay beklenirken koptu, kayıt "
+                          "yapılmamış olabilir. (%1)")
+        .arg(clientError);
 }
 
 SqlResult Connection::commit() {

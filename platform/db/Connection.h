@@ -28,6 +28,8 @@ struct SqlResult {
     bool ok = false;
     QString error;       // server's message (empty on success)
     int errorNumber = 0; // server's error number, 0 when the failure did not come from the server
+    // The link went while COMMIT was on its way or its answer was: the transaction may or may not be stored.
+    bool outcomeUnknown = false;
     int numRows = 0;     // rows returned by a query
     int rowsAffected = -1;
     QVariant lastInsertId;
@@ -109,7 +111,7 @@ public:
     QString name() const { return m_name; }
 
     // Runs one statement with its values bound in order. A lost connection (server gone away, restarted)
-    // is reopened with the session set-up and the statement retried once.
+    // is reopened with the session set-up and the statement retried once, outside a transaction only.
     SqlResult exec(const QString& sql, const QVariantList& binds = {});
     // Runs a statement without fetching rows into the result (counts only numRows).
     SqlResult execCount(const QString& sql, const QVariantList& binds = {});
@@ -134,14 +136,20 @@ public:
     // Expires when the connection is destroyed, so a watcher that may outlive it can tell.
     std::weak_ptr<const void> lifetime() const { return m_lifetime; }
 
-    // An explicit transaction over the auto-commit connection. While one is open a lost connection is not
-    // reopened and retried: the server has dropped the transaction, so the statement fails instead of
-    // running outside it. Nested begin() calls join the open transaction; only the outermost ends it, and an
+    // Runs work in one transaction (see Transaction): committed when it returns, rolled back when it throws.
+    // Throws DbError when the transaction cannot begin or commit; outcomeUnknown() tells a lost COMMIT.
+    void transaction(const std::function<void()>& work);
+    // The explicit transaction under Transaction, which the programs use instead. While one is open nothing
+    // is sent on a new session: the server has dropped the transaction with the link, so a statement fails
+    // instead of running outside it, and COMMIT is never sent again (a lost one is reported with
+    // outcomeUnknown). Nested begin() calls join the open transaction; only the outermost ends it, and an
     // inner rollback makes the outer commit roll back too.
     SqlResult begin();
     SqlResult commit();
     SqlResult rollback();
     bool inTransaction() const { return m_transactionDepth > 0; }
+    // The text of a lost COMMIT, with the client's own message for the log.
+    static QString outcomeUnknownText(const QString& clientError);
 
     // A double-quoted SQL literal with the value escaped, for the places where a statement text is built.
     static QString quoted(const QString& value);

@@ -1,6 +1,7 @@
 #include "platform/db/Dataset.h"
 
 #include "platform/db/AuditTrail.h"
+#include "platform/db/Transaction.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -8,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSqlField>
 #include <QTime>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcDataset, "veltrana.db.dataset")
 
@@ -632,11 +634,26 @@ void Dataset::post() {
     requireActive();
     if (!isEditing()) return;
     fire(Event::BeforePost);
-    if (m_state == State::Edit)
-        postEdit();
-    else
-        postInsert();
+    try {
+        if (m_state == State::Edit)
+            postEdit();
+        else
+            postInsert();
+    } catch (const DbError& e) {
+        if (e.outcomeUnknown()) rereadAfterUnknownOutcome();
+        throw;
+    }
     fire(Event::AfterPost);
+}
+
+void Dataset::rereadAfterUnknownOutcome() {
+    // The change may or may not be stored: show what the server holds instead of guessing.
+    try {
+        if (isEditing()) cancel();
+        refresh();
+    } catch (const DbError& e) {
+        qCWarning(lcDataset).noquote() << objectName() << "not re-read after a lost commit:" << e.message();
+    }
 }
 
 void Dataset::postEdit() {
@@ -789,10 +806,8 @@ void Dataset::remove() {
         throw DbError(QStringLiteral("%1: the row has no %2 to delete it by").arg(objectName(), m_keyField));
     // The cascade (when asked), the delete and its record in the history go together or not at all.
     AuditedChange recorded(m_db, updateTable());
-    if (m_deleteInTransaction) {
-        const SqlResult b = m_db.begin();
-        if (!b.ok) throw DbError::fromResult(b, QStringLiteral("START TRANSACTION"));
-    }
+    std::optional<Transaction> together;
+    if (m_deleteInTransaction) together.emplace(m_db);
     try {
         // What the row held (a before-delete handler may re-read the rows).
         QList<AuditTrail::Change> before;
@@ -806,12 +821,9 @@ void Dataset::remove() {
         const SqlResult res = m_db.exec(sql, {key});
         if (!res.ok) throw DbError::fromResult(res, sql);
         recorded.commit(key, AuditTrail::Kind::Delete, before);
-        if (m_deleteInTransaction) {
-            const SqlResult c = m_db.commit();
-            if (!c.ok) throw DbError::fromResult(c, QStringLiteral("COMMIT"));
-        }
-    } catch (...) {
-        if (m_deleteInTransaction && m_db.inTransaction()) m_db.rollback();
+        if (together) together->commit();
+    } catch (const DbError& e) {
+        if (e.outcomeUnknown()) rereadAfterUnknownOutcome();
         throw;
     }
     // A handler may have re-read the rows; find the deleted one by its key.

@@ -110,9 +110,11 @@ public:
     void edit();
     // Starts a new row at the end, with the table's defaults and the master link filled.
     void append();
+    // Writes the pending edit or new row. When the answer to its COMMIT is lost (DbError::outcomeUnknown),
+    // the edit is dropped and the rows are read again, so the window shows what the server holds.
     void post();
     void cancel();
-    // Deletes the current row (a pending new row is just cancelled).
+    // Deletes the current row (a pending new row is just cancelled); a lost COMMIT is met as in post().
     void remove();
     // Posts a pending edit or new row.
     void checkBrowseMode();
@@ -169,6 +171,7 @@ private:
     void requireWritable(const char* what) const;
     void loadDefaults();
     void postEdit();
+    void rereadAfterUnknownOutcome();
     void postInsert();
     void finishPost(int r);
     void ensureLinkIndex() const;

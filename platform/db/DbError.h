@@ -14,15 +14,20 @@ public:
           m_sql(std::move(sql)) {}
     // The server's message of a failed statement.
     static DbError fromResult(const SqlResult& r, const QString& sql) {
-        return DbError(r.error, r.errorNumber, sql);
+        DbError e(r.error, r.errorNumber, sql);
+        e.m_outcomeUnknown = r.outcomeUnknown;
+        return e;
     }
 
     QString message() const { return m_message; }
     int number() const { return m_number; }
     QString sql() const { return m_sql; }
+    // A COMMIT whose answer was lost: the work may be stored or not (see SqlResult::outcomeUnknown).
+    bool outcomeUnknown() const { return m_outcomeUnknown; }
 
 private:
     QString m_message;
     int m_number;
     QString m_sql;
+    bool m_outcomeUnknown = false;
 };

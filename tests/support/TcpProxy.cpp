@@ -6,6 +6,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <atomic>
+#include <memory>
+
 class ProxyServer : public QObject {
 public:
     ProxyServer(QString host, quint16 port) : m_host(std::move(host)), m_port(port) {
@@ -31,29 +34,104 @@ public:
             if (!p.client || !p.upstream) continue;
             if (p.upstream->state() == QAbstractSocket::UnconnectedState)
                 p.upstream->connectToHost(m_host, m_port);
-            pass(p.client, p.upstream);
-            pass(p.upstream, p.client);
+            passUp(p);
+            passDown(p);
         }
     }
 
+    void watch(const QByteArray& statement, TcpProxy::Cut where, bool refuse) {
+        m_watched = statement;
+        m_where = where;
+        m_refuse = refuse;
+        m_cutDone = false;
+        m_seen = 0;
+    }
+    int seen() const { return m_seen; }
+
 private:
+    // What the relay knows of a client's stream: the client protocol's packets (3 bytes of length, a
+    // sequence number, the payload), forwarded whole so a watched statement can be told before it goes.
+    struct Stream {
+        QByteArray pending;   // the start of a packet not complete yet
+        bool greeted = false; // the client's first packet has gone
+        bool raw = false;     // encrypted after the first packet: passed through unread
+        bool swallow = false; // the watched statement went through: its answer is dropped with the link
+    };
     struct Pair {
         QPointer<QTcpSocket> client, upstream;
+        std::shared_ptr<Stream> stream;
     };
 
-    // Relays what `from` holds, unless paused (then it stays in the socket's buffer).
-    void pass(QTcpSocket* from, QTcpSocket* to) {
-        if (m_paused || to->state() != QAbstractSocket::ConnectedState) return;
-        to->write(from->readAll());
+    static void drop(const Pair& p) {
+        if (p.client) p.client->abort();
+        if (p.upstream) p.upstream->abort();
+    }
+
+    bool isWatched(const QByteArray& packet) const {
+        // COM_QUERY is command 3, then the statement's text.
+        if (m_watched.isEmpty() || packet.size() < 5 + m_watched.size() || uchar(packet[4]) != 3)
+            return false;
+        return qstrnicmp(packet.constData() + 5, m_watched.constData(), m_watched.size()) == 0;
+    }
+
+    // Relays what the client sent, unless paused (then it stays in the socket's buffer).
+    void passUp(const Pair& p) {
+        if (m_paused || !p.client || !p.upstream || p.upstream->state() != QAbstractSocket::ConnectedState)
+            return;
+        Stream& s = *p.stream;
+        if (s.swallow) return; // the link is about to go: nothing more reaches the server
+        s.pending += p.client->readAll();
+        while (!s.raw && s.pending.size() >= 4) {
+            const qsizetype length = qsizetype(uchar(s.pending[0])) | qsizetype(uchar(s.pending[1])) << 8 |
+                                     qsizetype(uchar(s.pending[2])) << 16;
+            if (s.pending.size() < 4 + length) return;
+            const QByteArray packet = s.pending.left(4 + length);
+            s.pending.remove(0, 4 + length);
+            if (!s.greeted) {
+                s.greeted = true;
+                // CLIENT_SSL in the capability flags: what follows is encrypted.
+                s.raw = length >= 4 && (uchar(packet[5]) & 0x08) != 0;
+            } else if (isWatched(packet)) {
+                ++m_seen;
+                if (!m_cutDone) {
+                    m_cutDone = true;
+                    if (m_refuse) m_server.close();
+                    if (m_where == TcpProxy::Cut::BeforeStatement) {
+                        drop(p);
+                        return;
+                    }
+                    s.swallow = true;
+                    p.upstream->write(packet);
+                    return;
+                }
+            }
+            p.upstream->write(packet);
+        }
+        if (s.raw && !s.pending.isEmpty()) {
+            p.upstream->write(s.pending);
+            s.pending.clear();
+        }
+    }
+
+    void passDown(const Pair& p) {
+        if (m_paused || !p.client || !p.upstream || p.client->state() != QAbstractSocket::ConnectedState)
+            return;
+        if (p.stream->swallow) {
+            // The server has answered the watched statement: it ran. The client never hears of it.
+            if (p.upstream->bytesAvailable() > 0) drop(p);
+            return;
+        }
+        p.client->write(p.upstream->readAll());
     }
 
     void accept() {
         while (QTcpSocket* client = m_server.nextPendingConnection()) {
             auto* upstream = new QTcpSocket(this);
-            m_pairs << Pair{client, upstream};
-            connect(client, &QTcpSocket::readyRead, upstream, [this, client, upstream] { pass(client, upstream); });
-            connect(upstream, &QTcpSocket::connected, client, [this, client, upstream] { pass(client, upstream); });
-            connect(upstream, &QTcpSocket::readyRead, client, [this, client, upstream] { pass(upstream, client); });
+            const Pair pair{client, upstream, std::make_shared<Stream>()};
+            m_pairs << pair;
+            connect(client, &QTcpSocket::readyRead, upstream, [this, pair] { passUp(pair); });
+            connect(upstream, &QTcpSocket::connected, client, [this, pair] { passUp(pair); });
+            connect(upstream, &QTcpSocket::readyRead, client, [this, pair] { passDown(pair); });
             // Either side may end first, and each end can be reported more than once (an error, then the
             // disconnection, or the socket's own destructor): the sockets are unhooked before they go, and a
             // later call finds them gone.
@@ -79,6 +157,11 @@ private:
     bool m_paused = false;
     QTcpServer m_server{this}; // moves to the relay's thread with its owner
     QList<Pair> m_pairs;
+    QByteArray m_watched;
+    TcpProxy::Cut m_where = TcpProxy::Cut::BeforeStatement;
+    bool m_refuse = false;
+    bool m_cutDone = false;
+    std::atomic<int> m_seen = 0;
 };
 
 TcpProxy::TcpProxy(const QString& targetHost, quint16 targetPort) {
@@ -122,4 +205,13 @@ void TcpProxy::pause() {
 void TcpProxy::resume() {
     QMetaObject::invokeMethod(
         m_server, [this] { m_server->setPaused(false); }, Qt::BlockingQueuedConnection);
+}
+
+void TcpProxy::cutAt(const QByteArray& statement, Cut where, bool refuse) {
+    QMetaObject::invokeMethod(
+        m_server, [=, this] { m_server->watch(statement, where, refuse); }, Qt::BlockingQueuedConnection);
+}
+
+int TcpProxy::seen() const {
+    return m_server->seen();
 }

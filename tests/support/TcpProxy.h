@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <QThread>
 
@@ -25,8 +26,20 @@ public:
     void pause();
     void resume();
 
+    // Where cutAt() cuts: before the statement reaches the server (nothing of it runs), or after the server
+    // has run it and answered, the answer dropped (it ran, and the client cannot know).
+    enum class Cut { BeforeStatement, AfterStatement };
+    // Watches what clients send for a statement whose text starts with `statement` (any case) and cuts the
+    // connection that sends the first one. With `refuse`, new connections are refused from then on, until
+    // restore(). The watch stays on to count later ones (seen()).
+    void cutAt(const QByteArray& statement, Cut where, bool refuse = false);
+    // Statements seen starting with the watched text since cutAt(), the cut one included.
+    int seen() const;
+
 private:
     QThread m_thread;
     ProxyServer* m_server = nullptr;
     quint16 m_port = 0;
 };
+
+Q_DECLARE_METATYPE(TcpProxy::Cut)

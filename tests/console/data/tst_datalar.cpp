@@ -1,6 +1,8 @@
+#include "TcpProxy.h"
 #include "TestSupport.h"
 #include "console/data/Datalar.h"
 #include "core/decision/GecisKontrol.h"
+#include "platform/db/DbError.h"
 #include "platform/db/SqlMonitor.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
@@ -722,6 +724,61 @@ private slots:
         QCOMPARE(c.db->count(QStringLiteral("silinen_personel_giriscikis")), 2);
         QCOMPARE(c.db->count(QStringLiteral("silinen_ozel_izinler")), 1);
         QCOMPARE(c.db->count(QStringLiteral("personel_giriscikis"), QStringLiteral("personel_id = 7")), 0);
+    }
+
+    // A move of the archive whose COMMIT loses its answer fails with the outcome unknown; the person's
+    // passages are all moved or none, and nothing is sent again on a new session.
+    void archiveLostCommit_data() {
+        QTest::addColumn<int>("step"); // 0 delete (into the archive), 1 restore, 2 purge
+        QTest::addColumn<TcpProxy::Cut>("where");
+        const char* names[] = {"delete", "restore", "purge"};
+        for (int k = 0; k < 3; ++k) {
+            QTest::addRow("%s, cut before", names[k]) << k << TcpProxy::Cut::BeforeStatement;
+            QTest::addRow("%s, cut after", names[k]) << k << TcpProxy::Cut::AfterStatement;
+        }
+    }
+    void archiveLostCommit() {
+        QFETCH(int, step);
+        QFETCH(TcpProxy::Cut, where);
+        Console c;
+        QVERIFY(c.db->isReady());
+        QVERIFY(c.db->run(QString::fromUtf8(kPerson)));
+        TDatalar& dm = c.connect();
+        QVERIFY(dm.PersonelTable.locate(QStringLiteral("id"), 7));
+        if (step > 0) {
+            dm.PersonelTable.remove();
+            dm.SilinenPersonelTable.refresh();
+        }
+        TcpProxy relay(c.db->params().host, quint16(c.db->params().port));
+        ConnectionParams p = c.db->params();
+        p.port = relay.port();
+        QVERIFY2(dm.baglanti.open(p), qPrintable(dm.baglanti.lastError()));
+        ScriptedDialogs dialogs;
+        dialogs.answer(Dialogs::Yes);
+
+        relay.cutAt("COMMIT", where);
+        try {
+            if (step == 0)
+                dm.PersonelTable.remove();
+            else if (step == 1)
+                dm.GeriAl();
+            else
+                dm.purgeArchivedPerson();
+            QFAIL("a lost COMMIT passed as done");
+        } catch (const DbError& e) {
+            QVERIFY(e.outcomeUnknown());
+            QVERIFY2(e.message().contains(QStringLiteral("sonucu bilinmiyor")), qPrintable(e.message()));
+        }
+        QCOMPARE(relay.seen(), 1);
+        QVERIFY(!dm.baglanti.inTransaction());
+        const bool done = where == TcpProxy::Cut::AfterStatement;
+        // Passages of the person: live, archived.
+        const QList<int> expected[3][2] = {{{2, 0}, {0, 2}}, {{0, 2}, {2, 0}}, {{0, 2}, {0, 0}}};
+        QCOMPARE(
+            (QList<int>{c.db->count(QStringLiteral("personel_giriscikis"), QStringLiteral("personel_id = 7")),
+                        c.db->count(QStringLiteral("silinen_personel_giriscikis"),
+                                    QStringLiteral("personel_id = 7"))}),
+            expected[step][done]);
     }
 
     void purgeAsksThenDeletesForGood() {

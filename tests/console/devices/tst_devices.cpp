@@ -1,4 +1,5 @@
 #include "BusSimProcess.h"
+#include "TcpProxy.h"
 #include "TestSupport.h"
 #include "ZkTerminalSimThread.h"
 #include "console/data/Datalar.h"
@@ -1061,6 +1062,44 @@ private slots:
         QCOMPARE(db.count("kapi_yetkileri", "cihazno=8"), 1);
         QCOMPARE(console.dialogs.messages().size(), warned ? 1 : 0);
         QCOMPARE(console.data.cihaztable.state(), Dataset::State::Browse);
+    }
+
+    // A renumbering whose COMMIT loses its answer is reported, and the list shows what the server holds:
+    // the device and its permission rows renumbered together, or neither.
+    void editRenumberLostCommit_data() {
+        QTest::addColumn<TcpProxy::Cut>("where");
+        QTest::newRow("cut before") << TcpProxy::Cut::BeforeStatement;
+        QTest::newRow("cut after") << TcpProxy::Cut::AfterStatement;
+    }
+    void editRenumberLostCommit() {
+        QFETCH(TcpProxy::Cut, where);
+        TestDatabase db(QStringLiteral("edit"));
+        QVERIFY2(db.isReady(), qPrintable(db.error()));
+        QVERIFY(db.run("insert into cihazlar (cihazno, cihazadi, aktif) values (7, 'Kapı', 1);"
+                       "insert into kapi_yetkileri (cihazno, herzamanyetki, grup_id) values (7, 1, 1);"));
+        TcpProxy relay(db.params().host, quint16(db.params().port));
+        TestHome home(db.params());
+        home.set("ayarlar", "comport", "/dev/null/none");
+        home.set("login", "port", QString::number(relay.port()));
+        ConsoleSide console;
+        QVERIFY(console.data.baglantikur());
+        Tmw_kapiayarform form(console.data, console.settings, nullptr);
+        console.data.cihaztable.first();
+        console.dialogs.answerDialog([&](QDialog* d) {
+            d->findChild<QLineEdit*>("cihaznoedit")->setText("12");
+            return int(QDialog::Accepted);
+        });
+        relay.cutAt("COMMIT", where);
+        QVERIFY(!form.cihazduzenle());
+        QCOMPARE(console.dialogs.messages().size(), 1);
+        QVERIFY2(console.dialogs.last().text.contains(QStringLiteral("sonucu bilinmiyor")),
+                 qPrintable(console.dialogs.last().text));
+        QCOMPARE(relay.seen(), 1);
+        const int number = where == TcpProxy::Cut::AfterStatement ? 12 : 7;
+        QCOMPARE(db.count("cihazlar", QStringLiteral("cihazno=%1").arg(number)), 1);
+        QCOMPARE(db.count("kapi_yetkileri", QStringLiteral("cihazno=%1").arg(number)), 1);
+        QCOMPARE(console.data.cihaztable.state(), Dataset::State::Browse);
+        QCOMPARE(console.data.cihaztable.value("cihazno").toInt(), number);
     }
 
     // Insert on the MW window proposes the highest number + 1 and makes the device active.

@@ -1,5 +1,6 @@
 // The offline record import: line formats, matching and employment dates, retries, the file kept on a
 // failed staging, the offline-import tool and the window.
+#include "TcpProxy.h"
 #include "TestSupport.h"
 #include "console/pdks/BilgileriAlForm.h"
 #include "console/pdks/OfflineImport.h"
@@ -94,6 +95,10 @@ private slots:
     void undefinedFormatKeepsFile();
     void badFileContent();
     void tool();
+    void lostCommitOfStaging_data();
+    void lostCommitOfStaging();
+    void lostCommitOfABatch_data();
+    void lostCommitOfABatch();
     void window();
 };
 
@@ -420,6 +425,101 @@ void TestOffline::tool() {
     home.set(QStringLiteral("login"), QStringLiteral("port"), QStringLiteral("1"));
     QCOMPARE(run({}, &out, &err), 2);
     QVERIFY(out.isEmpty());
+}
+
+// The tool stages a file of 1,000 lines through a link cut at COMMIT. It deletes the file only when it
+// finds the staged rows after reconnecting; when it cannot look, it keeps the file and exits 1.
+void TestOffline::lostCommitOfStaging_data() {
+    QTest::addColumn<TcpProxy::Cut>("where");
+    QTest::addColumn<bool>("refuse"); // no new connection afterwards: nothing can be looked at
+    QTest::newRow("cut before") << TcpProxy::Cut::BeforeStatement << false;
+    QTest::newRow("cut after") << TcpProxy::Cut::AfterStatement << false;
+    QTest::newRow("cut before, server gone") << TcpProxy::Cut::BeforeStatement << true;
+    QTest::newRow("cut after, server gone") << TcpProxy::Cut::AfterStatement << true;
+}
+
+void TestOffline::lostCommitOfStaging() {
+    QFETCH(TcpProxy::Cut, where);
+    QFETCH(bool, refuse);
+    const bool committed = where == TcpProxy::Cut::AfterStatement;
+    TestDatabase db(QStringLiteral("offline"));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY(db.run(QString::fromUtf8(Site)));
+    TcpProxy relay(db.params().host, quint16(db.params().port));
+    TestHome home(db.params());
+    home.set(QStringLiteral("login"), QStringLiteral("port"), QString::number(relay.port()));
+    const QString path = home.file(QStringLiteral("Kq740.txt"));
+    QByteArray bytes;
+    for (int i = 0; i < 1000; ++i)
+        bytes += QStringLiteral("3,%1,1,2009/03/07,08:30\n")
+                     .arg(i % 2 ? QStringLiteral("0001234567") : QStringLiteral("K%1").arg(i))
+                     .toUtf8();
+    writeFile(path, bytes);
+
+    relay.cutAt("COMMIT", where, refuse);
+    QProcess tool;
+    tool.start(binDir() + QStringLiteral("/offline-import"),
+               {QStringLiteral("--format"), QStringLiteral("3")});
+    QVERIFY(tool.waitForFinished(60000));
+    const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+    const QString err = QString::fromUtf8(tool.readAllStandardError());
+    const int staged = db.count(QStringLiteral("hareket_tampon"));
+    const int imported = int(passages(db).size());
+    if (committed && !refuse) {
+        // Seen after reconnecting: done as if nothing had happened.
+        QCOMPARE(tool.exitCode(), 0);
+        QCOMPARE(out, QStringLiteral("Okunan Kayıt Sayısı : 1000\nHatalı Kayıt Sayısı : 500\n"));
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(imported, 500);
+        QCOMPARE(staged, 500);
+        return;
+    }
+    QCOMPARE(tool.exitCode(), 1);
+    QVERIFY(QFile::exists(path));
+    QVERIFY2(err.contains(QStringLiteral("dosya silinmedi")), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("sonucu bilinmiyor")) == refuse, qPrintable(err));
+    QCOMPARE(imported, 0);
+    QCOMPARE(staged, committed ? 1000 : 0);
+}
+
+// A batch of passages whose COMMIT loses its answer stops the import with the error; the staged rows of a
+// batch that did not make it are imported by the next run, and none twice.
+void TestOffline::lostCommitOfABatch_data() {
+    QTest::addColumn<TcpProxy::Cut>("where");
+    QTest::newRow("cut before") << TcpProxy::Cut::BeforeStatement;
+    QTest::newRow("cut after") << TcpProxy::Cut::AfterStatement;
+}
+
+void TestOffline::lostCommitOfABatch() {
+    QFETCH(TcpProxy::Cut, where);
+    TestDatabase db(QStringLiteral("offline"));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY(db.run(QString::fromUtf8(Site)));
+    QVERIFY(db.run(QStringLiteral("insert into hareket_tampon (kartno, cihaz, tarih, saat) values "
+                                  "('0001234567', 3, '2009-03-07', '08:00'), ('0000000777', 3, '2009-03-07', "
+                                  "'09:00')")));
+    TcpProxy relay(db.params().host, quint16(db.params().port));
+    ConnectionParams p = db.params();
+    p.port = relay.port();
+    Connection c(QStringLiteral("relayed"));
+    QVERIFY2(c.open(p), qPrintable(c.lastError()));
+    OfflineImport import(c);
+    const QString none = QDir::temp().filePath(QStringLiteral("no-such-record-file.txt"));
+
+    relay.cutAt("COMMIT", where);
+    OfflineImport::Result r = import.veritabaninaisle({1, none});
+    QVERIFY(!r.ok());
+    QVERIFY2(r.dbError.contains(QStringLiteral("sonucu bilinmiyor")), qPrintable(r.dbError));
+    QCOMPARE(r.imported, 0);
+    const int done = where == TcpProxy::Cut::AfterStatement ? 2 : 0;
+    QCOMPARE(passages(db).size(), done);
+    QCOMPARE(db.count(QStringLiteral("hareket_tampon")), 2 - done);
+
+    r = import.veritabaninaisle({1, none});
+    QVERIFY2(r.ok(), qPrintable(r.dbError));
+    QCOMPARE(r.imported, 2 - done);
+    QCOMPARE(passages(db).size(), 2);
+    QCOMPARE(db.count(QStringLiteral("hareket_tampon")), 0);
 }
 
 void TestOffline::window() {

@@ -1,9 +1,12 @@
 // The attendance (PDKS) link: the settings window and its second connection, and the synchronisation of
 // personnel run from the main window's command against an attendance database on the test server.
 #include "../shell/ShellFixture.h"
+#include "TcpProxy.h"
 #include "console/pdks/PdksAyarForm.h"
 #include "console/pdks/PdksCommands.h"
 #include "console/pdks/PersonelEsitle.h"
+#include "platform/db/AuditTrail.h"
+#include "platform/db/DbError.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,6 +48,8 @@ private slots:
     void settingsWindow();
     void synchronisation();
     void unreachableOrNotChosen();
+    void lostCommitOfABatch_data();
+    void lostCommitOfABatch();
 };
 
 void TestPdks::settingsWindow() {
@@ -259,6 +264,44 @@ void TestPdks::unreachableOrNotChosen() {
     QCOMPARE(f.ini(QStringLiteral("personelesitle"), QStringLiteral("kartno")), QStringLiteral("<none>"));
 
     QCOMPARE(dialogs.unanswered(), 0);
+}
+
+// A batch of persons (with its history record) whose COMMIT loses its answer fails the run: trying the rows
+// one by one, as after a refused row, could add them twice.
+void TestPdks::lostCommitOfABatch_data() {
+    QTest::addColumn<TcpProxy::Cut>("where");
+    QTest::newRow("cut before") << TcpProxy::Cut::BeforeStatement;
+    QTest::newRow("cut after") << TcpProxy::Cut::AfterStatement;
+}
+
+void TestPdks::lostCommitOfABatch() {
+    QFETCH(TcpProxy::Cut, where);
+    TestDatabase db(QStringLiteral("pdksl"));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    TestDatabase pdksDb(QStringLiteral("pdksr"), TestDatabase::Schema::Empty);
+    QVERIFY2(pdksDb.isReady(), qPrintable(pdksDb.error()));
+    QVERIFY(pdksDb.run(QString::fromUtf8(PdksSchema)));
+    TcpProxy relay(db.params().host, quint16(db.params().port));
+    ConnectionParams p = db.params();
+    p.port = relay.port();
+    Connection local(QStringLiteral("relayed"));
+    QVERIFY2(local.open(p), qPrintable(local.lastError()));
+    AuditTrail trail(local);
+    trail.setOperator(QStringLiteral("op"));
+
+    relay.cutAt("COMMIT", where);
+    PersonelEsitle esitle(local, pdksDb.admin());
+    try {
+        esitle.run(0);
+        QFAIL("a lost COMMIT passed as done");
+    } catch (const DbError& e) {
+        QVERIFY(e.outcomeUnknown());
+        QVERIFY2(e.message().contains(QStringLiteral("sonucu bilinmiyor")), qPrintable(e.message()));
+    }
+    QCOMPARE(relay.seen(), 1);
+    const int added = where == TcpProxy::Cut::AfterStatement ? 4 : 0;
+    QCOMPARE(db.count(QStringLiteral("personel_kartlari")), added);
+    QCOMPARE(db.count(QStringLiteral("islem_gecmisi")), added ? 1 : 0);
 }
 
 QTEST_MAIN(TestPdks)

@@ -1,6 +1,7 @@
 // Visits, their cards and door permissions, the visitor desk and the movement lists, through the real
 // windows and data module against the private server.
 #include "../shell/ShellFixture.h"
+#include "TcpProxy.h"
 #include "TestSupport.h"
 #include "console/data/Datalar.h"
 #include "console/reports/ReportModel.h"
@@ -395,6 +396,48 @@ private slots:
         QVERIFY(s.post());
         QCOMPARE(s.card(QStringLiteral("1001")), QStringLiteral("1,%1").arg(s.currentId()));
         QCOMPARE(s.db.count(QStringLiteral("z_kapiyetkileri")), 2);
+    }
+
+    // A save or a delete whose COMMIT loses its answer is reported as failed, with the outcome unknown;
+    // the visit, its card and its door rows are stored together or not at all.
+    void lostCommit_data() {
+        QTest::addColumn<bool>("remove");
+        QTest::addColumn<TcpProxy::Cut>("where");
+        QTest::newRow("save, cut before") << false << TcpProxy::Cut::BeforeStatement;
+        QTest::newRow("save, cut after") << false << TcpProxy::Cut::AfterStatement;
+        QTest::newRow("delete, cut before") << true << TcpProxy::Cut::BeforeStatement;
+        QTest::newRow("delete, cut after") << true << TcpProxy::Cut::AfterStatement;
+    }
+    void lostCommit() {
+        QFETCH(bool, remove);
+        QFETCH(TcpProxy::Cut, where);
+        Site s;
+        QVERIFY2(s.db.isReady(), qPrintable(s.db.error()));
+        TcpProxy relay(s.db.params().host, quint16(s.db.params().port));
+        ConnectionParams p = s.db.params();
+        p.port = relay.port();
+        QVERIFY2(s.dm->baglanti.open(p), qPrintable(s.dm->baglanti.lastError()));
+        ScriptedDialogs dlg;
+        if (remove)
+            s.savedVisit(QStringLiteral("I"), QStringLiteral("1001"));
+        else
+            s.newVisit(QStringLiteral("F"), QStringLiteral("333"), QStringLiteral("1001"));
+
+        relay.cutAt("COMMIT", where);
+        if (remove) {
+            dlg.answer(Dialogs::Yes);
+            s.in<QToolButton>(s.form, "navDelete")->click();
+        } else {
+            QVERIFY(!s.post());
+        }
+        QCOMPARE(dlg.last().icon, Dialogs::Icon::Critical);
+        QVERIFY2(dlg.last().text.contains(QStringLiteral("sonucu bilinmiyor")), qPrintable(dlg.last().text));
+        QCOMPARE(relay.seen(), 1);
+        // Saved: the visit, its bound card and its door rows; deleted: none of them.
+        const bool saved = remove != (where == TcpProxy::Cut::AfterStatement);
+        QCOMPARE(s.db.count(QStringLiteral("ziyaretci_kartlari")), saved ? 1 : 0);
+        QCOMPARE(s.db.count(QStringLiteral("z_kapiyetkileri")), saved ? 2 : 0);
+        QCOMPARE(s.card(QStringLiteral("1001")).startsWith(QLatin1String("1,")), saved);
     }
 
     void badTimesAreRefused_data() {

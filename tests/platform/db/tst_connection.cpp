@@ -1,6 +1,8 @@
 #include "TcpProxy.h"
 #include "TestSupport.h"
+#include "platform/db/DbError.h"
 #include "platform/db/SqlMonitor.h"
+#include "platform/db/Transaction.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -19,7 +21,8 @@ private slots:
         QVERIFY2(db->isReady(), qPrintable(db->error()));
         QVERIFY(
             db->run("create table t (id int unsigned not null auto_increment primary key, s text, b blob, "
-                    "n int, d date, tm time, dt datetime, f double);"));
+                    "n int, d date, tm time, dt datetime, f double);"
+                    "create table tx (n int not null primary key) engine=InnoDB;"));
     }
 
     void inlineBinds_data() {
@@ -200,6 +203,128 @@ private slots:
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.value(0, QStringLiteral("n")).toInt(), 5);
         QCOMPARE(c.sessions(), sessions + 1);
+    }
+
+    // The helper commits what its work did, and keeps nothing of work that throws or whose statement fails;
+    // an inner level joins the outer one, and an inner failure makes the whole transaction fail.
+    void transactionHelper_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QList<int>>("stored");
+        QTest::addColumn<QString>("error"); // what the caller gets, empty when it commits
+        QTest::newRow("commits") << 0 << QList<int>{1, 2} << QString();
+        QTest::newRow("work throws") << 1 << QList<int>{} << QStringLiteral("gave up");
+        QTest::newRow("statement fails") << 2 << QList<int>{} << QStringLiteral("Duplicate");
+        QTest::newRow("nested, both commit") << 3 << QList<int>{1, 2} << QString();
+        QTest::newRow("nested, inner fails") << 4 << QList<int>{} << QStringLiteral("inner step");
+    }
+    void transactionHelper() {
+        QFETCH(int, kind);
+        QFETCH(QList<int>, stored);
+        QFETCH(QString, error);
+        QVERIFY(db->run(QStringLiteral("delete from tx;")));
+        Connection& c = db->admin();
+        auto insert = [&](int n) {
+            const SqlResult r = c.exec(QStringLiteral("insert into tx (n) values (?)"), {n});
+            if (!r.ok) throw DbError::fromResult(r, QString());
+        };
+        QString caught;
+        try {
+            c.transaction([&] {
+                insert(1);
+                if (kind == 1) throw DbError(QStringLiteral("the work gave up"));
+                insert(kind == 2 ? 1 : 2);
+                if (kind == 3) c.transaction([&] { QVERIFY(c.inTransaction()); });
+                if (kind == 4) {
+                    try {
+                        Transaction inner(c);
+                        throw DbError(QStringLiteral("inner"));
+                    } catch (const DbError&) {
+                        // the caller goes on, but the outer commit must not keep the work
+                    }
+                }
+            });
+        } catch (const DbError& e) {
+            caught = e.message();
+            QVERIFY(!e.outcomeUnknown());
+        }
+        QVERIFY2(error.isEmpty() ? caught.isEmpty() : caught.contains(error), qPrintable(caught));
+        QVERIFY(!c.inTransaction());
+        QList<int> rows;
+        for (const QSqlRecord& r : c.exec(QStringLiteral("select n from tx order by n")).rows)
+            rows << r.value(0).toInt();
+        QCOMPARE(rows, stored);
+    }
+
+    // A link lost inside a transaction fails the statement and the commit, and nothing is sent again on a
+    // new session: the statement would run outside the transaction. The next statement reconnects.
+    void lostLinkInsideTransaction() {
+        QVERIFY(db->run(QStringLiteral("delete from tx;")));
+        TcpProxy relay(db->params().host, quint16(db->params().port));
+        ConnectionParams p = db->params();
+        p.port = relay.port();
+        Connection c(QStringLiteral("inside"));
+        QVERIFY2(c.open(p), qPrintable(c.lastError()));
+        relay.cutAt("insert into tx (n) values (2)", TcpProxy::Cut::BeforeStatement);
+        try {
+            c.transaction([&] {
+                QVERIFY(c.exec(QStringLiteral("insert into tx (n) values (1)")).ok);
+                const SqlResult r = c.exec(QStringLiteral("insert into tx (n) values (2)"));
+                QVERIFY(!r.ok);
+                QVERIFY(!c.exec(QStringLiteral("insert into tx (n) values (3)")).ok);
+            });
+            QFAIL("the transaction committed");
+        } catch (const DbError& e) {
+            QVERIFY2(!e.outcomeUnknown(), qPrintable(e.message())); // nothing was committed, surely
+        }
+        QCOMPARE(relay.seen(), 1);
+        QCOMPARE(db->count(QStringLiteral("tx")), 0);
+        QVERIFY(c.exec(QStringLiteral("insert into tx (n) values (4)")).ok);
+        QCOMPARE(db->count(QStringLiteral("tx")), 1);
+        QCOMPARE(c.reconnects(), 1);
+    }
+
+    // A COMMIT whose answer is lost is never sent again on a new session (where it would "succeed" with
+    // nothing to commit): the caller learns that the outcome is unknown, whether the server got it or not.
+    void lostCommit_data() {
+        QTest::addColumn<TcpProxy::Cut>("where");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("before the server has it") << TcpProxy::Cut::BeforeStatement << 0;
+        QTest::newRow("after the server ran it") << TcpProxy::Cut::AfterStatement << 1;
+    }
+    void lostCommit() {
+        QFETCH(TcpProxy::Cut, where);
+        QFETCH(int, stored);
+        QVERIFY(db->run(QStringLiteral("delete from tx;")));
+        TcpProxy relay(db->params().host, quint16(db->params().port));
+        ConnectionParams p = db->params();
+        p.port = relay.port();
+        Connection c(QStringLiteral("commit"));
+        QVERIFY2(c.open(p), qPrintable(c.lastError()));
+        relay.cutAt("COMMIT", where);
+        Transaction t(c);
+        QVERIFY(c.exec(QStringLiteral("insert into tx (n) values (1)")).ok);
+        const SqlResult r = t.tryCommit();
+        QVERIFY(!r.ok);
+        QVERIFY(r.outcomeUnknown);
+        QVERIFY2(r.error.contains(QStringLiteral("sonucu bilinmiyor")), qPrintable(r.error));
+        QVERIFY(!c.inTransaction());
+        QCOMPARE(relay.seen(), 1);
+        // The connection is usable again, on a new session; the server has what it committed.
+        const SqlResult n = c.exec(QStringLiteral("select count(*) from tx"));
+        QVERIFY2(n.ok, qPrintable(n.error));
+        QCOMPARE(n.rows.first().value(0).toInt(), stored);
+        QCOMPARE(relay.seen(), 1);
+
+        // The same through the throwing form.
+        relay.cutAt("COMMIT", where);
+        try {
+            c.transaction([&] { QVERIFY(c.exec(QStringLiteral("insert into tx (n) values (2)")).ok); });
+            QFAIL("a lost COMMIT passed as done");
+        } catch (const DbError& e) {
+            QVERIFY(e.outcomeUnknown());
+            QVERIFY(e.message().contains(QStringLiteral("sonucu bilinmiyor")));
+        }
+        QCOMPARE(db->count(QStringLiteral("tx")), 2 * stored);
     }
 
     void limitTakesANumber() {

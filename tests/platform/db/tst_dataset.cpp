@@ -1,3 +1,4 @@
+#include "TcpProxy.h"
 #include "TestSupport.h"
 #include "platform/db/AuditTrail.h"
 #include "platform/db/Dataset.h"
@@ -628,6 +629,68 @@ private slots:
         QCOMPARE(monitor.entries().size(), 2);
         QVERIFY(monitor.entries()[0].error.isEmpty());
         QVERIFY(monitor.lastError().contains(QLatin1String("nowhere")));
+    }
+
+    // A change whose COMMIT loses its answer: the caller hears that the outcome is unknown, and the dataset
+    // shows what the server holds, with the change and its history record both there or both missing.
+    void lostCommitOfAChange_data() {
+        QTest::addColumn<int>("change"); // 0 edit, 1 insert, 2 delete, 3 delete in a transaction, no history
+        QTest::addColumn<TcpProxy::Cut>("where");
+        const char* names[] = {"edit", "insert", "delete", "delete without history"};
+        for (int k = 0; k < 4; ++k) {
+            QTest::addRow("%s, cut before", names[k]) << k << TcpProxy::Cut::BeforeStatement;
+            QTest::addRow("%s, cut after", names[k]) << k << TcpProxy::Cut::AfterStatement;
+        }
+    }
+    void lostCommitOfAChange() {
+        QFETCH(int, change);
+        QFETCH(TcpProxy::Cut, where);
+        QVERIFY(db->run(QStringLiteral("delete from islem_gecmisi;")));
+        TcpProxy relay(db->params().host, quint16(db->params().port));
+        ConnectionParams p = db->params();
+        p.port = relay.port();
+        Connection c(QStringLiteral("relayed"));
+        QVERIFY2(c.open(p), qPrintable(c.lastError()));
+        AuditTrail trail(c);
+        if (change != 3) trail.setOperator(QStringLiteral("ayse"));
+        Dataset ds(c);
+        ds.setSql(QStringLiteral("select * from personel_kartlari order by kartno"));
+        ds.setDeleteInTransaction(change == 3);
+        ds.open();
+        QVERIFY(ds.locate(QStringLiteral("id"), 2));
+        if (change == 0) ds.edit();
+        if (change == 1) {
+            ds.append();
+            ds.setValue(QStringLiteral("kartno"), QStringLiteral("00099"));
+        }
+        if (change <= 1) ds.setValue(QStringLiteral("adi"), QStringLiteral("DEĞİŞTİ"));
+
+        relay.cutAt("COMMIT", where);
+        try {
+            if (change <= 1)
+                ds.post();
+            else
+                ds.remove();
+            QFAIL("a lost COMMIT passed as done");
+        } catch (const DbError& e) {
+            QVERIFY(e.outcomeUnknown());
+            QVERIFY2(e.message().contains(QStringLiteral("Kayıt sonucu bilinmiyor")),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(relay.seen(), 1);
+        const int done = where == TcpProxy::Cut::AfterStatement ? 1 : 0;
+        if (change <= 1)
+            QCOMPARE(db->count(QStringLiteral("personel_kartlari"), QStringLiteral("adi = 'DEĞİŞTİ'")), done);
+        else
+            QCOMPARE(db->count(QStringLiteral("personel_kartlari"), QStringLiteral("id = 2")), 1 - done);
+        QCOMPARE(db->count(QStringLiteral("islem_gecmisi")), change == 3 ? 0 : done);
+        // Read again: the window shows what the server holds.
+        QVERIFY(!ds.isEditing());
+        QStringList names;
+        for (const QSqlRecord& r :
+             db->admin().exec(QStringLiteral("select adi from personel_kartlari order by kartno")).rows)
+            names << r.value(0).toString();
+        QCOMPARE(column(ds, QStringLiteral("adi")), names);
     }
 
     void nestedTransactions() {

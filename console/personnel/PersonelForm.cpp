@@ -74,10 +74,9 @@ QString TPersonelForm::upper(const QString& text) {
 
 DatasetFilter TPersonelForm::searchFilter(const QString& text) {
     DatasetFilter f(DatasetFilter::Join::Or);
-    const QString pattern = text + QLatin1Char('%');
-    f.like(QStringLiteral("kartno"), pattern);
-    f.like(QStringLiteral("adi"), pattern);
-    f.like(QStringLiteral("soyadi"), pattern);
+    f.startsWith(QStringLiteral("kartno"), text);
+    f.startsWith(QStringLiteral("adi"), text);
+    f.startsWith(QStringLiteral("soyadi"), text);
     return f;
 }
 

@@ -3,6 +3,7 @@
 #include "console/reports/CheckCombo.h"
 #include "console/reports/PassageReports.h"
 #include "core/recording/TextFunctions.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/DatasetFilter.h"
 #include "platform/db/DbError.h"
@@ -63,7 +64,7 @@ bool PersonelSecimFilter::accepts(const QVariant& kartno, const QVariant& adi, c
     case Mode::Off:
         return true;
     case Mode::Search: {
-        const QString pattern = search + QLatin1Char('%');
+        const QString pattern = Connection::likePattern(search) + QLatin1Char('%');
         return DatasetFilter::likeMatch(card, pattern) || DatasetFilter::likeMatch(adi.toString(), pattern) ||
                DatasetFilter::likeMatch(soyadi.toString(), pattern);
     }

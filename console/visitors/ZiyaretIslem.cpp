@@ -433,8 +433,8 @@ QDate ZiyaretIslem::donemBaslangici(int donem, QDate bugun) {
 
 DatasetFilter ZiyaretIslem::kartfiltre(const QString& arama, const QString& hatirlanan) {
     DatasetFilter search(DatasetFilter::Join::Or);
-    search.like(QStringLiteral("kartno"), arama + QLatin1Char('%'));
-    search.like(QStringLiteral("id"), arama + QLatin1Char('%'));
+    search.startsWith(QStringLiteral("kartno"), arama);
+    search.startsWith(QStringLiteral("id"), arama);
     DatasetFilter usable(DatasetFilter::Join::Or);
     usable.equal(QStringLiteral("kartno"), hatirlanan);
     usable.equal(QStringLiteral("durum"), 0);
@@ -446,8 +446,8 @@ DatasetFilter ZiyaretIslem::kartfiltre(const QString& arama, const QString& hati
 
 DatasetFilter ZiyaretIslem::ziyaretciFiltre(const QString& text) {
     DatasetFilter f(DatasetFilter::Join::Or);
-    f.like(QStringLiteral("adisoyadi"), text + QLatin1Char('%'));
-    f.like(QStringLiteral("kimlikno"), text + QLatin1Char('%'));
+    f.startsWith(QStringLiteral("adisoyadi"), text);
+    f.startsWith(QStringLiteral("kimlikno"), text);
     return f;
 }
 

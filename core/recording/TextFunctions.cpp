@@ -9,7 +9,9 @@ QString tarih_yaz(const QDate& d) {
 }
 
 QString saat_yaz(const QTime& t) {
-    return QStringLiteral("%1:%2:00").arg(t.hour(), 2, 10, QLatin1Char('0')).arg(t.minute() % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2:00")
+        .arg(t.hour(), 2, 10, QLatin1Char('0'))
+        .arg(t.minute() % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString sayi_yaz(int width, int decimals, int padKind, bool zeroPad, double value) {
@@ -26,10 +28,8 @@ QString sayi_yaz(int width, int decimals, int padKind, bool zeroPad, double valu
         }
     }
     if (padKind == 1 || padKind == 2) {
-        if (text.size() > width)
-            return text.right(width);
-        if (padKind == 1)
-            return text.rightJustified(width, zeroPad ? QLatin1Char('0') : QLatin1Char(' '));
+        if (text.size() > width) return text.right(width);
+        if (padKind == 1) return text.rightJustified(width, zeroPad ? QLatin1Char('0') : QLatin1Char(' '));
         return text.leftJustified(width, QLatin1Char(' '));
     }
     return text;
@@ -52,8 +52,7 @@ QString hexkart_yaz(const QString& code, const QString& pad, int width) {
         weight *= 16;
     }
     QString text = QString::number(value);
-    if (text.size() > width)
-        return text.right(width);
+    if (text.size() > width) return text.right(width);
     const QChar padChar = pad.isEmpty() ? QLatin1Char(' ') : pad.at(0);
     return text.rightJustified(width, padChar);
 }
@@ -82,14 +81,12 @@ QStringList pieces(const QString& text, const QStringList& delimiters) {
                 break;
             }
         }
-        if (split)
-            continue;
+        if (split) continue;
         current += c;
         ++i;
     }
     // A trailing empty piece after a final delimiter does not count.
-    if (!current.isEmpty())
-        out << current;
+    if (!current.isEmpty()) out << current;
     return out;
 }
 
@@ -105,7 +102,9 @@ QString parca_al(const QString& text, const QString& d1, const QString& d2, int 
     return index >= 0 && index < p.size() ? p[index] : QString();
 }
 
-int parca_sayisi(const QString& text, const QString& delimiter) { return int(pieces(text, {delimiter}).size()); }
+int parca_sayisi(const QString& text, const QString& delimiter) {
+    return int(pieces(text, {delimiter}).size());
+}
 
 namespace {
 
@@ -118,15 +117,18 @@ QString cardDigits(const QString& digits, int width) {
 } // namespace
 
 QString kartno_yaz(qint64 enrolment, int width) {
-    if (enrolment < 0)
-        return Codes::unknownCardText();
+    if (enrolment < 0) return Codes::unknownCardText();
     return cardDigits(QString::number(enrolment), width);
 }
 
 QString kartno_yaz(const QString& enrolment, int width) {
+    // The text is read as an integer, -1 when it is not one: digits only, and a number beyond the
+    // integer's range is not one either, so it never lends its last digits to somebody's card.
     const QString t = enrolment.trimmed();
     if (t.isEmpty()) return Codes::unknownCardText();
     for (const QChar c : t)
         if (c < QLatin1Char('0') || c > QLatin1Char('9')) return Codes::unknownCardText();
-    return cardDigits(t, width);
+    bool ok = false;
+    const qint64 number = t.toLongLong(&ok, 10);
+    return ok ? kartno_yaz(number, width) : Codes::unknownCardText();
 }

@@ -24,5 +24,6 @@ int parca_sayisi(const QString& text, const QString& delimiter);
 // Card number text of a ZK enrolment number: its last KartNoUzunluk digits, zero-padded; "?????" for a
 // negative number. Exact integer and text arithmetic, never through a floating-point value.
 QString kartno_yaz(qint64 enrolment, int width);
-// Same for an enrolment number given as text, of any length: "?????" unless it is a non-negative integer.
+// Same for an enrolment number given as text: "?????" unless it is a non-negative integer of at most
+// 9223372036854775807 (leading zeros allowed); the one conversion of both ZK event forms.
 QString kartno_yaz(const QString& enrolment, int width);

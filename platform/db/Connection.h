@@ -153,6 +153,10 @@ public:
 
     // A double-quoted SQL literal with the value escaped, for the places where a statement text is built.
     static QString quoted(const QString& value);
+    // Typed text as a LIKE pattern that matches exactly that text: "%", "_" and the escape character "\"
+    // each escaped with "\" (the server's default LIKE escape, which DatasetFilter honours too). Append
+    // "%" for "starts with"; the pattern is then bound or quoted like any other value.
+    static QString likePattern(const QString& text);
     // A value as an SQL literal: numbers as numbers, NULL, dates and times quoted, bytes as a hex literal,
     // everything else an escaped double-quoted text.
     static QString literal(const QVariant& value);

@@ -1,5 +1,7 @@
 #include "platform/db/DatasetFilter.h"
 
+#include "platform/db/Connection.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -7,6 +9,10 @@
 DatasetFilter& DatasetFilter::add(const QString& field, FilterCondition::Op op, const QVariant& value) {
     m_conditions.append(FilterCondition{field, op, value});
     return *this;
+}
+
+DatasetFilter& DatasetFilter::startsWith(const QString& field, const QString& text) {
+    return like(field, Connection::likePattern(text) + QLatin1Char('%'));
 }
 
 DatasetFilter& DatasetFilter::range(const QString& field, const QVariant& from, const QVariant& to) {
@@ -112,7 +118,13 @@ bool likeAt(const QString& t, qsizetype ti, const QString& p, qsizetype pi) {
             return false;
         }
         if (ti >= t.size()) return false;
-        if (pc != QLatin1Char('_') && pc != t[ti]) return false;
+        if (pc == QLatin1Char('\\')) {
+            // An escaped character is literal; a trailing escape stands for itself.
+            if (pi + 1 < p.size()) ++pi;
+            if (p[pi] != t[ti]) return false;
+        } else if (pc != QLatin1Char('_') && pc != t[ti]) {
+            return false;
+        }
         ++ti;
         ++pi;
     }

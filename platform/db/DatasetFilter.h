@@ -14,7 +14,8 @@ struct FilterCondition {
 };
 
 // An in-memory row filter: conditions and nested groups joined by AND or OR. Text is compared without
-// regard to letter case; LIKE takes "%" (any run) and "_" (one character); ranges compare numbers as
+// regard to letter case; LIKE takes "%" (any run) and "_" (one character), and "\" makes the character
+// after it literal, as the server's LIKE does; ranges compare numbers as
 // numbers when both sides are numbers, everything else as text (dates as yyyy-MM-dd[ HH:mm:ss]).
 // An empty group restricts nothing.
 class DatasetFilter {
@@ -32,6 +33,8 @@ public:
     DatasetFilter& like(const QString& field, const QString& pattern) {
         return add(field, FilterCondition::Op::Like, pattern);
     }
+    // The field starts with typed text, its "%" and "_" taken literally (Connection::likePattern).
+    DatasetFilter& startsWith(const QString& field, const QString& text);
     // from <= field <= to.
     DatasetFilter& range(const QString& field, const QVariant& from, const QVariant& to);
     DatasetFilter& addGroup(const DatasetFilter& group);

@@ -41,11 +41,16 @@ private slots:
     void hexkart_yaz_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("0000ABCD") << "0000ABCD" << "0000043981";
-        QTest::newRow("00ABCDEF12") << "00ABCDEF12" << "2882400018";
-        QTest::newRow("only the last ten characters") << "1A2B3C4D5E6F" << "5695297135";
-        QTest::newRow("lower case") << "abcd" << "0000043981";
-        QTest::newRow("other characters count as 0") << "1G" << "0000000016";
+        QTest::newRow("0000ABCD") << "0000ABCD"
+                                  << "0000043981";
+        QTest::newRow("00ABCDEF12") << "00ABCDEF12"
+                                    << "2882400018";
+        QTest::newRow("only the last ten characters") << "1A2B3C4D5E6F"
+                                                      << "5695297135";
+        QTest::newRow("lower case") << "abcd"
+                                    << "0000043981";
+        QTest::newRow("other characters count as 0") << "1G"
+                                                     << "0000000016";
     }
     void hexkart_yaz() {
         QFETCH(QString, code);
@@ -63,32 +68,64 @@ private slots:
         // Line breaks split too: CR, LF and CRLF.
         QCOMPARE(parca_al(QStringLiteral("a\r\nb\rc\nd"), QStringLiteral(","), 3), QStringLiteral("d"));
         QCOMPARE(parca_sayisi(QStringLiteral("a\r\nb"), QStringLiteral(",")), 2);
-        QCOMPARE(parca_al(QStringLiteral("1;2|3"), QStringLiteral(";"), QStringLiteral("|"), 2), QStringLiteral("3"));
+        QCOMPARE(parca_al(QStringLiteral("1;2|3"), QStringLiteral(";"), QStringLiteral("|"), 2),
+                 QStringLiteral("3"));
     }
 
     void cardNumberText_data() {
         QTest::addColumn<QString>("enrolment");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("padded") << "123" << "00123";
-        QTest::newRow("cut") << "1234567" << "34567";
-        QTest::newRow("negative") << "-5" << "?????";
-        QTest::newRow("not a number") << "12a" << "?????";
-        QTest::newRow("empty") << "" << "?????";
-        QTest::newRow("quote") << "1'" << "?????";
-        QTest::newRow("fraction") << "12.5" << "?????";
-        QTest::newRow("exponent") << "1e5" << "?????";
-        QTest::newRow("sign") << "+123" << "?????";
+        QTest::newRow("padded") << "123"
+                                << "00123";
+        QTest::newRow("cut") << "1234567"
+                             << "34567";
+        QTest::newRow("negative") << "-5"
+                                  << "?????";
+        QTest::newRow("not a number") << "12a"
+                                      << "?????";
+        QTest::newRow("empty") << ""
+                               << "?????";
+        QTest::newRow("quote") << "1'"
+                               << "?????";
+        QTest::newRow("fraction") << "12.5"
+                                  << "?????";
+        QTest::newRow("exponent") << "1e5"
+                                  << "?????";
+        QTest::newRow("sign") << "+123"
+                              << "?????";
         QTest::newRow("arabic-indic digits") << QString::fromUtf8("١٢٣") << "?????";
-        QTest::newRow("blanks around") << " 123 " << "00123";
-        QTest::newRow("zero") << "0" << "00000";
+        QTest::newRow("blanks around") << " 123 "
+                                       << "00123";
+        QTest::newRow("zero") << "0"
+                              << "00000";
         // Numbers a double cannot hold exactly keep their last digits exactly.
-        QTest::newRow("16 digits") << "1234567890123457" << "23457";
-        QTest::newRow("2^53 + 1") << "9007199254740993" << "40993";
-        QTest::newRow("18 digits") << "999999999999999999" << "99999";
-        QTest::newRow("19 digits, int64 max") << "9223372036854775807" << "75807";
-        QTest::newRow("20 digits, beyond int64") << "18446744073709551617" << "51617";
-        QTest::newRow("20 digits, leading zeros") << "00000000000000000042" << "00042";
-        QTest::newRow("-0") << "-0" << "?????";
+        QTest::newRow("16 digits") << "1234567890123457"
+                                   << "23457";
+        QTest::newRow("2^53 + 1") << "9007199254740993"
+                                  << "40993";
+        QTest::newRow("18 digits") << "999999999999999999"
+                                   << "99999";
+        QTest::newRow("19 digits, int64 max") << "9223372036854775807"
+                                              << "75807";
+        QTest::newRow("2^31") << "2147483648"
+                              << "83648";
+        QTest::newRow("2^32") << "4294967296"
+                              << "67296";
+        // Beyond the integer's range the text is not a number: its last digits are nobody's card.
+        QTest::newRow("19 digits, int64 max + 1") << "9223372036854775808"
+                                                  << "?????";
+        QTest::newRow("20 digits, beyond int64") << "18446744073709551617"
+                                                 << "?????";
+        QTest::newRow("23 digits") << "99999999999999999999999"
+                                   << "?????";
+        QTest::newRow("23 digits, negative") << "-99999999999999999999999"
+                                             << "?????";
+        QTest::newRow("20 digits, leading zeros") << "00000000000000000042"
+                                                  << "00042";
+        QTest::newRow("30 digits, leading zeros") << "000000000009223372036854775807"
+                                                  << "75807";
+        QTest::newRow("-0") << "-0"
+                            << "?????";
     }
     void cardNumberText() {
         QFETCH(QString, enrolment);
@@ -101,9 +138,11 @@ private slots:
         QCOMPARE(kartno_yaz(qint64(-1), 5), QStringLiteral("?????"));
     }
 
-    // Other widths: KartNoUzunluk 10 keeps ten digits of a 20-digit number.
+    // Other widths: KartNoUzunluk 10 keeps ten digits of a 19-digit number; a 20-digit one is no number.
     void cardNumberWidths() {
-        QCOMPARE(kartno_yaz(QStringLiteral("12345678901234567890"), 10), QStringLiteral("1234567890"));
+        QCOMPARE(kartno_yaz(QStringLiteral("1234567890123456789"), 10), QStringLiteral("0123456789"));
+        QCOMPARE(kartno_yaz(QStringLiteral("12345678901234567890"), 10), QStringLiteral("?????"));
+        QCOMPARE(kartno_yaz(QStringLiteral("99999999999999999999999"), 16), QStringLiteral("?????"));
         QCOMPARE(kartno_yaz(QStringLiteral("9007199254740993"), 16), QStringLiteral("9007199254740993"));
         QCOMPARE(kartno_yaz(qint64(9007199254740993LL), 16), QStringLiteral("9007199254740993"));
         QCOMPARE(kartno_yaz(QStringLiteral("77"), 8), QStringLiteral("00000077"));

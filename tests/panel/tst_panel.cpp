@@ -631,6 +631,18 @@ void TestPanel::swipesAreDecidedAndAnswered() {
     QCOMPARE(
         db.count(QStringLiteral("HareketLogs"), QStringLiteral("kartno='999' and cihazno=1 and gecis_tip=1")),
         1);
+
+    // A 23-digit enrolment number is no number: "?????", not its last five digits (another card is swiped
+    // between, so the repeat filter does not hide it).
+    for (const char* enroll : {"999", "99999999999999999999999"}) {
+        sim.clearActions();
+        sim.command(QStringLiteral("swipe 1 %1").arg(QLatin1String(enroll)));
+        QVERIFY(waitForAction(sim, 1, QStringLiteral("screen-normal")));
+    }
+    QCOMPARE(db.count(QStringLiteral("hareketler"), QStringLiteral("kartno='????"
+                                                                   "?'")),
+             2);
+    QCOMPARE(db.count(QStringLiteral("hareketler"), QStringLiteral("kartno='99999'")), 0);
     QVERIFY(panel.dialogs.records().isEmpty());
     QVERIFY(panel.shutDown());
 }

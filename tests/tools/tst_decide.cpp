@@ -34,7 +34,8 @@ private slots:
         QVERIFY(db->run("insert into cihazlar (cihazno, giris_cikis, kapi_grubu) values (1, 1, 0);"
                         "insert into gruplar (id, grup_adi) values (1, 'G');"
                         "insert into kapi_yetkileri (cihazno, herzamanyetki, grup_id) values (1, 1, 1);"
-                        "insert into personel_kartlari (id, kartno, adi, soyadi, grup_kod) values (7, '00007', 'ÖZGE', 'IŞIK', 1);"));
+                        "insert into personel_kartlari (id, kartno, adi, soyadi, grup_kod) values (7, "
+                        "'00007', 'ÖZGE', 'IŞIK', 1);"));
     }
 
     void jsonLinesFromStdin() {
@@ -65,16 +66,36 @@ private slots:
         // A card text that looks like SQL is an unknown card, recorded as received.
         const QJsonObject third = QJsonDocument::fromJson(lines[2]).object();
         QCOMPARE(third.value("movement").toObject().value("durummesaj").toInt(), 5);
-        QCOMPARE(third.value("movement").toObject().value("kartno").toString(), QStringLiteral("X\"';drop/**/table/**/cihazlar;--\\"));
+        QCOMPARE(third.value("movement").toObject().value("kartno").toString(),
+                 QStringLiteral("X\"';drop/**/table/**/cihazlar;--\\"));
         QCOMPARE(db->count("cihazlar"), 1);
     }
 
     void readableOutput() {
-        const Run r = decide({QStringLiteral("--panel"), QStringLiteral("--at"), QStringLiteral("2026-03-03 09:00:00"),
-                              QStringLiteral("00007"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("0")});
+        const Run r =
+            decide({QStringLiteral("--panel"), QStringLiteral("--at"), QStringLiteral("2026-03-03 09:00:00"),
+                    QStringLiteral("00007"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("0")});
         QCOMPARE(r.status, 0);
         QVERIFY(r.out.contains("outcome 1"));
         QVERIFY(r.out.contains("open"));
+    }
+
+    // A negative number is a value, not an option; after "--" every word is a value.
+    void positionalValues_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("card");
+        QTest::newRow("STATE -1 for none") << QStringList{"00007", "1", "2", "-1"} << "00007";
+        QTest::newRow("negative DEVICE") << QStringList{"00007", "-4", "2", "0"} << "00007";
+        QTest::newRow("card after --") << QStringList{"--", "-X", "1", "2", "-1"} << "-X";
+        QTest::newRow("option name after --") << QStringList{"--", "--panel", "1", "2", "0"} << "--panel";
+    }
+    void positionalValues() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, card);
+        const Run r = decide(QStringList{"--json", "--at", "2026-03-05 09:00:00"} + args);
+        QVERIFY2(r.status == 0, r.err.constData());
+        const QJsonObject o = QJsonDocument::fromJson(r.out.trimmed()).object();
+        QCOMPARE(o.value("movement").toObject().value("kartno").toString(), card);
     }
 
     void badArguments_data() {
@@ -100,9 +121,11 @@ private slots:
     }
     void help() {
         QFETCH(QString, option);
-        const Run r = decide({option, QStringLiteral("00007"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("0")});
+        const Run r = decide(
+            {option, QStringLiteral("00007"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("0")});
         QCOMPARE(r.status, 0);
         QVERIFY(r.out.startsWith("usage: decide"));
+        QVERIFY(r.out.endsWith("  -h, --help  this text\n"));
         QVERIFY(r.err.isEmpty());
         QCOMPARE(db->count("hareketler", "kartno='-h'"), 0);
     }
@@ -112,8 +135,7 @@ private slots:
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString& key : env.keys())
-            if (key.startsWith(QLatin1String("VELTRANA_TEST_DB_")))
-                env.remove(key);
+            if (key.startsWith(QLatin1String("VELTRANA_TEST_DB_"))) env.remove(key);
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(BENCH_ENGINE), {QStringLiteral("--quick")});
         QVERIFY(p.waitForFinished(30000));
@@ -124,9 +146,11 @@ private slots:
     void unreachableDatabase() {
         TestHome other(db->params());
         other.set(QStringLiteral("login"), QStringLiteral("port"), QStringLiteral("1"));
-        const Run r = decide({QStringLiteral("00007"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("0")});
+        const Run r =
+            decide({QStringLiteral("00007"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("0")});
         QCOMPARE(r.status, 2);
-        QVERIFY2(r.err.contains(QStringLiteral("127.0.0.1:1/%1").arg(db->name()).toUtf8()), r.err.constData());
+        QVERIFY2(r.err.contains(QStringLiteral("127.0.0.1:1/%1").arg(db->name()).toUtf8()),
+                 r.err.constData());
         QCOMPARE(r.err.count('\n'), 1);
     }
 
@@ -134,8 +158,9 @@ private slots:
     // door stays shut and the passage already written is marked refused with outcome 30.
     void consoleRaise() {
         QVERIFY(db->run("rename table hareketler to hareketler_x;"));
-        const Run r = decide({QStringLiteral("--json"), QStringLiteral("--at"), QStringLiteral("2026-03-04 09:00:00"),
-                              QStringLiteral("00007"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("0")});
+        const Run r =
+            decide({QStringLiteral("--json"), QStringLiteral("--at"), QStringLiteral("2026-03-04 09:00:00"),
+                    QStringLiteral("00007"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("0")});
         QVERIFY(db->run("rename table hareketler_x to hareketler;"));
         QCOMPARE(r.status, 1);
         const QJsonObject o = QJsonDocument::fromJson(r.out.trimmed()).object();

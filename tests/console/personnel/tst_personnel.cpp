@@ -531,6 +531,10 @@ private slots:
         QTest::newRow("dotless small") << "ısm" << QStringList{"AY500"};
         QTest::newRow("last name") << "çel" << QStringList{"00104"};
         QTest::newRow("inside only") << "MET" << QStringList();
+        // LIKE's wildcards are typed text like any other.
+        QTest::newRow("underscore") << "_" << QStringList();
+        QTest::newRow("card and underscore") << "0010_" << QStringList();
+        QTest::newRow("percent") << "%" << QStringList();
     }
     void search() {
         QFETCH(QString, text);

@@ -705,6 +705,8 @@ private slots:
                                                         << "(\"1\",\"2\",\"5\")";
         QTest::addRow("search ignores case") << QString() << QString() << QList<int>{} << "DEN"
                                              << "(\"4\")";
+        QTest::addRow("search takes _ as typed") << QString() << QString() << QList<int>{} << "_"
+                                                 << "(\"\")";
     }
     void pickerFilters() {
         QFETCH(QString, fromCard);

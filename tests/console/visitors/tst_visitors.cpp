@@ -330,6 +330,7 @@ private slots:
         QTest::newRow("card number start") << QStringLiteral("10") << QStringList{"1001", "1002"};
         QTest::newRow("card code start") << QStringLiteral("3") << QStringList{"2001"};
         QTest::newRow("nothing") << QStringLiteral("9") << QStringList{};
+        QTest::newRow("wildcards as typed") << QStringLiteral("1_") << QStringList{};
     }
     void cardPickerListsFreeCardsAndTheVisitsOwn() {
         QFETCH(QString, search);

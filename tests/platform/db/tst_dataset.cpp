@@ -504,6 +504,42 @@ private slots:
         QCOMPARE(ds.rowCount(), expected.size());
     }
 
+    // Typed text as a "starts with" pattern: its wildcards and escape character are literal, in memory
+    // exactly as on the server.
+    void typedTextInLike_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("underscore is no wildcard") << "P0001"
+                                                   << "P000_" << false;
+        QTest::newRow("underscore itself") << "P000_1"
+                                           << "P000_" << true;
+        QTest::newRow("percent is no wildcard") << "500"
+                                                << "50%" << false;
+        QTest::newRow("percent itself") << "50%off"
+                                        << "50%" << true;
+        QTest::newRow("backslash itself") << "a\\b"
+                                          << "a\\" << true;
+        QTest::newRow("backslash is no escape") << "a_"
+                                                << "a\\_" << false;
+        QTest::newRow("backslash and percent") << "a\\%x"
+                                               << "a\\%" << true;
+        QTest::newRow("nothing typed") << "x"
+                                       << "" << true;
+    }
+    void typedTextInLike() {
+        QFETCH(QString, text);
+        QFETCH(QString, typed);
+        QFETCH(bool, matches);
+        DatasetFilter f;
+        f.startsWith(QStringLiteral("f"), typed);
+        QCOMPARE(f.matches([&](const QString&) { return QVariant(text); }), matches);
+        const SqlResult r = conn->exec(QStringLiteral("select ? like ?"),
+                                       {text, Connection::likePattern(typed) + QLatin1Char('%')});
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.rows.first().value(0).toInt() == 1, matches);
+    }
+
     void filterKeepsCurrentRowAndHidesPostedMisfit() {
         Dataset ds(*conn);
         ds.setSql(QStringLiteral("select * from personel_kartlari order by kartno"));

@@ -24,6 +24,16 @@ const char* weekdayColumn(const QDate& d) {
     return columns[d.dayOfWeek() - 1];
 }
 
+// What tells the movement row a decision wrote, should the answer to its insert be lost.
+EngineSql::Keys movementKeys(int device, const QString& date, const QString& time, int permission,
+                             int outcome) {
+    return {{QStringLiteral("cihaz"), device},
+            {QStringLiteral("tarih"), date},
+            {QStringLiteral("saat"), time},
+            {QStringLiteral("gecisdurum"), permission},
+            {QStringLiteral("durummesaj"), outcome}};
+}
+
 // A stored date ends employment only when it is a real date (day count of 10 or more).
 bool isRealDate(const QDate& d) { return d.isValid() && QDate(1899, 12, 30).daysTo(d) >= 10; }
 
@@ -385,12 +395,18 @@ void GecisKontrol::personel_kaydet(Call& c, int personId, const QString& name, i
     m_trace.planType = planType;
     m_trace.planId = planId;
     if (permission == Codes::Allowed || m_settings.izinsizlerikaydet) {
-        const SqlResult r = c.sql->command(
-            QStringLiteral("insert into personel_giriscikis (id, personel_id, tarih, saat, giris_izin, cihaz, kapi, "
-                           "giris_cikis, girisplan_tip, girisplan_id, ellegiris, mesaj, gecis_tip )values(\"\", ?, ?, "
-                           "?, ?, ?, ?, ?, ?, ?, ?, ?, ? )"),
-            {personId, c.dateText, c.timeText, permission, c.device, c.doorGroup, c.direction, planType, planId, 0,
-             outcome, c.verifyIndex});
+        const SqlResult r = c.sql->insert(
+            QStringLiteral("personel_giriscikis"),
+            QStringLiteral(
+                "insert into personel_giriscikis (id, personel_id, tarih, saat, giris_izin, cihaz, kapi, "
+                "giris_cikis, girisplan_tip, girisplan_id, ellegiris, mesaj, gecis_tip )values(\"\", ?, ?, "
+                "?, ?, ?, ?, ?, ?, ?, ?, ?, ? )"),
+            {personId, c.dateText, c.timeText, permission, c.device, c.doorGroup, c.direction, planType,
+             planId, 0, outcome, c.verifyIndex},
+            {{QStringLiteral("personel_id"), personId},
+             {QStringLiteral("cihaz"), c.device},
+             {QStringLiteral("tarih"), c.dateText},
+             {QStringLiteral("saat"), c.timeText}});
         if (r.ok) {
             m_trace.passageTable = QStringLiteral("personel_giriscikis");
             m_trace.passageId = r.lastInsertId;
@@ -415,12 +431,18 @@ void GecisKontrol::ziyaretci_kaydet(Call& c, int visitId, int visitorId, const Q
     m_trace.outcome = outcome;
     m_trace.permission = permission;
     if (permission == Codes::Allowed || m_settings.izinsizlerikaydet) {
-        const SqlResult r = c.sql->command(
-            QStringLiteral("insert into ziyaretci_giriscikis (id, ziyaret_id, ziyaretci_id, kartno, tarih, saat, "
-                           "ellegiris, giris_izin, cihaz, kapi, mesaj, giris_cikis) values(\"\", ?, ?, ?, ?, ?, ?, ?, "
-                           "?, ?, ?, ? )"),
-            {visitId, visitorId, c.card, c.dateText, c.timeText, 0, permission, c.device, c.doorGroup, outcome,
-             c.direction});
+        const SqlResult r = c.sql->insert(
+            QStringLiteral("ziyaretci_giriscikis"),
+            QStringLiteral(
+                "insert into ziyaretci_giriscikis (id, ziyaret_id, ziyaretci_id, kartno, tarih, saat, "
+                "ellegiris, giris_izin, cihaz, kapi, mesaj, giris_cikis) values(\"\", ?, ?, ?, ?, ?, ?, ?, "
+                "?, ?, ?, ? )"),
+            {visitId, visitorId, c.card, c.dateText, c.timeText, 0, permission, c.device, c.doorGroup,
+             outcome, c.direction},
+            {{QStringLiteral("ziyaret_id"), visitId},
+             {QStringLiteral("cihaz"), c.device},
+             {QStringLiteral("tarih"), c.dateText},
+             {QStringLiteral("saat"), c.timeText}});
         if (r.ok) {
             m_trace.passageTable = QStringLiteral("ziyaretci_giriscikis");
             m_trace.passageId = r.lastInsertId;
@@ -442,20 +464,26 @@ void GecisKontrol::tanimsiz_kaydet(Call& c, const QString& name, int outcome) {
     m_trace.outcome = outcome;
     m_trace.permission = Codes::Refused;
     m_trace.planId = -1;
-    const SqlResult r = c.sql->command(
-        QStringLiteral("insert into hareketler (id, kartno, isim, tarih, saat, cihaz, gecisdurum, durummesaj)  values "
-                       "(\"\" , ? , ?, ?, ?, ?, ?, ? )"),
-        {c.card, name, c.dateText, c.timeText, c.device, Codes::Refused, outcome});
+    const SqlResult r = c.sql->insert(
+        QStringLiteral("hareketler"),
+        QStringLiteral(
+            "insert into hareketler (id, kartno, isim, tarih, saat, cihaz, gecisdurum, durummesaj)  values "
+            "(\"\" , ? , ?, ?, ?, ?, ?, ? )"),
+        {c.card, name, c.dateText, c.timeText, c.device, Codes::Refused, outcome},
+        movementKeys(c.device, c.dateText, c.timeText, Codes::Refused, outcome));
     if (r.ok)
         m_trace.movementId = r.lastInsertId;
     finish(c, Codes::Refused, outcome, name);
 }
 
 void GecisKontrol::insertMovement(Call& c, const QString& name, int permission, int outcome, int verifyIndex) {
-    const SqlResult r = c.sql->command(
+    const SqlResult r = c.sql->insert(
+        QStringLiteral("hareketler"),
         QStringLiteral("insert into hareketler (id, kartno, isim, tarih, saat, kapi_id, cihaz, gecisdurum,  "
                        "durummesaj, giris_cikis, gecis_tip)  values (\"\" , ? , ?, ?, ?, ?, ?, ?, ?, ?, ? )"),
-        {c.card, name, c.dateText, c.timeText, c.doorGroup, c.device, permission, outcome, c.direction, verifyIndex});
+        {c.card, name, c.dateText, c.timeText, c.doorGroup, c.device, permission, outcome, c.direction,
+         verifyIndex},
+        movementKeys(c.device, c.dateText, c.timeText, permission, outcome));
     if (r.ok) {
         m_trace.movementId = r.lastInsertId;
         if (permission == Codes::Allowed)
@@ -489,7 +517,7 @@ void GecisKontrol::downgrade(EngineSql& sql, const QList<GrantedRow>& rows) {
         if (!movement && w.table != QLatin1String("personel_giriscikis") &&
             w.table != QLatin1String("ziyaretci_giriscikis"))
             continue;
-        sql.command(movement ? QStringLiteral("update hareketler set gecisdurum=?, durummesaj=? where id=?")
+        sql.rewrite(movement ? QStringLiteral("update hareketler set gecisdurum=?, durummesaj=? where id=?")
                              : QStringLiteral("update %1 set giris_izin=?, mesaj=? where id=?").arg(w.table),
                     {int(Codes::Refused), int(Codes::Other), w.id});
     }

@@ -14,27 +14,90 @@ QString renderSql(const QString& sql, const QVariantList& binds) {
     return Connection::inlineBinds(sql, binds, &text) ? text : sql;
 }
 
+// ---- both ---------------------------------------------------------------------------------------
+
+SqlResult EngineSql::insert(const QString& table, const QString& sql, const QVariantList& binds,
+                            const Keys& keys) {
+    auto last = m_lastIds.find(table);
+    if (last == m_lastIds.end()) {
+        // The first write here: what is there already is not this object's, whatever it holds.
+        const SqlResult top = m_db.exec(QStringLiteral("select coalesce(max(id), 0) from %1").arg(table));
+        if (top.ok && !top.isEmpty())
+            last = m_lastIds.emplace(table, top.rows.first().value(0).toLongLong()).first;
+    }
+    SqlResult r = m_db.exec(sql, binds);
+    if (!r.ok && r.outcomeUnknown && last != m_lastIds.end()) {
+        const SqlResult found = lookUp(table, keys, last->second);
+        if (found.ok && !found.isEmpty()) {
+            qCWarning(lcEngineSql).noquote()
+                << "the answer to an insert into" << table << "was lost; the row is stored, id"
+                << found.rows.first().value(0);
+            r = SqlResult();
+            r.ok = true;
+            r.rowsAffected = 1;
+            r.lastInsertId = found.rows.first().value(0);
+        } else if (found.ok) {
+            qCWarning(lcEngineSql).noquote()
+                << "the answer to an insert into" << table << "was lost; the row is not stored";
+            r.outcomeUnknown = false;
+        }
+    }
+    if (r.ok) {
+        const qint64 id = r.lastInsertId.toLongLong();
+        if (last == m_lastIds.end())
+            m_lastIds.emplace(table, id);
+        else
+            last->second = qMax(last->second, id);
+        return r;
+    }
+    failed(sql, binds, r);
+    return r;
+}
+
+SqlResult EngineSql::lookUp(const QString& table, const Keys& keys, qint64 after) {
+    QString where;
+    QVariantList values;
+    for (const auto& [column, value] : keys) {
+        where += QStringLiteral("%1=? and ").arg(column);
+        values << value;
+    }
+    values << after;
+    // Only the engine's own table and column names go into the text.
+    return m_db.exec(
+        QStringLiteral("select id from %1 where %2id>? order by id desc limit 1 lock in share mode")
+            .arg(table, where),
+        values);
+}
+
+SqlResult EngineSql::rewrite(const QString& sql, const QVariantList& binds) {
+    SqlResult r = m_db.exec(sql, binds);
+    if (!r.ok && r.outcomeUnknown) r = m_db.exec(sql, binds);
+    if (!r.ok) failed(sql, binds, r);
+    return r;
+}
+
 // ---- console ------------------------------------------------------------------------------------
+
+void ConsoleSql::failed(const QString& sql, const QVariantList& binds, const SqlResult& r) {
+    ++m_failures;
+    throw SqlError::fromResult(r, renderSql(sql, binds));
+}
 
 SqlResult ConsoleSql::query(const QString& sql, const QVariantList& binds) {
     SqlResult r = m_db.exec(sql, binds);
-    if (!r.ok) {
-        ++m_failures;
-        throw SqlError(r.error, r.errorNumber, renderSql(sql, binds));
-    }
+    if (!r.ok) failed(sql, binds, r);
     return r;
 }
 
 int ConsoleSql::count(const QString& sql, const QVariantList& binds) {
     const SqlResult r = m_db.execCount(sql, binds);
-    if (!r.ok) {
-        ++m_failures;
-        throw SqlError(r.error, r.errorNumber, renderSql(sql, binds));
-    }
+    if (!r.ok) failed(sql, binds, r);
     return r.numRows;
 }
 
-SqlResult ConsoleSql::command(const QString& sql, const QVariantList& binds) { return query(sql, binds); }
+SqlResult ConsoleSql::command(const QString& sql, const QVariantList& binds) {
+    return query(sql, binds);
+}
 
 // ---- panel --------------------------------------------------------------------------------------
 
@@ -66,34 +129,32 @@ void sql_hata_yaz(const QString& sqlText, int errorNumber) {
 }
 
 PanelSql::PanelSql(Connection& db, int cihazno)
-    : m_db(db), m_queryName(QStringLiteral("CihazIslemTable%1").arg(cihazno)),
+    : EngineSql(db), m_queryName(QStringLiteral("CihazIslemTable%1").arg(cihazno)),
       m_runnerName(QStringLiteral("CihazIslemSCR%1").arg(cihazno)) {}
+
+void PanelSql::failed(const QString& sql, const QVariantList& binds, const SqlResult& r) {
+    ++m_failures;
+    m_lastError = r.errorNumber;
+    sql_hata_yaz(renderSql(sql, binds), r.errorNumber);
+}
 
 int PanelSql::sorgu_ac(const QString& sql, const QVariantList& binds, SqlResult* out) {
     m_lastError = 0;
     SqlResult r = m_db.exec(sql, binds);
     if (!r.ok) {
-        ++m_failures;
-        m_lastError = r.errorNumber;
-        sql_hata_yaz(renderSql(sql, binds), r.errorNumber);
-        if (out)
-            *out = r;
+        failed(sql, binds, r);
+        if (out) *out = r;
         return -1;
     }
     const int n = r.numRows;
-    if (out)
-        *out = std::move(r);
+    if (out) *out = std::move(r);
     return n;
 }
 
 SqlResult PanelSql::komut_calistir(const QString& sql, const QVariantList& binds) {
     m_lastError = 0;
     SqlResult r = m_db.exec(sql, binds);
-    if (!r.ok) {
-        ++m_failures;
-        m_lastError = r.errorNumber;
-        sql_hata_yaz(renderSql(sql, binds), r.errorNumber);
-    }
+    if (!r.ok) failed(sql, binds, r);
     return r;
 }
 
@@ -107,12 +168,12 @@ int PanelSql::count(const QString& sql, const QVariantList& binds) {
     m_lastError = 0;
     const SqlResult r = m_db.execCount(sql, binds);
     if (!r.ok) {
-        ++m_failures;
-        m_lastError = r.errorNumber;
-        sql_hata_yaz(renderSql(sql, binds), r.errorNumber);
+        failed(sql, binds, r);
         return -1;
     }
     return r.numRows;
 }
 
-SqlResult PanelSql::command(const QString& sql, const QVariantList& binds) { return komut_calistir(sql, binds); }
+SqlResult PanelSql::command(const QString& sql, const QVariantList& binds) {
+    return komut_calistir(sql, binds);
+}

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <mysql.h>
+#include <poll.h>
 
 Q_LOGGING_CATEGORY(lcDb, "veltrana.db")
 
@@ -229,14 +230,47 @@ RawColumn::Kind rawKind(const MYSQL_FIELD& f) {
 
 } // namespace
 
-bool Connection::runRaw(const QString& text, const RawReader& raw, SqlResult& r) {
+MYSQL* Connection::clientHandle() const {
     const QVariant handle = database().driver() ? database().driver()->handle() : QVariant();
-    MYSQL* mysql = nullptr;
     // The type's name depends on how the driver's build spelled it.
     if (handle.isValid() &&
         (qstrcmp(handle.typeName(), "MYSQL*") == 0 || qstrcmp(handle.typeName(), "st_mysql*") == 0))
-        mysql = *static_cast<MYSQL* const*>(handle.constData());
+        return *static_cast<MYSQL* const*>(handle.constData());
+    return nullptr;
+}
+
+bool Connection::closedByServer() const {
+    MYSQL* mysql = clientHandle();
+    if (!mysql) return false;
+    const int fd = int(mysql_get_socket(mysql));
+    if (fd < 0) return false;
+    // Between statements the server sends nothing; a closed or reset socket shows at once, without a round
+    // trip. Data alone is not taken as an end (an encrypted link may carry the server's session tickets).
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+    return (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+bool Connection::isRepeatable(const QString& sql) {
+    // Statements that change nothing stored: running one twice is the same as once. Anything else counts as
+    // a write, to be safe.
+    qsizetype i = 0;
+    while (i < sql.size() && (sql[i].isSpace() || sql[i] == QLatin1Char('(')))
+        ++i;
+    qsizetype end = i;
+    while (end < sql.size() && sql[end].isLetter())
+        ++end;
+    const QString word = sql.mid(i, end - i).toLower();
+    static const QStringList reads{
+        QStringLiteral("select"),  QStringLiteral("show"), QStringLiteral("describe"), QStringLiteral("desc"),
+        QStringLiteral("explain"), QStringLiteral("set"),  QStringLiteral("start")};
+    return reads.contains(word);
+}
+
+bool Connection::runRaw(const QString& text, const RawReader& raw, SqlResult& r) {
+    MYSQL* mysql = clientHandle();
     if (!mysql) {
+        const QVariant handle = database().driver() ? database().driver()->handle() : QVariant();
         r.error = QStringLiteral("the database driver gives no MySQL connection to read from (%1)")
                       .arg(QString::fromLatin1(handle.typeName()));
         return false;
@@ -289,6 +323,12 @@ SqlResult Connection::run(const QString& sql, const QVariantList& binds, bool fe
         return r;
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
+        if (isOpen() && closedByServer()) {
+            // The server ended the session while it was idle (restart, kill, idle timeout). Nothing of this
+            // statement has gone out yet, so it may run on a new session like any other.
+            qCInfo(lcDb).noquote() << "connection to" << m_params.describe() << "was closed by the server";
+            close();
+        }
         if (!isOpen()) {
             if (m_transactionDepth > 0) {
                 // A new session would run the statement outside the transaction.
@@ -325,31 +365,36 @@ SqlResult Connection::run(const QString& sql, const QVariantList& binds, bool fe
         took.start();
         r = SqlResult();
         if (raw ? runRaw(text, *raw, r) : runQuery(text, fetchRows, sink, r)) break;
-        if (m_transactionDepth > 0 && (isConnectionLost(r.errorNumber) || !database().isOpen())) {
+        const bool lost = isConnectionLost(r.errorNumber) || !database().isOpen();
+        if (m_transactionDepth > 0 && lost) {
             // The server rolled the transaction back with the link; retrying would run outside it.
             m_transactionFailed = true;
             close();
             break;
         }
-        if (isConnectionLost(r.errorNumber) &&
-            took.elapsed() >= qint64(qMin(m_timeouts.readSeconds, m_timeouts.writeSeconds)) * 1000 - 100) {
+        if (!lost) break;
+        close();
+        const bool hung =
+            took.elapsed() >= qint64(qMin(m_timeouts.readSeconds, m_timeouts.writeSeconds)) * 1000 - 100;
+        if (hung) {
             // The server did not answer within the timeout: it hangs. Retrying would wait as long again.
             qCWarning(lcDb).noquote()
                 << "no answer from" << m_params.describe() << "within" << took.elapsed() << "ms:" << r.error;
             m_lastError = r.error;
-            close();
             startBackoff();
+        }
+        if (r.errorNumber != ServerGone && !isRepeatable(sql)) {
+            // The text went out: the server may have run it before the link went, and running it again
+            // would write twice. Only the caller can find out what is stored.
+            qCWarning(lcDb).noquote() << "statement on" << m_params.describe()
+                                      << "lost its answer, not sent again:" << r.error << "|" << sql;
+            r.outcomeUnknown = true;
+            r.error = outcomeUnknownText(r.error);
             break;
         }
-        if (attempt == 0 && (isConnectionLost(r.errorNumber) || !database().isOpen())) {
-            close();
-            // Rows already handed over would be handed over twice: the next statement reconnects instead.
-            if (r.numRows > 0) break;
-            qCInfo(lcDb).noquote() << "connection to" << m_params.describe()
-                                   << "lost, reconnecting:" << r.error;
-            continue;
-        }
-        break;
+        // Rows already handed over would be handed over twice: the next statement reconnects instead.
+        if (hung || attempt > 0 || r.numRows > 0) break;
+        qCInfo(lcDb).noquote() << "connection to" << m_params.describe() << "lost, reconnecting:" << r.error;
     }
     notifyMonitors(sql, r.ok ? QString() : r.error);
     if (!r.ok) qCDebug(lcDb).noquote() << "statement failed:" << r.error << "|" << sql;

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+struct st_mysql;
+
 struct ConnectionParams {
     QString host = QStringLiteral("localhost");
     int port = 3306;
@@ -28,9 +30,10 @@ struct SqlResult {
     bool ok = false;
     QString error;       // server's message (empty on success)
     int errorNumber = 0; // server's error number, 0 when the failure did not come from the server
-    // The link went while COMMIT was on its way or its answer was: the transaction may or may not be stored.
+    // The link went while COMMIT, or a write outside a transaction, was on its way or its answer was: what
+    // it stores may or may not be stored.
     bool outcomeUnknown = false;
-    int numRows = 0;     // rows returned by a query
+    int numRows = 0; // rows returned by a query
     int rowsAffected = -1;
     QVariant lastInsertId;
     QList<QSqlRecord> rows;
@@ -110,8 +113,11 @@ public:
     QSqlDatabase database() const;
     QString name() const { return m_name; }
 
-    // Runs one statement with its values bound in order. A lost connection (server gone away, restarted)
-    // is reopened with the session set-up and the statement retried once, outside a transaction only.
+    // Runs one statement with its values bound in order. A session the server closed while it was idle
+    // (gone away, restarted) is reopened with the session set-up before the statement goes out. When the
+    // link is lost once the statement went out, outside a transaction a read (select, show, set, ...) is
+    // sent again once on a new session; a write is not, since the server may have run it: it fails with
+    // outcomeUnknown, as a lost COMMIT does. A write the client could not send at all is sent again.
     SqlResult exec(const QString& sql, const QVariantList& binds = {});
     // Runs a statement without fetching rows into the result (counts only numRows).
     SqlResult execCount(const QString& sql, const QVariantList& binds = {});
@@ -182,6 +188,14 @@ private:
     SqlResult endTransaction(bool commitIt);
     bool setUpSession();
     static bool isConnectionLost(int errorNumber);
+    // The client library's handle of the open session, or nullptr.
+    st_mysql* clientHandle() const;
+    // True when the server has closed the idle session (its end of the socket is shut or reset).
+    bool closedByServer() const;
+    // A statement that stores nothing (select, show, set, ...), so sending it again cannot write twice.
+    static bool isRepeatable(const QString& sql);
+    // CR_SERVER_GONE_ERROR: the client could not send the statement, so the server never had it.
+    static constexpr int ServerGone = 2006;
 
     QString m_name;
     ConnectionParams m_params;

@@ -586,6 +586,76 @@ private slots:
         QCOMPARE(db->count("personel_giriscikis", "giris_izin=1"), 1);
     }
 
+    // The answer to one of the decision's inserts is lost: the connection does not send it again, and the
+    // engine looks for its row on the new session. Stored, the decision goes on as if it had answered (one
+    // row, its id known); not stored, it is a failed statement and the door stays shut.
+    void lostInsertAnswer_data() {
+        QTest::addColumn<QByteArray>("statement");
+        QTest::addColumn<TcpProxy::Cut>("where");
+        QTest::addColumn<bool>("console");
+        QTest::addColumn<int>("permission");
+        QTest::addColumn<QString>("passages");  // personel_giriscikis as giris_izin/mesaj
+        QTest::addColumn<QString>("movements"); // hareketler as gecisdurum/durummesaj
+        const QByteArray passage("insert into personel_giriscikis"), movement("insert into hareketler");
+        const auto ran = TcpProxy::Cut::AfterStatement, lost = TcpProxy::Cut::BeforeStatement;
+        QTest::newRow("passage stored") << passage << ran << false << 1 << "1/1"
+                                        << "1/1";
+        QTest::newRow("passage not stored") << passage << lost << false << 2 << ""
+                                            << "2/30";
+        QTest::newRow("movement stored") << movement << ran << false << 1 << "1/1"
+                                         << "1/1";
+        QTest::newRow("movement not stored") << movement << lost << false << 2 << "2/30"
+                                             << "";
+        QTest::newRow("console, passage stored") << passage << ran << true << 1 << "1/1"
+                                                 << "1/1";
+    }
+    void lostInsertAnswer() {
+        QFETCH(QByteArray, statement);
+        QFETCH(TcpProxy::Cut, where);
+        QFETCH(bool, console);
+        QFETCH(int, permission);
+        QFETCH(QString, passages);
+        QFETCH(QString, movements);
+        resetSite();
+        // An earlier passage of the same person at the same door within the same minute, written by
+        // someone else: the lookup must not take it for the lost row.
+        QVERIFY(
+            db->run("insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, mesaj) "
+                    "values (1, '2026-12-14', '09:30:00', 1, 1, 1);"
+                    "insert into hareketler (kartno, tarih, saat, cihaz, gecisdurum, durummesaj) "
+                    "values ('00001', '2026-12-14', '09:30:00', 1, 1, 1);"));
+        TcpProxy relay(db->params().host, quint16(db->params().port));
+        ConnectionParams p = db->params();
+        p.port = relay.port();
+        Connection viaRelay(QStringLiteral("lostinsert"));
+        QVERIFY2(viaRelay.open(p), qPrintable(viaRelay.lastError()));
+        RecordingAnswer answers;
+        GecisKontrol engine(viaRelay, AccessSettings(),
+                            console ? GecisKontrol::Mode::Console : GecisKontrol::Mode::Panel, &answers);
+        engine.setClock([] { return at(QStringLiteral("09:30:40")); });
+        relay.cutAt(statement, where);
+        engine.gecis_kontrol(QStringLiteral("00001"), 1, 2, 0, QDeadlineTimer(30000));
+        QCOMPARE(relay.seen(), 1); // never sent twice
+        QCOMPARE(answers.answers.size(), 1);
+        QCOMPARE(answers.answers[0].permission, permission);
+        QCOMPARE(engine.lastTrace().failSecure, permission != 1);
+        auto rows = [&](const QString& sql) {
+            QStringList out;
+            for (const QSqlRecord& r : db->admin().exec(sql).rows)
+                out << QStringLiteral("%1/%2").arg(r.value(0).toInt()).arg(r.value(1).toInt());
+            return out.join(QLatin1Char(','));
+        };
+        // The rows of this decision (the earlier ones have ids 1).
+        QCOMPARE(rows("select giris_izin, mesaj from personel_giriscikis where id > 1"), passages);
+        QCOMPARE(rows("select gecisdurum, durummesaj from hareketler where id > 1"), movements);
+        // What the trace reports written is what is stored.
+        const DecisionTrace& t = engine.lastTrace();
+        QCOMPARE(t.passageId.isValid(), !passages.isEmpty());
+        if (t.passageId.isValid()) QCOMPARE(t.passageId.toInt(), 2);
+        QCOMPARE(t.movementId.isValid(), !movements.isEmpty());
+        if (t.movementId.isValid()) QCOMPARE(t.movementId.toInt(), 2);
+    }
+
     // An older database without the face column refuses face passages with outcome 14, until an upgrade
     // adds the column while the program runs.
     void faceWithoutColumn() {

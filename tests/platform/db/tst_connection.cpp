@@ -22,7 +22,8 @@ private slots:
         QVERIFY(
             db->run("create table t (id int unsigned not null auto_increment primary key, s text, b blob, "
                     "n int, d date, tm time, dt datetime, f double);"
-                    "create table tx (n int not null primary key) engine=InnoDB;"));
+                    "create table tx (n int not null primary key) engine=InnoDB;"
+                    "create table tw (id int not null auto_increment primary key, n int) engine=InnoDB;"));
     }
 
     void inlineBinds_data() {
@@ -325,6 +326,65 @@ private slots:
             QVERIFY(e.message().contains(QStringLiteral("sonucu bilinmiyor")));
         }
         QCOMPARE(db->count(QStringLiteral("tx")), 2 * stored);
+    }
+
+    // Outside a transaction a write whose text went out is never sent again on a new session: its answer
+    // may be lost after the server ran it, so the caller hears that the outcome is unknown. A read is sent
+    // again, and a link that died while idle is reopened before anything is sent.
+    void lostAnswerOutsideTransaction_data() {
+        QTest::addColumn<QString>("sql");
+        // A TcpProxy::Cut at the statement; -1: the link is cut while idle; -2: the server kills the idle
+        // session
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("stored"); // rows of tw afterwards
+        QTest::addColumn<int>("seen");   // times the watched statement reached the relay
+        const int before = int(TcpProxy::Cut::BeforeStatement), after = int(TcpProxy::Cut::AfterStatement);
+        QTest::newRow("insert, answer lost") << "insert into tw (n) values (1)" << after << false << 1 << 1;
+        QTest::newRow("insert, cut on its way")
+            << "insert into tw (n) values (1)" << before << false << 0 << 1;
+        QTest::newRow("update, answer lost") << "update tw set n=n+10" << after << false << 1 << 1;
+        QTest::newRow("read, answer lost") << "select count(*) from tw" << after << true << 0 << 2;
+        QTest::newRow("insert after an idle cut") << "insert into tw (n) values (1)" << -1 << true << 1 << 0;
+        QTest::newRow("read after an idle cut") << "select count(*) from tw" << -1 << true << 0 << 0;
+        QTest::newRow("insert after an idle kill") << "insert into tw (n) values (1)" << -2 << true << 1 << 0;
+    }
+    void lostAnswerOutsideTransaction() {
+        QFETCH(QString, sql);
+        QFETCH(int, cut);
+        QFETCH(bool, ok);
+        QFETCH(int, stored);
+        QFETCH(int, seen);
+        QVERIFY(db->run(QStringLiteral("delete from tw;")));
+        if (sql.startsWith(QLatin1String("update")))
+            QVERIFY(db->run(QStringLiteral("insert into tw (n) values (0);")));
+        TcpProxy relay(db->params().host, quint16(db->params().port));
+        ConnectionParams p = db->params();
+        p.port = relay.port();
+        Connection c(QStringLiteral("lost"));
+        QVERIFY2(c.open(p), qPrintable(c.lastError()));
+        QVERIFY(c.exec(QStringLiteral("select 1")).ok);
+        if (cut >= 0) {
+            relay.cutAt(sql.toUtf8(), TcpProxy::Cut(cut));
+        } else if (cut == -1) {
+            relay.cut();
+            QVERIFY(relay.restore());
+        } else {
+            const SqlResult id = c.exec(QStringLiteral("select connection_id()"));
+            QVERIFY(db->admin().exec(QStringLiteral("kill ?"), {id.rows.value(0).value(0)}).ok);
+        }
+        if (cut < 0) QTest::qWait(50); // the end of the session reaches the client
+        const SqlResult r = c.exec(sql);
+        QVERIFY2(r.ok == ok, qPrintable(r.error));
+        QCOMPARE(r.outcomeUnknown, !ok);
+        if (!ok) QVERIFY2(r.error.contains(QStringLiteral("sonucu bilinmiyor")), qPrintable(r.error));
+        QCOMPARE(relay.seen(), seen);
+        QCOMPARE(db->count(QStringLiteral("tw")), stored);
+        if (sql.startsWith(QLatin1String("update")))
+            QCOMPARE(db->admin().exec(QStringLiteral("select n from tw")).rows.value(0).value(0).toInt(), 10);
+        // The connection works again, on a new session.
+        QVERIFY(c.exec(QStringLiteral("select 2")).ok);
+        QCOMPARE(c.reconnects(), 1);
     }
 
     void limitTakesANumber() {

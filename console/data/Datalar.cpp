@@ -300,11 +300,11 @@ bool TDatalar::baglantikur() {
     guntable.open();
     gundetaytable.open();
 
-    PersonelTable.setSql(QStringLiteral("select * from personel_kartlari order by kartno"));
+    PersonelTable.setSql(personelQuery(QStringLiteral("personel_kartlari"), m_personelScope));
     PersonelTable.open();
     openForMaster(m_keyedDetails[0]);
     openForMaster(m_keyedDetails[1]);
-    SilinenPersonelTable.setSql(QStringLiteral("select * from silinen_personel_kartlari order by kartno"));
+    SilinenPersonelTable.setSql(personelQuery(QStringLiteral("silinen_personel_kartlari"), m_personelScope));
     SilinenPersonelTable.open();
     sirkettable.open();
     departmantable.open();
@@ -551,10 +551,41 @@ void TDatalar::gruptableBeforeDelete(Dataset& ds) {
         QLatin1Char('"'));
 }
 
-// Archive --------------------------------------------------------------------------------------------------
+// Scope and archive ----------------------------------------------------------------------------------------
 
-void TDatalar::GeriAl() {
-    if (!SilinenPersonelTable.isActive() || SilinenPersonelTable.isEmpty()) return;
+QString TDatalar::personelQuery(const QString& table, const QString& filter) {
+    if (filter.isEmpty()) return QStringLiteral(" select * from %1 order by kartno").arg(table);
+    return QStringLiteral(" select * from %1 where %2 order by kartno").arg(table, filter);
+}
+
+void TDatalar::setPersonelScope(const QString& filter) {
+    if (filter == m_personelScope) return;
+    m_personelScope = filter;
+    // Both lists of persons follow it, the live one and the archive alike.
+    for (auto [ds, table] : {std::pair{&PersonelTable, "personel_kartlari"},
+                             std::pair{&SilinenPersonelTable, "silinen_personel_kartlari"}}) {
+        const bool wasOpen = ds->isActive();
+        ds->setSql(personelQuery(QLatin1String(table), m_personelScope));
+        if (wasOpen) ds->open();
+    }
+}
+
+bool TDatalar::archivedInScope(const QString& refusal) {
+    if (m_personelScope.isEmpty()) return true;
+    // Asked of the server for the row itself, whatever list the focus came from.
+    const QString sql =
+        QStringLiteral("select id from silinen_personel_kartlari where id=? and (%1)").arg(m_personelScope);
+    const SqlResult r = baglanti.exec(sql, {SilinenPersonelTable.value(QStringLiteral("id"))});
+    if (!r.ok) throw DbError::fromResult(r, sql);
+    if (!r.isEmpty()) return true;
+    dialogs().message(QStringLiteral("UYARI"), refusal, Dialogs::Icon::Warning, Dialogs::Ok, Dialogs::Ok);
+    return false;
+}
+
+bool TDatalar::GeriAl() {
+    if (!SilinenPersonelTable.isActive() || SilinenPersonelTable.isEmpty()) return false;
+    if (!archivedInScope(QStringLiteral("Bu personel yetki alanınızın dışında; kaydı geri alınamaz.")))
+        return false;
     const QString n = n2s(SilinenPersonelTable.value(QStringLiteral("id")));
     const QString close = QStringLiteral("\"");
     runTransaction(
@@ -577,10 +608,13 @@ void TDatalar::GeriAl() {
     GirisCikisTable.refresh();
     ozelizintable.refresh();
     SilinenPersonelTable.refresh();
+    return true;
 }
 
 bool TDatalar::purgeArchivedPerson() {
     if (!SilinenPersonelTable.isActive() || SilinenPersonelTable.isEmpty()) return false;
+    if (!archivedInScope(QStringLiteral("Bu personel yetki alanınızın dışında; kaydı silinemez.")))
+        return false;
     const QString question = QStringLiteral(
         "Bu personelin bilgilerini tamamen silmek üzeresiniz...\nBu işlem sonucu seçili personel'e ait "
         "tüm kayıtlar geri alınamayacak şekilde silinecektir.  \n\nPersonelin kaydını silmek "

@@ -49,11 +49,21 @@ public:
     // The statements of an upgrade step, in order, version rows included.
     static QStringList upgradeStatements(int step);
 
+    // The operator's personnel scope: the where text the login builds from the operator's lists, written
+    // from integers only (empty: all personnel). The personnel list and the deleted-personnel archive then
+    // hold only the persons in it, and an archived person outside it is neither restored nor purged.
+    void setPersonelScope(const QString& filter);
+    const QString& personelScope() const { return m_personelScope; }
+    // " select * from <table> where <filter> order by kartno", without the where for an empty filter.
+    static QString personelQuery(const QString& table, const QString& filter);
+
     // The deleted-personnel archive, for its window. Restores the focused person of SilinenPersonelTable
-    // (all rows or none, in one transaction) and re-reads the lists; nothing when the archive is empty.
-    void GeriAl();
+    // (all rows or none, in one transaction) and re-reads the lists; nothing when the archive is empty,
+    // a warning instead for a person outside the scope. True when restored.
+    bool GeriAl();
     // Asks the purge question (UYARI, Yes/No); on Yes deletes the focused archived person's passages,
-    // permissions and row for good, in one transaction. True when purged.
+    // permissions and row for good, in one transaction; a person outside the scope gets a warning
+    // instead. True when purged.
     bool purgeArchivedPerson();
 
     // The decision engine of this console, on the module's connection.
@@ -129,6 +139,9 @@ public:
 
 private:
     void setUpDatasets();
+    // Whether the focused archived person is within the scope; warns (UYARI) with `refusal` when not.
+    bool archivedInScope(const QString& refusal);
+    QString m_personelScope;
     // A detail whose rows are fetched from the server for the master's focused row (by an index) instead
     // of holding every row of the table in memory: a site keeps millions of passages, and the matrix has
     // a row per device and group.

@@ -769,11 +769,8 @@ void AnaForm::loginFailed(const QString& text, bool errorBox) {
 }
 
 void AnaForm::startAfterLogin() {
-    // The personnel dataset follows the user's scope (all personnel for full rights).
-    if (m_data.PersonelTable && !m_login.rights[Rights::FullRights]) {
-        m_data.PersonelTable->setSql(m_login.personelQuery());
-        m_data.PersonelTable->open();
-    }
+    // The personnel lists follow the user's scope (all personnel for full rights).
+    if (m_data.setPersonelScope) m_data.setPersonelScope(m_login.personelFilter);
     if (m_login.drivesDevices) {
         if (m_data.GirisCikisTable && m_data.GirisCikisTable->isActive()) m_data.GirisCikisTable->last();
         if (m_family) {

@@ -42,6 +42,8 @@ struct ShellData {
     Dataset* bolumtable = nullptr;
     Dataset* gruptable = nullptr;
     std::function<bool()> baglantikur;
+    // Narrows the personnel lists (and what the archive may restore or purge) to the login's filter.
+    std::function<void(const QString& filter)> setPersonelScope;
     std::function<void(int step)> veritabani_update;
     // Frees the data module (closing the connection); the pointers above are then gone.
     std::function<void()> release;

@@ -151,16 +151,6 @@ QString buildPersonelFilter(const QString& sirket, const QString& departman, con
     return text;
 }
 
-QString personelQueryFor(const QString& filter) {
-    if (filter.isEmpty()) return QStringLiteral(" select * from personel_kartlari order by kartno");
-    return QStringLiteral(" select * from personel_kartlari where ") + filter +
-           QStringLiteral(" order by kartno");
-}
-
-QString LoginRecord::personelQuery() const {
-    return personelQueryFor(personelFilter);
-}
-
 QString LoginRecord::userColumns() {
     QStringList cols{QStringLiteral("id"), QStringLiteral("kullanici"), QStringLiteral("programyetkisi")};
     for (int s = 0; s < Rights::SlotCount; ++s)

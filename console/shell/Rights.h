@@ -91,13 +91,9 @@ struct LoginRecord {
     // The columns of `users` that fromUserRow reads, comma-separated: everything but the password, for
     // programs that only need an operator's rights.
     static QString userColumns();
-    // The PersonelTable query for the filter.
-    QString personelQuery() const;
 };
 
 // The personnel filter: " (sirket_kod in (L1)) " joined by "and" for each non-empty list in the order
 // company, department, section, group; the lists are rebuilt from integers first.
 QString buildPersonelFilter(const QString& sirket, const QString& departman, const QString& bolum,
                             const QString& grup);
-// " select * from personel_kartlari where <filter> order by kartno", or without where for an empty filter.
-QString personelQueryFor(const QString& filter);

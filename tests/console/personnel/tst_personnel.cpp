@@ -796,6 +796,105 @@ private slots:
         QCOMPARE(dlg.unanswered(), 0);
     }
 
+    // The archive follows the operator's personnel scope like the personnel list: an operator limited to
+    // department 1 sees, restores and purges only archived persons of department 1, even when another
+    // person is focused some other way; an operator with full rights reaches them all.
+    void archiveFollowsTheScope_data() {
+        QTest::addColumn<bool>("restricted");
+        QTest::newRow("department 1 only") << true;
+        QTest::newRow("full rights") << false;
+    }
+    void archiveFollowsTheScope() {
+        QFETCH(bool, restricted);
+        ScriptedDialogs dlg;
+        Console c;
+        QVERIFY(c.db.isReady());
+        // AYŞE (2) of department 1 and MEHMET (3) of department 2 are in the archive.
+        QVERIFY(c.db.run(QStringLiteral(
+            "update personel_kartlari set departman_kod = id - 1 where id in (2, 3);"
+            "insert into silinen_personel_kartlari select * from personel_kartlari where id in (2, 3);"
+            "insert into silinen_personel_giriscikis select * from personel_giriscikis where personel_id in "
+            "(2, 3);"
+            "delete from personel_giriscikis where personel_id in (2, 3);"
+            "delete from personel_kartlari where id in (2, 3);")));
+        if (restricted) {
+            QVERIFY(
+                c.db.admin()
+                    .exec(
+                        QStringLiteral("insert into users (kullanici, sifre, yetki, `%1`, `%2`, `%3`, `%4`, "
+                                       "departmanyetki) values ('sinirli', '', 0, 1, 1, 1, 1, ?)")
+                            .arg(Rights::column(Rights::PersonelKartlari), Rights::column(Rights::TumSirket),
+                                 Rights::column(Rights::TumBolum), Rights::column(Rights::TumGrup)),
+                        {QStringLiteral("\"1\"")})
+                    .ok);
+        } else {
+            QVERIFY(c.db.run(
+                QStringLiteral("insert into users (kullanici, sifre, yetki) values ('tam', '', 1);")));
+        }
+        c.home.set(QStringLiteral("kullanicilar"), QStringLiteral("kullaniciadi"),
+                   restricted ? QStringLiteral("sinirli") : QStringLiteral("tam"));
+        c.home.set(QStringLiteral("kullanicilar"), QStringLiteral("parolahatirla"), QStringLiteral("1"));
+        c.home.set(QStringLiteral("kullanicilar"), QStringLiteral("parola"), QString());
+        c.home.set(QStringLiteral("Kullanicilar"), QStringLiteral("OtoLogin"), QStringLiteral("1"));
+        AnaForm ana;
+        auto* datalar = new TDatalar(ana.settings());
+        ana.setData(bindDatalar(datalar));
+        registerPersonnelWindows(ana, *datalar);
+        ana.setDeviceFamily(std::make_unique<PlaceholderFamily>(ana.deviceModel()));
+        ana.firstShow();
+        QVERIFY(ana.loggedIn());
+        dlg.clear();
+
+        const QString archived = QStringLiteral("silinen_personel_kartlari");
+        QStringList shown;
+        QStringList refusals;
+        dlg.answerDialog([&](QDialog* d) {
+            auto* form = qobject_cast<TPersonelForm*>(d);
+            if (!form) return int(QDialog::Rejected);
+            form->silinenButton()->click();
+            return int(QDialog::Accepted);
+        });
+        dlg.answerDialog([&](QDialog* d) {
+            auto* archive = qobject_cast<TSilinenPersonelForm*>(d);
+            if (!archive) return int(QDialog::Rejected);
+            QAbstractItemModel* m = archive->grid()->model();
+            for (int row = 0; row < m->rowCount(); ++row)
+                shown << m->index(row, 2).data().toString();
+            // Restore the last one shown through the window.
+            archive->grid()->setCurrentIndex(m->index(m->rowCount() - 1, 0));
+            archive->geriAlButton()->click();
+            if (!restricted) return int(QDialog::Accepted);
+            // MEHMET focused some other way (an archive list without the scope): both refused, nothing asked.
+            Dataset& ds = datalar->SilinenPersonelTable;
+            ds.setSql(QStringLiteral("select * from silinen_personel_kartlari order by kartno"));
+            ds.open();
+            if (!ds.locate(QStringLiteral("id"), 3)) return int(QDialog::Rejected);
+            const qsizetype before = dlg.records().size();
+            archive->geriAlButton()->click();
+            archive->navigator()->button(DbNavigator::Delete)->click();
+            for (qsizetype i = before; i < dlg.records().size(); ++i)
+                refusals << dlg.records()[i].caption + QLatin1Char('|') + dlg.records()[i].text;
+            return int(QDialog::Accepted);
+        });
+        ana.command(QStringLiteral("personel_kartlari"))->trigger();
+        QCOMPARE(dlg.pendingAnswers(), 0);
+        QCOMPARE(shown, restricted ? QStringList{QStringLiteral("AYŞE")}
+                                   : (QStringList{QStringLiteral("AYŞE"), QStringLiteral("MEHMET")}));
+        // The one restored: AYŞE for the restricted operator, MEHMET (last in card order) for full rights.
+        QCOMPARE(rowsOf(c.db, QStringLiteral("select id from ") + archived + QStringLiteral(" order by id")),
+                 QStringList{restricted ? QStringLiteral("3") : QStringLiteral("2")});
+        QCOMPARE(c.db.count(QStringLiteral("personel_kartlari"), QStringLiteral("id in (2, 3)")), 1);
+        if (restricted) {
+            QCOMPARE(refusals,
+                     (QStringList{"UYARI|Bu personel yetki alanınızın dışında; kaydı geri alınamaz.",
+                                  "UYARI|Bu personel yetki alanınızın dışında; kaydı silinemez."}));
+            QCOMPARE(
+                c.db.count(QStringLiteral("silinen_personel_giriscikis"), QStringLiteral("personel_id = 3")),
+                1);
+        }
+        QCOMPARE(dlg.unanswered(), 0);
+    }
+
     void pictures() {
         ScriptedDialogs dlg;
         Console c;

@@ -127,46 +127,37 @@ private slots:
     void loginRecord_data() {
         QTest::addColumn<QString>("cols");
         QTest::addColumn<QString>("vals");
-        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("filter"); // the where text of the personnel lists
         QTest::addColumn<QList<int>>("granted");
         QTest::addColumn<bool>("drives");
         QTest::newRow("full rights ignore lists")
             << ",yetki,programyetkisi,sirketyetki,grupyetki"
             << ",1,1,'\"1\"','\"2\"'"
-            << " select * from personel_kartlari order by kartno"
-            << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18} << true;
+            << "" << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18} << true;
         QTest::newRow("restricted, all scopes")
             << ",perkart,raporlar,tumsirket,tumdepartman,tumbolum,tumgrup,sirketyetki"
             << ",1,1,1,1,1,1,'\"7\"'"
-            << " select * from personel_kartlari order by kartno" << QList<int>{1, 6, 11, 12, 13, 14}
-            << false;
-        QTest::newRow("Tümü is no restriction")
-            << ",ziyaretcitakip,sirketyetki,departmanyetki"
-            << ",1,'Tümü',''"
-            << " select * from personel_kartlari order by kartno" << QList<int>{18} << false;
+            << "" << QList<int>{1, 6, 11, 12, 13, 14} << false;
+        QTest::newRow("Tümü is no restriction") << ",ziyaretcitakip,sirketyetki,departmanyetki"
+                                                << ",1,'Tümü',''"
+                                                << "" << QList<int>{18} << false;
         QTest::newRow("company and group")
             << ",mudahale_yetkisi,ozel_izin_yetkisi,gunluk_plan_yetkisi,sirketyetki,grupyetki"
             << ",1,1,1,'\"1\",\"4\",\"12\"','\"3\"'"
-            << " select * from personel_kartlari where  (sirket_kod in (\"1\",\"4\",\"12\"))  and (grup_kod "
-               "in "
-               "(\"3\"))  order by kartno"
-            << QList<int>{15, 16, 17} << false;
+            << " (sirket_kod in (\"1\",\"4\",\"12\"))  and (grup_kod in (\"3\")) " << QList<int>{15, 16, 17}
+            << false;
         QTest::newRow("tampered list rebuilt from integers")
             << ",bolumyetki,departmanyetki"
             << ",'\"2\") or (1=1,\"5\"','abc'"
-            << " select * from personel_kartlari where  (departman_kod in (\"\"))  and (bolum_kod in "
-               "(\"5\"))  "
-               "order by kartno"
-            << QList<int>{} << false;
-        QTest::newRow("flag 2 is not a right")
-            << ",perkart,kapiayar"
-            << ",2,1"
-            << " select * from personel_kartlari order by kartno" << QList<int>{2} << false;
+            << " (departman_kod in (\"\"))  and (bolum_kod in (\"5\")) " << QList<int>{} << false;
+        QTest::newRow("flag 2 is not a right") << ",perkart,kapiayar"
+                                               << ",2,1"
+                                               << "" << QList<int>{2} << false;
     }
     void loginRecord() {
         QFETCH(QString, cols);
         QFETCH(QString, vals);
-        QFETCH(QString, query);
+        QFETCH(QString, filter);
         QFETCH(QList<int>, granted);
         QFETCH(bool, drives);
         QVERIFY(addUser(QStringLiteral("u"), PasswordHash::hash(QStringLiteral("p")), cols, vals) > 0);
@@ -174,10 +165,13 @@ private slots:
         QCOMPARE(r.outcome, Login::Outcome::Ok);
         for (int s = 0; s < Rights::SlotCount; ++s)
             QVERIFY2(r.record.allows(s) == granted.contains(s), qPrintable(Rights::column(s)));
-        QCOMPARE(r.record.personelQuery(), query);
+        QCOMPARE(r.record.personelFilter, filter);
         QCOMPARE(r.record.drivesDevices, drives);
-        // The query the filter produces is valid SQL on the real table.
-        QVERIFY2(m_conn->exec(r.record.personelQuery()).ok, qPrintable(r.record.personelQuery()));
+        // The filter is valid SQL on the real table.
+        if (!filter.isEmpty()) {
+            const QString sql = QStringLiteral("select * from personel_kartlari where ") + filter;
+            QVERIFY2(m_conn->exec(sql).ok, qPrintable(sql));
+        }
     }
 
     void scopeListRebuild_data() {

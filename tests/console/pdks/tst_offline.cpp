@@ -397,6 +397,7 @@ void TestOffline::tool() {
     QString out, err;
     QCOMPARE(run({}, &out, &err), 0);
     QCOMPARE(out, QStringLiteral("Okunan Kayıt Sayısı : 2\nHatalı Kayıt Sayısı : 1\n"));
+    QCOMPARE(err, QString()); // nothing on stderr for cron's mail
     QVERIFY(!QFile::exists(path));
     QCOMPARE(passages(db).size(), 1);
     QCOMPARE(passages(db).first().cihaz, 63);
@@ -404,6 +405,12 @@ void TestOffline::tool() {
     // No file: not an error, the staged row is retried.
     QCOMPARE(run({}, &out), 0);
     QCOMPARE(out, QStringLiteral("Okunan Kayıt Sayısı : 0\nHatalı Kayıt Sayısı : 1\n"));
+
+    // A file named on the command line that is not there is a mistake of the caller: nothing is done.
+    QCOMPARE(run({QStringLiteral("--file"), path + QStringLiteral("x")}, &out, &err), 2);
+    QVERIFY2(err.contains(path + QStringLiteral("x: no such file")), qPrintable(err));
+    QVERIFY(out.isEmpty());
+    QCOMPARE(db.count(QStringLiteral("hareket_tampon")), 1);
 
     // Options override access.ini.
     const QString other = home.file(QStringLiteral("other.txt"));

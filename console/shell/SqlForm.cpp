@@ -347,10 +347,10 @@ void SqlForm::audit(const QString& sql, const QString& error) {
     const QString entry = QStringLiteral("\n[SQL İşlemleri %1]\nKullanici=%2\nSql_Text=%3\nHata=%4\n")
                               .arg(stamp, m_userName, text, err);
     // The same Log.ini as the engine's failures: owner-only, rotated at the same size.
-    const QString error =
+    const QString failure =
         SqlErrorLog::appendRotating(QDir(m_programFolder).filePath(QStringLiteral("Log.ini")), entry.toUtf8(),
                                     SqlErrorLog::instance().sizeLimit());
-    if (!error.isEmpty()) qCWarning(lcSqlForm).noquote() << error;
+    if (!failure.isEmpty()) qCWarning(lcSqlForm).noquote() << failure;
 }
 
 void SqlForm::auditRow(Dataset& ds, const QString& what) {

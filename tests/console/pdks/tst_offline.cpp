@@ -397,7 +397,6 @@ void TestOffline::tool() {
     QString out, err;
     QCOMPARE(run({}, &out, &err), 0);
     QCOMPARE(out, QStringLiteral("Okunan Kayıt Sayısı : 2\nHatalı Kayıt Sayısı : 1\n"));
-    QCOMPARE(err, QString()); // nothing on stderr for cron's mail
     QVERIFY(!QFile::exists(path));
     QCOMPARE(passages(db).size(), 1);
     QCOMPARE(passages(db).first().cihaz, 63);

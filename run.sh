@@ -10,7 +10,8 @@ usage: ./run.sh [swipes|demo|console|panel|--help]
   ./run.sh demo       the whole system: emulated ZK terminals, the panel serving them and the console logged
                       in as the sample operator, with a short tour (swipe a card, watch the live monitor,
                       open a report, export it); it ends when the console ends or on Ctrl+C
-  ./run.sh console    the operators' console on the sample database (user root, password veltrana)
+  ./run.sh console    the operators' console on the sample database; its first login is user root with the
+                      private server's password (scripts/db-start), then the console asks for a new one
   ./run.sh panel      emulated ZK terminals and the panel serving them (a display, or QT_QPA_PLATFORM=offscreen)
 demo, console and panel need a display: on a machine without one, run e.g.  xvfb-run -a ./run.sh demo
 Everything runs against a private MariaDB server started for the run and stopped at its end, with every
@@ -34,7 +35,9 @@ if [ -n "${VELTRANA_BIN_DIR:-}" ]; then
   BIN=$(cd "$VELTRANA_BIN_DIR" && pwd)
 else
   scripts/install-deps
-  scripts/build >/dev/null
+  # ninja's own lines on stderr: the first build takes minutes and should be seen to move.
+  [ -f build/build.ninja ] || echo "run.sh: building the programs (the first build takes several minutes)..." >&2
+  scripts/build >&2
   BIN="$ROOT/build/bin"
 fi
 STATE=$(mktemp -d /tmp/veltrana-demo.XXXXXX)
@@ -196,7 +199,8 @@ The sample site is running:
   terminals  emulated ZK terminals, control port 127.0.0.1:$CONTROL_PORT, for the devices
 $(sed 's/^/               /' <<<"$DEVICES")
   panel      "Demo" serves devices 1, 2 and 3 (its window lists them as "Bağlantı Kuruldu")
-  console    $LOGIN (password $PASSWORD): full rights, drives no device, follows the passages
+  console    $LOGIN: full rights, drives no device, follows the passages (its password: [kullanicilar]
+             parola in $VELTRANA_HOME/access.ini)
   folder     $STATE (removed at the end)
 
 1. Swipe a card: in another shell, in $ROOT, run

@@ -9,6 +9,10 @@
 #   share/veltrana/examples/      access.ini and the panel's per-instance device list
 #   lib/systemd/system/           veltrana-panel@.service
 #   share/applications/, share/icons/hicolor/scalable/apps/
+#   share/doc/veltrana/           README, INSTALL and the operators' guides (Turkish, English) with their pictures
+#
+# The programs are installed stripped (VELTRANA_INSTALL_STRIP, on by default): a build with debug information
+# keeps it in the build tree, not on the site's PCs.
 #
 # The console's pictures are compiled into it. Site settings live in VELTRANA_CONFIG_DIR (/etc/veltrana),
 # which the install leaves to the administrator.
@@ -19,6 +23,12 @@ set(VELTRANA_CONFIG_DIR "/etc/veltrana" CACHE PATH "Folder of the site's setting
 set(VELTRANA_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/veltrana)
 set(VELTRANA_SYSTEMD_UNIT_DIR "lib/systemd/system" CACHE STRING
     "Where the systemd unit goes (relative to the prefix, or absolute)")
+
+option(VELTRANA_INSTALL_STRIP "Strip the installed programs" ON)
+if(VELTRANA_INSTALL_STRIP)
+  # Read by the install rules of the programs below (what `cmake --install --strip` sets).
+  install(CODE "if(NOT DEFINED CMAKE_INSTALL_DO_STRIP)\n  set(CMAKE_INSTALL_DO_STRIP 1)\nendif()")
+endif()
 
 foreach(program console panel decide report offline-import)
   if(TARGET ${program})
@@ -40,7 +50,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/schema/access.sql ${PROJECT_SOURCE_DIR}/sche
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/veltrana-console.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/INSTALL.md
+              ${PROJECT_SOURCE_DIR}/docs/USER-GUIDE.md ${PROJECT_SOURCE_DIR}/docs/USER-GUIDE.en.md
         DESTINATION ${VELTRANA_DOCDIR})
+# The guides show these pictures by relative links.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/screenshots/ DESTINATION ${VELTRANA_DOCDIR}/screenshots
+        FILES_MATCHING PATTERN "*.png")
 
 # Files that name installed paths are written at install time, so that `cmake --install --prefix P`
 # (and DESTDIR) put P into them.

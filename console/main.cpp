@@ -2,6 +2,7 @@
 #include "console/shell/AnaForm.h"
 #include "console/shell/ConsoleWindows.h"
 #include "console/shell/SplashForm.h"
+#include "core/CommandLine.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/SingleInstance.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
         fputs(Usage, stderr);
         return 2;
     }
+    CommandLine::ensureRuntimeDir();
     QApplication app(argc, argv);
     // Qt has taken its own options out of argv; the console has none of its own.
     if (argc > 1) {

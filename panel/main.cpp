@@ -1,4 +1,5 @@
 // The panel: unattended service of the ZK terminals.
+#include "core/CommandLine.h"
 #include "core/settings/AccessSettings.h"
 #include "panel/Datalar.h"
 #include "panel/PanelArgs.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    CommandLine::ensureRuntimeDir(); // a service has no session
     QApplication app(argc, argv);
     // Log lines of a service: when and which component. The environment overrides both.
     qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{category} %{type}: %{message}"));

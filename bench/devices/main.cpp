@@ -5,8 +5,10 @@
 // VELTRANA_TEST_DB_*.
 
 #include "TestSupport.h"
+#include "bench/BenchServer.h"
 #include "console/data/Datalar.h"
 #include "console/devices/MwFamily.h"
+#include "core/CommandLine.h"
 #include "platform/serial/PseudoTerminal.h"
 #include "platform/ui/Dialogs.h"
 
@@ -112,6 +114,7 @@ double percentile(std::vector<double> v, double p) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    CommandLine::ensureRuntimeDir();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -120,7 +123,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption rateOpt("rate", "Swipes per second.", "N", "20");
     const QCommandLineOption personsOpt("persons", "Persons (cards).", "N", "1000");
     parser.addOptions({readersOpt, swipesOpt, rateOpt, personsOpt});
-    parser.process(app);
+    CommandLine::parse(parser, app.arguments());
+    if (!benchServerNamed("bench_devices")) return 2;
     const int readers = parser.value(readersOpt).toInt();
     const int swipes = parser.value(swipesOpt).toInt();
     const int rate = parser.value(rateOpt).toInt();

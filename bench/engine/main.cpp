@@ -5,6 +5,8 @@
 #include "Runner.h"
 #include "Site.h"
 
+#include "bench/BenchServer.h"
+#include "core/CommandLine.h"
 #include "platform/db/Connection.h"
 
 #include <QCommandLineParser>
@@ -330,9 +332,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("User (VELTRANA_TEST_DB_USER)."),
                                   QStringLiteral("user"),
                                   env("VELTRANA_TEST_DB_USER", QStringLiteral("root")));
-    const QCommandLineOption password(
-        QStringLiteral("password"), QStringLiteral("Password (VELTRANA_TEST_DB_PASSWORD)."),
-        QStringLiteral("password"), qEnvironmentVariable("VELTRANA_TEST_DB_PASSWORD"));
+    // No default shown: --help never prints the password.
+    const QCommandLineOption password(QStringLiteral("password"),
+                                      QStringLiteral("Password (default: VELTRANA_TEST_DB_PASSWORD)."),
+                                      QStringLiteral("password"));
     const QCommandLineOption database(QStringLiteral("database"),
                                       QStringLiteral("Database to create (dropped first if it exists)."),
                                       QStringLiteral("name"), QStringLiteral("veltrana_bench_engine"));
@@ -355,13 +358,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption keep(QStringLiteral("keep"), QStringLiteral("Keep the database after the run."));
     parser.addOptions({host, port, user, password, database, schema, quick, seed, decisions, every, passages,
                        warmup, keep});
-    parser.process(app);
-    // It drops and creates a database: only on the private server, never on whatever listens on 3306.
-    if (qEnvironmentVariableIsEmpty("VELTRANA_TEST_DB_PORT") && !(parser.isSet(host) && parser.isSet(port))) {
-        err() << "bench_engine: start a private server first: eval \"$(scripts/db-start /tmp/db-bench)\" "
-                 "(or name one with --host and --port)\n";
-        return 2;
-    }
+    CommandLine::parse(parser, app.arguments());
+    if (!benchServerNamed("bench_engine", parser.isSet(host) && parser.isSet(port), true)) return 2;
 
     auto number = [&](const QCommandLineOption& o, qint64 fallback, qint64 min) -> qint64 {
         if (!parser.isSet(o) && o.defaultValues().isEmpty()) return fallback;
@@ -385,7 +383,8 @@ int main(int argc, char** argv) {
     params.host = parser.value(host);
     params.port = int(number(port, 3306, 1));
     params.user = parser.value(user);
-    params.password = parser.value(password);
+    params.password =
+        parser.isSet(password) ? parser.value(password) : qEnvironmentVariable("VELTRANA_TEST_DB_PASSWORD");
     params.database = QString();
     const QString dbName = parser.value(database);
 

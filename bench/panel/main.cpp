@@ -7,6 +7,8 @@
 #include "ZkSimAction.h"
 #include "ZkSimTerminal.h"
 #include "ZkTerminalSimThread.h"
+#include "bench/BenchServer.h"
+#include "core/CommandLine.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -483,11 +485,8 @@ int main(int argc, char** argv) {
                        "value), then resumes; then SIGTERM during a second hang."),
         QStringLiteral("N"), QStringLiteral("0"));
     parser.addOptions({channelsOpt, swipesOpt, rateOpt, personsOpt, floodOpt, slowOpt, hungOpt});
-    parser.process(app);
-    if (qEnvironmentVariableIsEmpty("VELTRANA_TEST_DB_PORT")) {
-        say(QStringLiteral("bench_panel: start a server first: eval \"$(scripts/db-start /tmp/db-bench)\""));
-        return 2;
-    }
+    CommandLine::parse(parser, app.arguments());
+    if (!benchServerNamed("bench_panel")) return 2;
     const int swipes = std::max(1, parser.value(swipesOpt).toInt());
     const int rate = std::max(1, parser.value(rateOpt).toInt());
     const int persons = std::max(1, parser.value(personsOpt).toInt());

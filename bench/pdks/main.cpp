@@ -1,10 +1,13 @@
 // bench_pdks: how long the attendance (PDKS) synchronisation takes for 10,000 attendance persons, and how
 // long the offline import takes for a big record file. Seeds private databases with a fixed seed.
+#include "bench/BenchServer.h"
 #include "console/pdks/OfflineImport.h"
 #include "console/pdks/PersonelEsitle.h"
+#include "core/CommandLine.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ScriptRunner.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -63,7 +66,17 @@ double median(QList<double> v) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const bool quick = app.arguments().contains(QStringLiteral("--quick"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Times the attendance (PDKS) synchronisation of 10,000 persons and the offline import "
+                       "of a big record file, on fresh databases of the private server."));
+    parser.addHelpOption();
+    const QCommandLineOption quickOpt(QStringLiteral("quick"),
+                                      QStringLiteral("A small run, for a smoke test."));
+    parser.addOption(quickOpt);
+    CommandLine::parse(parser, app.arguments());
+    if (!benchServerNamed("bench_pdks")) return 2;
+    const bool quick = parser.isSet(quickOpt);
     const int persons = quick ? 1000 : 10000;
     const int known = persons / 20; // already in the system
     const int lines = quick ? 10000 : 100000;

@@ -9,11 +9,13 @@
 // Reads the test server's address from VELTRANA_TEST_DB_* (scripts/db-start).
 
 #include "TestSupport.h"
+#include "bench/BenchServer.h"
 #include "console/data/Datalar.h"
 #include "console/personnel/PersonelForm.h"
 #include "console/personnel/PersonnelWindows.h"
 #include "console/shell/AnaForm.h"
 #include "console/shell/ConsoleWindows.h"
+#include "core/CommandLine.h"
 #include "core/auth/PasswordHash.h"
 #include "platform/ui/Dialogs.h"
 
@@ -460,6 +462,7 @@ QString runChild(const QStringList& args, const QString& home) {
 } // namespace
 
 int main(int argc, char** argv) {
+    CommandLine::ensureRuntimeDir();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -483,7 +486,7 @@ int main(int argc, char** argv) {
                                        QStringLiteral("path"), QStringLiteral(VELTRANA_BENCH_SCHEMA));
     parser.addOptions({childStartOpt, allPassagesOpt, photosInRowsOpt, traceOpt, childWindowOpt, reuseOpt,
                        quickOpt, noPhotosOpt, databaseOpt, movesOpt, schemaOpt});
-    parser.process(app);
+    CommandLine::parse(parser, app.arguments());
     // Questions of the programs are not answered here; a box would stop the run.
     ScriptedDialogs dialogs;
 
@@ -492,6 +495,7 @@ int main(int argc, char** argv) {
                           parser.isSet(traceOpt));
     if (parser.isSet(childWindowOpt)) return childWindow(parser.value(movesOpt).toInt());
 
+    if (!benchServerNamed("bench_personnel")) return 2;
     const QString database = parser.value(databaseOpt);
     Size size;
     if (parser.isSet(quickOpt)) {

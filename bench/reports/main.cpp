@@ -2,8 +2,10 @@
 //
 // Seeds 10,000 persons, 200 devices in 50 door groups and 1,000,000 passages over two years, then times
 // every kind over the last month, the totals kinds over the two years, and the .xlsx export of 100,000 rows.
+#include "bench/BenchServer.h"
 #include "console/reports/PassageReports.h"
 #include "console/reports/SiteReports.h"
+#include "core/CommandLine.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 
@@ -250,13 +252,18 @@ int main(int argc, char** argv) {
         } else if (a == QLatin1String("--roll-call-only")) {
             o.kinds = {-1};
             o.export_ = false;
-        } else {
+        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             out << "usage: bench_reports [--quick] [--keep] [--reuse] [--no-index] [--runs N] [--kinds "
                    "1,2,...]\n"
-                   "                     [--no-month] [--no-export] [--breakdown] [--roll-call-only]\n";
-            return 2;
+                   "                     [--no-month] [--no-export] [--breakdown] [--roll-call-only]\n"
+                   "Times the passage reports on a big seeded site of the private server "
+                   "(VELTRANA_TEST_DB_*).\n";
+            return 0;
+        } else {
+            CommandLine::fail(QStringLiteral("bench_reports"), QStringLiteral("unknown option %1").arg(a));
         }
     }
+    if (!benchServerNamed("bench_reports")) return 2;
 
     ConnectionParams server = o.db;
     server.database.clear();

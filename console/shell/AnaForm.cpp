@@ -588,23 +588,41 @@ void AnaForm::showAbout() {
     dialogs().exec(&about);
 }
 
-void AnaForm::passwordChange() {
-    if (!m_data.db) return;
+PasswordChange::Outcome AnaForm::passwordChange(bool firstLogin) {
+    if (!m_data.db) return PasswordChange::Outcome::Failed;
     PasswordDialog dialog(this);
-    if (dialogs().exec(&dialog) != QDialog::Accepted) return;
+    // At the first login the operator has just typed the old password.
+    if (firstLogin) dialog.oldEdit()->setText(m_login.password);
+    if (dialogs().exec(&dialog) != QDialog::Accepted) return PasswordChange::Outcome::Failed;
     const PasswordChange::Result r =
         PasswordChange::apply(*m_data.db, m_ini, m_login, dialog.oldEdit()->text(), dialog.newEdit()->text(),
-                              dialog.repeatEdit()->text());
+                              dialog.repeatEdit()->text(), m_settings.connection().password);
     switch (r.outcome) {
     case PasswordChange::Outcome::Changed:
         break;
     case PasswordChange::Outcome::WrongOldPassword:
     case PasswordChange::Outcome::Mismatch:
+    case PasswordChange::Outcome::SameAsDatabase:
         dialogs().warning(PasswordChange::caption(), r.message, this);
         break;
     case PasswordChange::Outcome::Failed:
         dialogs().error(r.message, this);
         break;
+    }
+    return r.outcome;
+}
+
+bool AnaForm::firstPasswordChange() {
+    dialogs().warning(PasswordChange::caption(), Login::firstLoginText(), this);
+    for (;;) {
+        switch (passwordChange(true)) {
+        case PasswordChange::Outcome::Changed:
+            return true;
+        case PasswordChange::Outcome::Failed: // cancelled, or the server refused
+            return false;
+        default:
+            break; // told why: the dialog again
+        }
     }
 }
 
@@ -748,9 +766,17 @@ bool AnaForm::runLogin() {
         return false;
     }
     m_login = r.record;
-    m_loggedIn = true;
     // Changes from here on are recorded under this operator's name.
-    if (AuditTrail* trail = AuditTrail::of(*m_data.db)) trail->setOperator(m_login.userName);
+    AuditTrail* trail = AuditTrail::of(*m_data.db);
+    if (trail) trail->setOperator(m_login.userName);
+    if (Login::mustChangePassword(m_login, m_settings.connection().password) && !firstPasswordChange()) {
+        // The database's password does not open the console.
+        if (trail) trail->setOperator(QString());
+        releaseData();
+        endProgram(0);
+        return false;
+    }
+    m_loggedIn = true;
     try {
         startAfterLogin();
     } catch (const DbError& e) {

@@ -2,6 +2,7 @@
 
 #include "console/devices/DeviceFamily.h"
 #include "console/shell/LanguageTexts.h"
+#include "console/shell/Login.h"
 #include "console/shell/Rights.h"
 #include "core/settings/AccessSettings.h"
 #include "platform/ini/IniFile.h"
@@ -128,7 +129,10 @@ private:
     void raporal(int number);
     void showReportPopup();
     void showAbout();
-    void passwordChange();
+    // One round of "Parola Değiştir"; Failed also when cancelled.
+    PasswordChange::Outcome passwordChange(bool firstLogin = false);
+    // The first operator's password is the database's: a new one before going on; false when refused.
+    bool firstPasswordChange();
     void connectionFailed();
     bool runLogin();
     void loginFailed(const QString& text, bool errorBox);

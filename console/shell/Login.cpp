@@ -97,7 +97,7 @@ Login::Result Login::check(Connection& db, const QString& name, const QString& p
 
 PasswordChange::Result PasswordChange::apply(Connection& db, IniFile& ini, LoginRecord& login,
                                              const QString& oldPassword, const QString& newPassword,
-                                             const QString& repeat) {
+                                             const QString& repeat, const QString& databasePassword) {
     Result r;
     if (oldPassword != login.password) {
         r.outcome = Outcome::WrongOldPassword;
@@ -107,6 +107,11 @@ PasswordChange::Result PasswordChange::apply(Connection& db, IniFile& ini, Login
     if (newPassword != repeat) {
         r.outcome = Outcome::Mismatch;
         r.message = mismatchText();
+        return r;
+    }
+    if (!databasePassword.isNull() && newPassword == databasePassword) {
+        r.outcome = Outcome::SameAsDatabase;
+        r.message = sameAsDatabaseText();
         return r;
     }
     const QString h = PasswordHash::hash(newPassword);

@@ -44,6 +44,16 @@ public:
     // replaces a legacy clear-text password by its hash once it has matched.
     static Result check(Connection& db, const QString& name, const QString& password);
 
+    // The first operator of a site is created with the console's database user and password: an operator
+    // whose password is still the database's chooses another before the console goes on.
+    static bool mustChangePassword(const LoginRecord& login, const QString& databasePassword) {
+        return login.password == databasePassword;
+    }
+    static QString firstLoginText() {
+        return QStringLiteral("Bu kullanıcının parolası veritabanının parolasıyla aynı. Devam etmeden önce "
+                              "yeni bir parola belirleyin.");
+    }
+
     static QString userNotFoundText() { return QStringLiteral("Kullanıcı bulunamadı..."); }
     static QString wrongPasswordText() { return QStringLiteral("Parola Hatalı..."); }
 };
@@ -51,18 +61,22 @@ public:
 // Password change of a user without the user-management right.
 class PasswordChange {
 public:
-    enum class Outcome { Changed, WrongOldPassword, Mismatch, Failed };
+    enum class Outcome { Changed, WrongOldPassword, Mismatch, SameAsDatabase, Failed };
     struct Result {
         Outcome outcome = Outcome::Failed;
         QString message; // warning text ("UYARI"), or the server's error
     };
 
     // On success stores the new hash for the user, makes it the login password and, when the password
-    // is remembered, writes it to access.ini.
+    // is remembered, writes it to access.ini. The console's database password is refused as a new one.
     static Result apply(Connection& db, IniFile& accessIni, LoginRecord& login, const QString& oldPassword,
-                        const QString& newPassword, const QString& repeat);
+                        const QString& newPassword, const QString& repeat,
+                        const QString& databasePassword = QString());
 
     static QString caption() { return QStringLiteral("UYARI"); }
     static QString wrongOldText() { return QStringLiteral("Eski Parola Yanlış"); }
     static QString mismatchText() { return QStringLiteral("Parolalar birbirine uymuyor"); }
+    static QString sameAsDatabaseText() {
+        return QStringLiteral("Yeni parola veritabanının parolasıyla aynı olamaz");
+    }
 };

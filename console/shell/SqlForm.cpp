@@ -1,12 +1,14 @@
 #include "console/shell/SqlForm.h"
 
 #include "console/shell/AnaForm.h"
+#include "core/recording/SqlErrorLog.h"
 #include "platform/db/AuditTrail.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqlMonitor.h"
+#include "platform/db/SqlSecrets.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/DbNavigator.h"
@@ -335,21 +337,20 @@ QStringList SqlForm::captionsFor(const QString& alanisimleri, const QStringList&
 }
 
 void SqlForm::audit(const QString& sql, const QString& error) {
-    // Direct changes to the database leave a trail: who ran what, and what the server said.
-    QString text = sql;
+    // Direct changes to the database leave a trail: who ran what, and what the server said; never a password.
+    QString text = SqlSecrets::mask(sql);
     text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     QString err = error;
     err.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     qCInfo(lcSqlForm).noquote() << m_userName << "ran:" << text << (err.isEmpty() ? QString() : " -> " + err);
-    QFile log(QDir(m_programFolder).filePath(QStringLiteral("Log.ini")));
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-        qCWarning(lcSqlForm).noquote() << "cannot append to" << log.fileName() << ":" << log.errorString();
-        return;
-    }
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     const QString entry = QStringLiteral("\n[SQL İşlemleri %1]\nKullanici=%2\nSql_Text=%3\nHata=%4\n")
                               .arg(stamp, m_userName, text, err);
-    log.write(entry.toUtf8());
+    // The same Log.ini as the engine's failures: owner-only, rotated at the same size.
+    const QString failure =
+        SqlErrorLog::appendRotating(QDir(m_programFolder).filePath(QStringLiteral("Log.ini")), entry.toUtf8(),
+                                    SqlErrorLog::instance().sizeLimit());
+    if (!failure.isEmpty()) qCWarning(lcSqlForm).noquote() << failure;
 }
 
 void SqlForm::auditRow(Dataset& ds, const QString& what) {
@@ -357,7 +358,8 @@ void SqlForm::auditRow(Dataset& ds, const QString& what) {
     for (const QString& f : ds.fieldNames()) {
         const QVariant v = ds.value(f);
         values << f + QLatin1Char('=') +
-                      (v.typeId() == QMetaType::QByteArray
+                      (SqlSecrets::isSecretColumn(f) ? QStringLiteral("***")
+                       : v.typeId() == QMetaType::QByteArray
                            ? QStringLiteral("<%1 bayt>").arg(v.toByteArray().size())
                            : v.toString());
     }
@@ -384,9 +386,9 @@ void SqlForm::RUN() {
     --m_auditing;
     // The change history of the database keeps the statement under the operator's name as well.
     if (AuditTrail* trail = AuditTrail::of(m_db); trail && trail->isRecording()) {
-        const SqlResult r =
-            trail->record(QString(), QVariant(), AuditTrail::Kind::Sql, {},
-                          error.isEmpty() ? statement : statement + QStringLiteral("\n-- ") + error);
+        const SqlResult r = trail->record(
+            QString(), QVariant(), AuditTrail::Kind::Sql, {},
+            SqlSecrets::mask(statement) + (error.isEmpty() ? QString() : QStringLiteral("\n-- ") + error));
         if (!r.ok) qCWarning(lcSqlForm).noquote() << "cannot record the statement in the history:" << r.error;
     }
 }

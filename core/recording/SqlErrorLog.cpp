@@ -1,6 +1,7 @@
 #include "core/recording/SqlErrorLog.h"
 
 #include "core/recording/EngineSql.h"
+#include "platform/ini/PrivateFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -127,7 +128,14 @@ void SqlErrorLog::run() {
 }
 
 void SqlErrorLog::write(const QString& path, const QByteArray& bytes) {
-    const qint64 limit = sizeLimit();
+    const QString error = appendRotating(path, bytes, sizeLimit());
+    if (!error.isEmpty()) {
+        std::lock_guard lock(m_mutex);
+        m_writeError = error;
+    }
+}
+
+QString SqlErrorLog::appendRotating(const QString& path, const QByteArray& bytes, qint64 limit) {
     const QFileInfo info(path);
     if (info.exists() && info.size() > 0 && info.size() + bytes.size() > limit) {
         const QString previous = previousFile(path);
@@ -135,13 +143,10 @@ void SqlErrorLog::write(const QString& path, const QByteArray& bytes) {
         QFile::rename(path, previous);
     }
     QFile f(path);
-    QString error;
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        error = QStringLiteral("cannot open the SQL error log %1: %2").arg(path, f.errorString());
-    else if (f.write(bytes) != bytes.size() || !f.flush())
-        error = QStringLiteral("cannot write the SQL error log %1: %2").arg(path, f.errorString());
-    if (!error.isEmpty()) {
-        std::lock_guard lock(m_mutex);
-        m_writeError = error;
-    }
+    // Statements carry card numbers, names and what operators typed.
+    if (!openPrivateFile(f, QIODevice::WriteOnly | QIODevice::Append))
+        return QStringLiteral("cannot open the log %1: %2").arg(path, f.errorString());
+    if (f.write(bytes) != bytes.size() || !f.flush())
+        return QStringLiteral("cannot write the log %1: %2").arg(path, f.errorString());
+    return QString();
 }

@@ -37,6 +37,10 @@ public:
     static constexpr int kDefaultCapacity = 1000;
     // The older file kept beside Log.ini.
     static QString previousFile(const QString& path);
+    // Appends to a log of the program folder at once (the writer's own step, and the SQL console's entries):
+    // first moves a file that would grow past the limit to previousFile(), creates it readable by its
+    // owner only. The error text, or empty.
+    static QString appendRotating(const QString& path, const QByteArray& bytes, qint64 limit);
 
 private:
     SqlErrorLog() = default;

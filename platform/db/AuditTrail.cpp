@@ -1,6 +1,7 @@
 #include "platform/db/AuditTrail.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/SqlSecrets.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -74,10 +75,9 @@ bool AuditTrail::records(const QString& table) const {
 }
 
 bool AuditTrail::isHiddenColumn(const QString& column) {
-    static const QSet<QString> hidden{QStringLiteral("sifre"), QStringLiteral("parola"),
-                                      QStringLiteral("personelresmi"), QStringLiteral("resim"),
-                                      QStringLiteral("ziyaretciresmi")};
-    return hidden.contains(column.toLower());
+    static const QSet<QString> pictures{QStringLiteral("personelresmi"), QStringLiteral("resim"),
+                                        QStringLiteral("ziyaretciresmi")};
+    return SqlSecrets::isSecretColumn(column) || pictures.contains(column.toLower());
 }
 
 QString AuditTrail::changesText(const QList<Change>& changes) {

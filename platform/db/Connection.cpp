@@ -1,5 +1,7 @@
 #include "platform/db/Connection.h"
 
+#include "platform/db/SqlSecrets.h"
+
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
@@ -397,7 +399,7 @@ SqlResult Connection::run(const QString& sql, const QVariantList& binds, bool fe
         qCInfo(lcDb).noquote() << "connection to" << m_params.describe() << "lost, reconnecting:" << r.error;
     }
     notifyMonitors(sql, r.ok ? QString() : r.error);
-    if (!r.ok) qCDebug(lcDb).noquote() << "statement failed:" << r.error << "|" << sql;
+    if (!r.ok) qCDebug(lcDb).noquote() << "statement failed:" << r.error << "|" << SqlSecrets::mask(sql);
     return r;
 }
 

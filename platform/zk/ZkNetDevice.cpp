@@ -465,7 +465,8 @@ void ZkNetDevice::CallTurns::release() {
 }
 
 bool ZkNetDevice::run(const char* what, int timeoutMs,
-                      const std::function<void(ZkLink*, std::shared_ptr<ZkCall>)>& start, zk::Packet* reply) {
+                      const std::function<void(ZkLink*, std::shared_ptr<ZkCall>)>& start, zk::Packet* reply,
+                      QString* error) {
     if (!m_link) {
         qCWarning(lcZk).noquote() << where() << what << "failed: no I/O thread for the terminal";
         return false;
@@ -487,7 +488,12 @@ bool ZkNetDevice::run(const char* what, int timeoutMs,
     }
     m_callTurns.release();
     QMutexLocker lock(&call->mutex);
-    if (!call->ok) qCDebug(lcZk).noquote() << where() << what << "failed:" << call->error;
+    if (!call->ok) {
+        if (error)
+            *error = call->error; // the caller logs it
+        else
+            qCDebug(lcZk).noquote() << where() << what << "failed:" << call->error;
+    }
     if (reply) *reply = call->reply;
     return call->ok;
 }
@@ -557,11 +563,29 @@ bool ZkNetDevice::OpenNetLink(const QString& address, int port) {
     }
     m_screenRefused = false;
     const quint32 key = m_commKey;
-    const bool ok = run("open", OpenTimeoutMs, [host, port, key](ZkLink* link, std::shared_ptr<ZkCall> call) {
-        link->setName(QStringLiteral("ZK terminal %1:%2").arg(host).arg(port));
-        link->open(host, quint16(port), key, OpenTimeoutMs, std::move(call));
-    });
-    if (!ok) qCInfo(lcZk).noquote() << where() << "could not be linked";
+    QString error;
+    const bool ok = run(
+        "open", OpenTimeoutMs,
+        [host, port, key](ZkLink* link, std::shared_ptr<ZkCall> call) {
+            link->setName(QStringLiteral("ZK terminal %1:%2").arg(host).arg(port));
+            link->open(host, quint16(port), key, OpenTimeoutMs, std::move(call));
+        },
+        nullptr, &error);
+    // A dead terminal is tried again every few seconds: its first failure, then a line an hour, and its
+    // return.
+    const DownLog::Entry e = ok ? m_linkFailures.succeeded() : m_linkFailures.failed();
+    if (e.log) {
+        const qint64 minutes = e.downMs / 60000;
+        if (ok)
+            qCInfo(lcZk).noquote() << where() << "linked again after" << e.failures << "failed attempts in"
+                                   << minutes << "min";
+        else if (e.failures == 1)
+            qCInfo(lcZk).noquote() << where() << "could not be linked:" << error
+                                   << "- while it stays down this is logged once an hour";
+        else
+            qCInfo(lcZk).noquote() << where() << "still cannot be linked:" << e.failures
+                                   << "failed attempts in" << minutes << "min";
+    }
     return ok;
 }
 

@@ -4,6 +4,7 @@
 // calls from any thread are handed to the terminal's I/O thread one at a time and wait for the answer
 // with a bounded timeout. Passage events wait for the owner's thread in a bounded queue per terminal.
 
+#include "platform/zk/DownLog.h"
 #include "platform/zk/ZkCodec.h"
 #include "platform/zk/ZkDevice.h"
 
@@ -62,7 +63,8 @@ public:
 private:
     // Runs `start` on the I/O thread and waits for it to finish the call. Serialised per device.
     bool run(const char* what, int timeoutMs,
-             const std::function<void(ZkLink*, std::shared_ptr<ZkCall>)>& start, zk::Packet* reply = nullptr);
+             const std::function<void(ZkLink*, std::shared_ptr<ZkCall>)>& start, zk::Packet* reply = nullptr,
+             QString* error = nullptr);
     // Sends one command; true when the terminal answers ACK_OK (or ACK_DATA).
     bool command(const char* what, quint16 code, const QByteArray& data = {}, int timeoutMs = ReplyTimeoutMs,
                  zk::Packet* reply = nullptr);
@@ -107,4 +109,5 @@ private:
     std::atomic<bool> m_screenRefused{false};
     mutable QMutex m_addressLock;
     QString m_address;
+    DownLog m_linkFailures;
 };

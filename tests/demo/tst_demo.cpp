@@ -142,7 +142,7 @@ private slots:
         const QString folder = demo.waitFor(QRegularExpression(QStringLiteral("folder +(\\S+)")), 240000);
         QVERIFY2(!folder.isEmpty(), demo.output().constData());
         QVERIFY(demo.waitFor(QRegularExpression(QStringLiteral("What the terminals do")), 10000).size());
-        QVERIFY2(demo.output().contains("logged in as operator (password "), demo.output().constData());
+        QVERIFY2(demo.output().contains("logged in as operator: full rights"), demo.output().constData());
         const quint16 control = quint16(
             demo.waitFor(QRegularExpression(QStringLiteral("control port 127\\.0\\.0\\.1:(\\d+)")), 1000)
                 .toUInt());

@@ -32,6 +32,18 @@ expect "lib/systemd/system/veltrana-panel@.service"
 expect share/applications/veltrana-console.desktop
 expect share/icons/hicolor/scalable/apps/veltrana-console.svg
 expect share/doc/veltrana/INSTALL.md
+expect share/doc/veltrana/USER-GUIDE.md
+expect share/doc/veltrana/USER-GUIDE.en.md
+expect share/doc/veltrana/screenshots/login.png
+# The programs are stripped: no symbol table, no debug information.
+if command -v readelf >/dev/null; then
+  for f in "$PREFIX"/bin/* "$PREFIX"/libexec/veltrana/*; do
+    head -c 4 "$f" | grep -q ELF || continue
+    if readelf -S "$f" | grep -qE '\.symtab|\.debug_info'; then fail "not stripped: ${f#$PREFIX/}"; else pass "stripped: ${f#$PREFIX/}"; fi
+  done
+else
+  echo "skip: readelf is not installed"
+fi
 # Nothing of the build's own (tests, benchmarks, demos) is installed.
 extra=$(find "$PREFIX" -type f \( -name 'tst_*' -o -name 'bench_*' -o -name 'zk-connect-demo' \) | head -1)
 [ -z "$extra" ] || fail "installed a build-only program: $extra"
@@ -48,6 +60,50 @@ run_help decide "usage: decide"
 run_help report "report"
 run_help offline-import "offline-import"
 run_help console "usage: console"
+
+# Every program, installed or build-only: --help exits 0 with the help on stdout and nothing on stderr (no
+# runtime-folder warning either, as under cron), and shows no password of its environment; an unknown option
+# exits 2 and says why on stderr.
+SECRET=Gizli-Parola-9
+check_command_line() { # check_command_line PATH
+  local name out err code
+  name=$(basename "$1")
+  code=0
+  env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR QT_QPA_PLATFORM=offscreen VELTRANA_HOME="$WORK/none" \
+    VELTRANA_TEST_DB_PASSWORD="$SECRET" "$1" --help >"$WORK/out" 2>"$WORK/err" </dev/null || code=$?
+  out=$(cat "$WORK/out"); err=$(cat "$WORK/err")
+  if [ "$code" != 0 ] || [ -z "$out" ] || [ -n "$err" ]; then
+    fail "$name --help: status $code, stdout ${#out} bytes, stderr: $err"
+  elif grep -qF "$SECRET" "$WORK/out"; then
+    fail "$name --help shows the password of its environment"
+  else
+    pass "$name --help"
+  fi
+  code=0
+  env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen VELTRANA_HOME="$WORK/none" \
+    "$1" --no-such-option >"$WORK/out" 2>"$WORK/err" </dev/null || code=$?
+  err=$(cat "$WORK/err")
+  if [ "$code" = 2 ] && [ -n "$err" ]; then pass "$name --no-such-option"; else fail "$name --no-such-option: status $code, stderr: $err"; fi
+}
+mkdir -p "$WORK/none"
+for p in console panel decide report offline-import; do check_command_line "$PREFIX/bin/$p"; done
+for p in zk-terminal-sim egs-bus-sim mw-bus-sim; do check_command_line "$PREFIX/libexec/veltrana/$p"; done
+for p in zk-connect-demo console-screens bench_engine bench_panel bench_personnel bench_devices bench_reports bench_pdks; do
+  if [ -x "$BUILD/bin/$p" ]; then check_command_line "$BUILD/bin/$p"; else echo "skip: $p is not built"; fi
+done
+# A benchmark drops and creates databases: without a server named explicitly it refuses, whatever listens
+# on 3306.
+for p in bench_pdks bench_reports; do
+  [ -x "$BUILD/bin/$p" ] || continue
+  code=0
+  env -u VELTRANA_TEST_DB_HOST -u VELTRANA_TEST_DB_PORT -u VELTRANA_TEST_DB_USER -u VELTRANA_TEST_DB_PASSWORD \
+    "$BUILD/bin/$p" --quick >"$WORK/out" 2>"$WORK/err" </dev/null || code=$?
+  if [ "$code" = 2 ] && grep -q "start a private server first" "$WORK/err"; then
+    pass "$p refuses without a named server"
+  else
+    fail "$p without a named server: status $code, $(cat "$WORK/out" "$WORK/err")"
+  fi
+done
 
 # The console's launcher: a program folder of the operator's own, readable by the operator only, seeded
 # from the site's console.ini.

@@ -1,5 +1,7 @@
 #include "BusSim.h"
 
+#include "core/CommandLine.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -104,7 +106,7 @@ int runBusSim(int argc, char** argv, const QString& name, const QString& descrip
         QStringLiteral("PATH"));
     parser.addOption(link);
     parser.addPositionalArgument(QStringLiteral("READER"), readersHelp, QStringLiteral("READER..."));
-    parser.process(app);
+    CommandLine::parse(parser, app.arguments());
 
     QList<int> readers;
     for (const QString& a : parser.positionalArguments()) {

@@ -5,19 +5,21 @@
 #include "platform/ini/IniFile.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace {
 
+const char* const Help =
+    "usage: offline-import [--file PATH] [--format 1|2|3]\n"
+    "  Stages the record file (default: [ayarlar] KayitYeri of access.ini, else Kq740.txt in the program\n"
+    "  folder) in hareket_tampon, deletes it, and imports every staged row that matches a person. The\n"
+    "  default file may be absent (nothing to import); a file named with --file must exist.\n"
+    "  Exit status: 0 done, 1 a statement failed, 2 bad argument, missing --file, unreachable server or\n"
+    "  unreadable file.\n";
+
 int usage(const QString& error) {
-    QTextStream err(stderr);
-    err << "offline-import: " << error << "\n"
-        << "usage: offline-import [--file PATH] [--format 1|2|3]\n"
-        << "  Stages the record file (default: [ayarlar] KayitYeri of access.ini, else Kq740.txt in the "
-           "program\n"
-        << "  folder) in hareket_tampon, deletes it, and imports every staged row that matches a person.\n"
-        << "  Exit status: 0 done, 1 a statement failed, 2 bad argument, unreachable server or unreadable "
-           "file.\n";
+    QTextStream(stderr) << "offline-import: " << error << "\n" << Help;
     return 2;
 }
 
@@ -31,7 +33,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            usage(QStringLiteral("imports offline passage records"));
+            QTextStream(stdout) << Help;
             return 0;
         }
         if ((a == QLatin1String("--file") || a == QLatin1String("--format")) && i + 1 >= args.size())
@@ -39,6 +41,11 @@ int main(int argc, char** argv) {
         if (a == QLatin1String("--file")) {
             settings.path = args[++i];
             if (settings.path.trimmed().isEmpty()) return usage(QStringLiteral("--file needs a path"));
+            // The configured file may well be absent (nothing collected yet); a named one is a typo.
+            if (!QFileInfo::exists(settings.path)) {
+                QTextStream(stderr) << "offline-import: " << settings.path << ": no such file\n";
+                return 2;
+            }
         } else if (a == QLatin1String("--format")) {
             bool ok = false;
             settings.format = args[++i].toInt(&ok);

@@ -7,6 +7,7 @@
 #include "console/visitors/VisitorReports.h"
 #endif
 #include "console/shell/Rights.h"
+#include "core/CommandLine.h"
 #include "core/settings/AccessSettings.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -24,45 +25,45 @@
 namespace {
 
 const char* const Help =
-    "Kullanım: report --kind N --from YYYY-MM-DD --to YYYY-MM-DD [seçenekler] (--csv|--xlsx|--pdf|--html) "
-    "DOSYA\n"
+    "usage: report --kind N --from YYYY-MM-DD --to YYYY-MM-DD [options] (--csv|--xlsx|--pdf|--html) FILE\n"
     "\n"
-    "Personel geçiş raporlarını konsolun rapor penceresiyle aynı sorgu, gruplama ve toplamlarla üretir.\n"
-    "Bağlantı ayarları program klasöründeki (VELTRANA_HOME) access.ini dosyasından okunur.\n"
+    "Writes the passage reports with the same statement, grouping and totals as the console's report "
+    "window.\n"
+    "The connection settings are read from access.ini in the program folder (VELTRANA_HOME).\n"
     "\n"
-    "  --kind N              rapor türü 0-12 (0 Personel Bazlı Ayrıntılı ... 11 Tarih bazında Toplam,\n"
-    "                        12 Personel Listesi; 12 tarih istemez)\n"
-    "  --from, --to TARİH    tarih aralığı, YYYY-MM-DD (her ikisi de dahil)\n"
-    "  --persons ID,ID...    yalnız bu personel (personel_kartlari.id); yoksa tüm personel\n"
-    "  --doors ID,...        yalnız bu kapı grupları (kapi_gruplari.id)\n"
-    "  --devices NO,...      yalnız bu cihazlar (cihazno)\n"
-    "  --permission 0|1|2    0 farketmez, 1 izin verilenler, 2 izin verilmeyenler\n"
-    "  --direction 0|1|2     0 farketmez, 1 girişler, 2 çıkışlar\n"
-    "  --verify 111          geçiş onay tipi: Parmak izi, Kart, Şifre (1 seçili, 0 değil)\n"
-    "  --group 0|1|2|3       0 gruplama yok, 1 şirket, 2 departman, 3 bölüm\n"
-    "  --user KULLANICI      o kullanıcının personel kısıtlaması uygulanır (raporlar yetkisi gerekir)\n"
-    "  --visitor-kind N      ziyaret raporu: 0 Ziyaret Raporu, 1 Ziyaret Sırasındaki Hareketler (--kind\n"
-    "                        yerine; --persons ziyaret edilenler, --group 0 yok, 1 ziyaretçi, 2 ziyaret "
-    "edilen)\n"
-    "  --visitor ID          yalnız bu ziyaretçi (ziyaretci_bilgileri.id)\n"
-    "  --status 0|1|2|3      0 tümü, 1 içerideki, 2 çıkış yapanlar, 3 kart iade etmeyenler\n"
-    "  --csv DOSYA           CSV (UTF-8, BOM, \";\" ayraçlı): başlık, satırlar, \"Toplam:\" satırı\n"
-    "  --xlsx DOSYA          Excel çalışma kitabı (.xlsx)\n"
-    "  --pdf DOSYA           A4 PDF\n"
-    "  --html DOSYA          HTML\n"
-    "  DOSYA olarak - standart çıktıya yazar.\n"
+    "  --kind N              report kind 0-12 (0 Personel Bazlı Ayrıntılı ... 11 Tarih bazında Toplam,\n"
+    "                        12 Personel Listesi; 12 takes no dates)\n"
+    "  --from, --to DATE     date range, YYYY-MM-DD (both included)\n"
+    "  --persons ID,ID...    only these persons (personel_kartlari.id); default every person\n"
+    "  --doors ID,...        only these door groups (kapi_gruplari.id)\n"
+    "  --devices NO,...      only these devices (cihazno)\n"
+    "  --permission 0|1|2    0 any, 1 granted, 2 refused\n"
+    "  --direction 0|1|2     0 any, 1 entries, 2 exits\n"
+    "  --verify 111          verify method: fingerprint, card, password (1 chosen, 0 not)\n"
+    "  --group 0|1|2|3       0 no grouping, 1 company, 2 department, 3 section\n"
+    "  --user NAME           applies that operator's personnel scope (needs the reports right)\n"
+    "  --visitor-kind N      visit report instead of --kind: 0 Ziyaret Raporu, 1 Ziyaret Sırasındaki\n"
+    "                        Hareketler (--persons the visited persons; --group 0 none, 1 visitor,\n"
+    "                        2 visited person)\n"
+    "  --visitor ID          only this visitor (ziyaretci_bilgileri.id)\n"
+    "  --status 0|1|2|3      0 all, 1 inside, 2 left, 3 card not returned\n"
+    "  --csv FILE            CSV (UTF-8, BOM, \";\" separated): header, rows, \"Toplam:\" row\n"
+    "  --xlsx FILE           Excel workbook (.xlsx)\n"
+    "  --pdf FILE            A4 PDF\n"
+    "  --html FILE           HTML\n"
+    "  FILE - writes to standard output.\n"
     "\n"
-    "Çıkış durumu: 0 yazıldı, 1 rapor boş (dosya yazılmadı), 2 hatalı seçenek ya da sunucuya\n"
-    "bağlanılamadı, 3 dosya yazılamadı.\n"
+    "Exit status: 0 written, 1 the report is empty (no file written), 2 bad option or the server could\n"
+    "not be reached, 3 the file could not be written.\n"
     "\n"
-    "Örnek: report --kind 3 --from 2026-11-01 --to 2026-11-30 --csv kasim.csv\n"
+    "Example: report --kind 3 --from 2026-11-01 --to 2026-11-30 --csv kasim.csv\n"
     "\n"
-    "Diğer raporlar (--kind yerine):\n"
-    "  --inside              şu an içeridekiler (yoklama); --doors verilmezse access.ini [ayarlar]\n"
-    "                        YoklamaKapilari, o da boşsa antipassback'li bütün kapı grupları sayılır\n"
-    "  --audit               işlem geçmişi, --from ve --to ile; süzmek için --operator KULLANICI,\n"
-    "                        --table TABLO, --row KAYIT_NO (--user verilirse tam yetkili olmalı)\n"
-    "Örnek: report --inside --pdf yoklama.pdf\n";
+    "Other reports (instead of --kind):\n"
+    "  --inside              who is inside now (roll call); without --doors the doors of access.ini\n"
+    "                        [ayarlar] YoklamaKapilari, or when empty every antipassback door group\n"
+    "  --audit               the change history, with --from and --to; filtered by --operator NAME,\n"
+    "                        --table TABLE, --row ROW_ID (with --user, a full-rights operator)\n"
+    "Example: report --inside --pdf yoklama.pdf\n";
 
 int fail(const QString& text, int code = 2) {
     QTextStream(stderr) << "report: " << text << "\n";
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
         }
         if (a == QLatin1String("--inside") || a == QLatin1String("--audit")) {
             if (!special.isEmpty() && special != a)
-                return fail(QStringLiteral("--inside ile --audit birlikte verilemez"));
+                return fail(QStringLiteral("--inside and --audit cannot be given together"));
             special = a;
             continue;
         }
@@ -118,12 +119,12 @@ int main(int argc, char** argv) {
             "--permission", "--direction", "--verify", "--group",        "--user",    "--csv",
             "--xlsx",       "--pdf",       "--html",   "--visitor-kind", "--visitor", "--status",
             "--operator",   "--table",     "--row"};
-        if (!valued.contains(a)) return fail(QStringLiteral("bilinmeyen seçenek %1 (--help)").arg(a));
-        if (i + 1 >= args.size()) return fail(QStringLiteral("%1 bir değer ister").arg(a));
+        if (!valued.contains(a)) return fail(QStringLiteral("unknown option %1 (see --help)").arg(a));
+        if (i + 1 >= args.size()) return fail(QStringLiteral("%1 needs a value").arg(a));
         const QString v = args[++i];
         if (a == QLatin1String("--kind")) {
             if (!parseChoice(v, PassageReports::KindCount - 1, &f.kind))
-                return fail(QStringLiteral("--kind 0 ile 12 arasında olmalı: %1").arg(v));
+                return fail(QStringLiteral("--kind must be 0 to 12: %1").arg(v));
             haveKind = true;
         } else if (a == QLatin1String("--from")) {
             from = v;
@@ -132,31 +133,35 @@ int main(int argc, char** argv) {
         } else if (a == QLatin1String("--persons")) {
             f.allPersons = false;
             if (!parseIds(v, &f.persons))
-                return fail(QStringLiteral("--persons sayı listesi ister: %1").arg(v));
+                return fail(QStringLiteral("--persons needs a list of numbers: %1").arg(v));
         } else if (a == QLatin1String("--doors")) {
-            if (!parseIds(v, &f.doors)) return fail(QStringLiteral("--doors sayı listesi ister: %1").arg(v));
+            if (!parseIds(v, &f.doors))
+                return fail(QStringLiteral("--doors needs a list of numbers: %1").arg(v));
         } else if (a == QLatin1String("--devices")) {
             if (!parseIds(v, &f.devices))
-                return fail(QStringLiteral("--devices sayı listesi ister: %1").arg(v));
+                return fail(QStringLiteral("--devices needs a list of numbers: %1").arg(v));
         } else if (a == QLatin1String("--permission")) {
-            if (!parseChoice(v, 2, &f.permission)) return fail(QStringLiteral("--permission 0, 1 ya da 2"));
+            if (!parseChoice(v, 2, &f.permission))
+                return fail(QStringLiteral("--permission must be 0, 1 or 2"));
         } else if (a == QLatin1String("--direction")) {
-            if (!parseChoice(v, 2, &f.direction)) return fail(QStringLiteral("--direction 0, 1 ya da 2"));
+            if (!parseChoice(v, 2, &f.direction))
+                return fail(QStringLiteral("--direction must be 0, 1 or 2"));
         } else if (a == QLatin1String("--verify")) {
             if (!QRegularExpression(QStringLiteral("^[01]{3}$")).match(v).hasMatch())
-                return fail(QStringLiteral("--verify üç haneli 0/1 metni ister (ör. 110): %1").arg(v));
+                return fail(QStringLiteral("--verify needs three digits 0 or 1 (e.g. 110): %1").arg(v));
             f.verify = v;
         } else if (a == QLatin1String("--group")) {
-            if (!parseChoice(v, 3, &f.grouping)) return fail(QStringLiteral("--group 0, 1, 2 ya da 3"));
+            if (!parseChoice(v, 3, &f.grouping)) return fail(QStringLiteral("--group must be 0, 1, 2 or 3"));
         } else if (a == QLatin1String("--visitor-kind")) {
-            if (!parseChoice(v, 1, &visitorKind)) return fail(QStringLiteral("--visitor-kind 0 ya da 1"));
+            if (!parseChoice(v, 1, &visitorKind))
+                return fail(QStringLiteral("--visitor-kind must be 0 or 1"));
         } else if (a == QLatin1String("--visitor")) {
             QList<qint64> one;
             if (!parseIds(v, &one) || one.size() != 1)
-                return fail(QStringLiteral("--visitor tek bir sayı ister: %1").arg(v));
+                return fail(QStringLiteral("--visitor needs one number: %1").arg(v));
             visitor = one.first();
         } else if (a == QLatin1String("--status")) {
-            if (!parseChoice(v, 3, &status)) return fail(QStringLiteral("--status 0, 1, 2 ya da 3"));
+            if (!parseChoice(v, 3, &status)) return fail(QStringLiteral("--status must be 0, 1, 2 or 3"));
         } else if (a == QLatin1String("--user")) {
             user = v;
         } else if (a == QLatin1String("--operator")) {
@@ -166,52 +171,54 @@ int main(int argc, char** argv) {
         } else if (a == QLatin1String("--row")) {
             bool ok = false;
             history.rowId = v.toLongLong(&ok);
-            if (!ok || history.rowId < 0) return fail(QStringLiteral("--row bir kayıt numarası ister: %1").arg(v));
+            if (!ok || history.rowId < 0) return fail(QStringLiteral("--row needs a row number: %1").arg(v));
         } else {
-            if (!format.isEmpty()) return fail(QStringLiteral("yalnız bir çıktı dosyası verilebilir"));
+            if (!format.isEmpty()) return fail(QStringLiteral("only one output file may be given"));
             format = a.mid(2);
             file = v;
         }
     }
     if (visitorKind >= 0) {
-        if (haveKind) return fail(QStringLiteral("--kind ve --visitor-kind birlikte verilemez"));
+        if (haveKind) return fail(QStringLiteral("--kind and --visitor-kind cannot be given together"));
         // The visit reports need both dates; the personnel list's exception does not apply.
         haveKind = true;
         f.kind = 0;
-        if (from.isEmpty() || to.isEmpty()) return fail(QStringLiteral("--from ve --to gerekli"));
-        if (f.grouping > 2) return fail(QStringLiteral("--group ziyaret raporlarında 0, 1 ya da 2"));
+        if (from.isEmpty() || to.isEmpty()) return fail(QStringLiteral("--from and --to are needed"));
+        if (f.grouping > 2) return fail(QStringLiteral("--group must be 0, 1 or 2 for the visit reports"));
     }
-    if (!haveKind && special.isEmpty()) return fail(QStringLiteral("--kind gerekli (--help)"));
+    if (!haveKind && special.isEmpty()) return fail(QStringLiteral("--kind is needed (see --help)"));
     if (haveKind && !special.isEmpty())
-        return fail(QStringLiteral("--kind ile %1 birlikte verilemez").arg(special));
-    if (format.isEmpty()) return fail(QStringLiteral("--csv, --xlsx, --pdf ya da --html gerekli"));
+        return fail(QStringLiteral("--kind and %1 cannot be given together").arg(special));
+    if (format.isEmpty()) return fail(QStringLiteral("--csv, --xlsx, --pdf or --html is needed"));
     auto date = [](const QString& text, QDate* out) {
         *out = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
         return out->isValid();
     };
     if (special == QLatin1String("--audit")) {
-        if (from.isEmpty() || to.isEmpty()) return fail(QStringLiteral("--audit için --from ve --to gerekli"));
-        if (!date(from, &history.from)) return fail(QStringLiteral("--from YYYY-MM-DD olmalı: %1").arg(from));
-        if (!date(to, &history.to)) return fail(QStringLiteral("--to YYYY-MM-DD olmalı: %1").arg(to));
+        if (from.isEmpty() || to.isEmpty()) return fail(QStringLiteral("--audit needs --from and --to"));
+        if (!date(from, &history.from))
+            return fail(QStringLiteral("--from must be YYYY-MM-DD: %1").arg(from));
+        if (!date(to, &history.to)) return fail(QStringLiteral("--to must be YYYY-MM-DD: %1").arg(to));
         const QString why = ChangeHistory::validate(history);
         if (!why.isEmpty()) return fail(why);
     } else if (special.isEmpty() &&
                (f.kind != PassageReports::PersonnelList || !from.isEmpty() || !to.isEmpty())) {
         if (from.isEmpty() || to.isEmpty())
             if (f.kind != PassageReports::PersonnelList)
-                return fail(QStringLiteral("--from ve --to gerekli"));
+                return fail(QStringLiteral("--from and --to are needed"));
         if (!from.isEmpty() && !date(from, &f.from))
-            return fail(QStringLiteral("--from YYYY-MM-DD olmalı: %1").arg(from));
+            return fail(QStringLiteral("--from must be YYYY-MM-DD: %1").arg(from));
         if (!to.isEmpty() && !date(to, &f.to))
-            return fail(QStringLiteral("--to YYYY-MM-DD olmalı: %1").arg(to));
+            return fail(QStringLiteral("--to must be YYYY-MM-DD: %1").arg(to));
         if (f.from.isValid() && f.to.isValid() && f.to < f.from)
-            return fail(QStringLiteral("bitiş tarihi (%1) başlangıç tarihinden (%2) önce").arg(to, from));
+            return fail(QStringLiteral("the end date (%1) is before the start date (%2)").arg(to, from));
     }
 
     // The PDF needs fonts and a paint device: a windowless GUI application.
     std::unique_ptr<QCoreApplication> app;
     if (format == QLatin1String("pdf")) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        CommandLine::ensureRuntimeDir();
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);

@@ -26,6 +26,7 @@
 #include "console/visitors/ZiyaretForm.h"
 #include "console/visitors/ZiyaretIslem.h"
 #include "console/visitors/ZiyaretRaporForm.h"
+#include "core/CommandLine.h"
 #include "core/auth/PasswordHash.h"
 #include "core/decision/GecisKontrol.h"
 #include "platform/db/Dataset.h"
@@ -200,15 +201,30 @@ QDate demoDate() {
 } // namespace
 
 int main(int argc, char** argv) {
+    const char* usage =
+        "usage: console-screens OUT_DIR SWIPES_FILE\n"
+        "  Pictures of every console window on the sample site (scripts/demo-env), for the user "
+        "guide.\n";
+    // Before the application object: the help needs no display.
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--help") == 0 || qstrcmp(argv[i], "-h") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+    CommandLine::ensureRuntimeDir();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("console"));
     QApplication::setQuitOnLastWindowClosed(false);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: console-screens OUT_DIR SWIPES_FILE\n");
+    const QStringList args = app.arguments().mid(1); // Qt's own options taken out
+    for (const QString& a : args)
+        if (a.startsWith(QLatin1Char('-')))
+            CommandLine::fail(QStringLiteral("console-screens"), QStringLiteral("unknown option %1").arg(a));
+    if (args.size() != 2) {
+        std::fputs(usage, stderr);
         return 2;
     }
-    g_out = QString::fromLocal8Bit(argv[1]);
-    const QList<Swipe> swipes = readSwipes(QString::fromLocal8Bit(argv[2]));
+    g_out = args[0];
+    const QList<Swipe> swipes = readSwipes(args[1]);
     QDir().mkpath(g_out);
     const QDate day = demoDate();
     const QSize big(1440, 860);
@@ -254,6 +270,13 @@ int main(int argc, char** argv) {
         p.drawImage((image.width() - dialog.width()) / 2, (image.height() - dialog.height()) / 2, dialog);
         p.end();
         saveImage(image, QStringLiteral("login.png"));
+        return int(QDialog::Accepted);
+    });
+    // The first operator still has the database's password: the console asks for a new one.
+    shots.on(QStringLiteral("parolaform"), [](QDialog* d) {
+        auto* p = qobject_cast<PasswordDialog*>(d);
+        p->newEdit()->setText(QStringLiteral("Ornek-Parola-1"));
+        p->repeatEdit()->setText(QStringLiteral("Ornek-Parola-1"));
         return int(QDialog::Accepted);
     });
     ana->show();

@@ -4,6 +4,7 @@
 // standard input and from the control port.
 
 #include "ZkTerminalSim.h"
+#include "core/CommandLine.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
     parser.addOption(oldLayout);
     parser.addPositionalArgument(QStringLiteral("TERMINAL_PORT"), QStringLiteral("TCP port of a terminal."),
                                  QStringLiteral("TERMINAL_PORT..."));
-    parser.process(app);
+    CommandLine::parse(parser, app.arguments());
 
     const QStringList ports = parser.positionalArguments();
     if (ports.isEmpty()) {

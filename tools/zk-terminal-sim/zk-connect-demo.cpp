@@ -2,6 +2,7 @@
 // Links the ZK binding to a terminal (real or emulated), prints every passage it reports and
 // answers it like the panel does for an allowed card: door, tone, screen text, normal screen.
 
+#include "core/CommandLine.h"
 #include "platform/zk/ZkDevice.h"
 
 #include <QCoreApplication>
@@ -22,12 +23,23 @@ void say(const QString& line) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    const char* usage =
+        "usage: zk-connect-demo HOST PORT [COMMKEY]\n"
+        "  Links the ZK binding to a terminal, prints every passage and answers it as granted.\n";
+    for (const QString& a : args.mid(1)) {
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (a.startsWith(QLatin1Char('-')))
+            CommandLine::fail(QStringLiteral("zk-connect-demo"), QStringLiteral("unknown option %1").arg(a));
+    }
     bool portOk = false;
     bool keyOk = true;
     const int port = args.size() > 2 ? args[2].toInt(&portOk) : 0;
     const quint32 key = args.size() > 3 ? args[3].toUInt(&keyOk) : 0;
     if (args.size() < 3 || args.size() > 4 || !portOk || !keyOk) {
-        std::fprintf(stderr, "usage: zk-connect-demo HOST PORT [COMMKEY]\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     const QString host = args[1];

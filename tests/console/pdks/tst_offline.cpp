@@ -405,6 +405,12 @@ void TestOffline::tool() {
     QCOMPARE(run({}, &out), 0);
     QCOMPARE(out, QStringLiteral("Okunan Kayıt Sayısı : 0\nHatalı Kayıt Sayısı : 1\n"));
 
+    // A file named on the command line that is not there is a mistake of the caller: nothing is done.
+    QCOMPARE(run({QStringLiteral("--file"), path + QStringLiteral("x")}, &out, &err), 2);
+    QVERIFY2(err.contains(path + QStringLiteral("x: no such file")), qPrintable(err));
+    QVERIFY(out.isEmpty());
+    QCOMPARE(db.count(QStringLiteral("hareket_tampon")), 1);
+
     // Options override access.ini.
     const QString other = home.file(QStringLiteral("other.txt"));
     writeFile(other, "3 0001234567 1 2009/03/07 09:30\n");

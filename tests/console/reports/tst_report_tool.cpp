@@ -23,6 +23,10 @@ private:
     };
     Run report(const QStringList& args) {
         QProcess p;
+        // As under cron: no session, so no runtime folder.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        p.setProcessEnvironment(env);
         p.start(binDir() + QStringLiteral("/report"), args);
         if (!p.waitForFinished(120000)) p.kill();
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
@@ -84,6 +88,7 @@ private slots:
             const Run r = report({"--kind", "0", "--from", "2026-11-01", "--to", "2026-11-30",
                                   QStringLiteral("--") + QLatin1String(kind), path});
             QVERIFY2(r.code == 0, qPrintable(r.err));
+            QCOMPARE(r.err, QString()); // a scheduled run that worked sends no mail
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadOnly));
             const QByteArray head = f.read(5);
@@ -166,19 +171,19 @@ private slots:
         QTest::addColumn<QString>("message");
         const QStringList ok = {"--from", "2026-11-01", "--to", "2026-11-30", "--csv", "-"};
         QTest::addRow("unknown option")
-            << (QStringList{"--kind", "1", "--bogus"} + ok) << "bilinmeyen seçenek";
+            << (QStringList{"--kind", "1", "--bogus"} + ok) << "unknown option --bogus";
         QTest::addRow("kind out of range") << (QStringList{"--kind", "13"} + ok) << "--kind";
-        QTest::addRow("no kind") << ok << "--kind gerekli";
+        QTest::addRow("no kind") << ok << "--kind is needed";
         QTest::addRow("bad date") << QStringList{"--kind", "1",          "--from", "2026-13-01",
                                                  "--to",   "2026-11-30", "--csv",  "-"}
                                   << "--from";
         QTest::addRow("reversed dates")
             << QStringList{"--kind", "1", "--from", "2026-11-30", "--to", "2026-11-01", "--csv", "-"}
-            << "önce";
-        QTest::addRow("missing dates") << QStringList{"--kind", "1", "--csv", "-"} << "--from ve --to";
+            << "before the start date";
+        QTest::addRow("missing dates") << QStringList{"--kind", "1", "--csv", "-"} << "--from and --to";
         QTest::addRow("no output") << QStringList{"--kind", "1", "--from", "2026-11-01", "--to", "2026-11-30"}
-                                   << "gerekli";
-        QTest::addRow("two outputs") << (QStringList{"--kind", "1", "--html", "x"} + ok) << "yalnız bir";
+                                   << "is needed";
+        QTest::addRow("two outputs") << (QStringList{"--kind", "1", "--html", "x"} + ok) << "only one output";
         QTest::addRow("ids are numbers")
             << (QStringList{"--kind", "1", "--persons", "1,x) or (1=1"} + ok) << "--persons";
         QTest::addRow("verify text") << (QStringList{"--kind", "1", "--verify", "12"} + ok) << "--verify";

@@ -243,6 +243,11 @@ private slots:
                                   << "yeni"
                                   << "yenı" << true << int(PasswordChange::Outcome::Mismatch)
                                   << "Parolalar birbirine uymuyor";
+        QTest::newRow("the database's password")
+            << "eski"
+            << "veritabani"
+            << "veritabani" << true << int(PasswordChange::Outcome::SameAsDatabase)
+            << "Yeni parola veritabanının parolasıyla aynı olamaz";
         QTest::newRow("changed, remembered")
             << "eski"
             << "yeni\"; drop table users; --"
@@ -267,8 +272,8 @@ private slots:
         Login::Result login = Login::check(*m_conn, QStringLiteral("ali"), QStringLiteral("eski"));
         QCOMPARE(login.outcome, Login::Outcome::Ok);
 
-        const PasswordChange::Result r =
-            PasswordChange::apply(*m_conn, ini, login.record, oldPw, newPw, repeat);
+        const PasswordChange::Result r = PasswordChange::apply(*m_conn, ini, login.record, oldPw, newPw,
+                                                               repeat, QStringLiteral("veritabani"));
         QCOMPARE(int(r.outcome), outcome);
         QCOMPARE(r.message, message);
         const QString remembered_ = ini.readString(QStringLiteral("kullanicilar"), QStringLiteral("parola"));

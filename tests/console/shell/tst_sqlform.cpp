@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
@@ -58,6 +59,7 @@ private slots:
     void tableBrowser();
     void exports();
     void statementFiles();
+    void secretsStayOutOfTheRecords();
 };
 
 void TestSqlForm::firstWord_data() {
@@ -328,6 +330,71 @@ void TestSqlForm::statementFiles() {
     // Cancelled: nothing changes.
     form.acbuttonClick();
     QCOMPARE(form.SQLText()->toPlainText(), QStringLiteral("select *\nfrom kodlar_sirket\n"));
+}
+
+namespace {
+QStringList g_messages;
+QtMessageHandler g_previous = nullptr;
+void keepMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    g_messages << text;
+    g_previous(type, context, text);
+}
+} // namespace
+
+void TestSqlForm::secretsStayOutOfTheRecords() {
+    // A password typed in a statement or edited in the table browser reaches no log, no history and no
+    // stderr line; Log.ini is readable by its owner only.
+    TestDatabase db(QStringLiteral("sqlform"));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY(
+        db.run(QStringLiteral("insert into users (id, kullanici, sifre) values (1, 'operator', 'eski');")));
+    QTemporaryDir folder;
+    ScriptedDialogs dialogs;
+    AuditTrail trail(db.admin());
+    trail.setOperator(QStringLiteral("denetci"));
+    SqlForm form(db.admin(), folder.path(), QStringLiteral("denetci"));
+    form.show();
+    g_messages.clear();
+    g_previous = qInstallMessageHandler(keepMessage);
+    const auto restore = qScopeGuard([] { qInstallMessageHandler(g_previous); });
+    const QString secret = QStringLiteral("Gizli-Parola-9");
+    for (const QString& sql : {QStringLiteral("update users set sifre='%1' where kullanici='operator'"),
+                               QStringLiteral("UPDATE users SET `Sifre` = \"%1\" WHERE id = 1"),
+                               QStringLiteral("update users set sifre='%1' where yok_boyle_sutun = 1")}) {
+        form.SQLText()->setPlainText(sql.arg(secret));
+        form.RUN();
+    }
+    QCOMPARE(db.scalar(QStringLiteral("select sifre from users where id = 1")).toString(), secret);
+    form.openTable(QStringLiteral("users"));
+    Dataset* rows = form.IslemVeriTablo();
+    QVERIFY(rows->locate(QStringLiteral("id"), 1));
+    rows->setValue(QStringLiteral("sifre"), secret + QStringLiteral("-2"));
+    rows->post();
+    QCOMPARE(db.scalar(QStringLiteral("select sifre from users where id = 1")).toString(),
+             secret + QStringLiteral("-2"));
+
+    const QString logPath = QDir(folder.path()).filePath(QStringLiteral("Log.ini"));
+    const QString log = readAll(logPath);
+    QVERIFY2(log.contains(QStringLiteral("Sql_Text=update users set sifre='***' where kullanici='operator'")),
+             qPrintable(log));
+    QVERIFY(log.contains(QStringLiteral("sifre=***")));
+    QCOMPARE(QFile::permissions(logPath) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString history = db.scalar(QStringLiteral("select group_concat(concat_ws('|', aciklama, "
+                                                     "degisiklikler) separator '\\n') from islem_gecmisi"))
+                                .toString();
+    QVERIFY2(history.contains(QStringLiteral("WHERE id = 1")), qPrintable(history));
+    const QString messages = g_messages.join(QLatin1Char('\n'));
+    QVERIFY2(messages.contains(QStringLiteral("denetci ran:")), qPrintable(messages));
+    for (const QString& where : {log, history, messages})
+        QVERIFY2(!where.contains(secret), qPrintable(where));
+
+    // A Log.ini that others could read (an older version's) is narrowed at the next entry.
+    QVERIFY(QFile::setPermissions(logPath, QFile::permissions(logPath) | QFileDevice::ReadOther));
+    form.KapaButonClick();
+    form.SQLText()->setPlainText(QStringLiteral("select 1"));
+    form.RUN();
+    QVERIFY(!(QFile::permissions(logPath) & QFileDevice::ReadOther));
 }
 
 QTEST_MAIN(TestSqlForm)

@@ -192,13 +192,38 @@ private slots:
     }
 
     void firstUserOfFreshDatabase() {
-        // The data module creates the database user as the first console user; its password logs in.
+        // The data module creates the database user as the first console user; its password logs in once,
+        // and the operator must choose another before going on (the database's is refused again).
         ScriptedDialogs dlg;
         ShellFixture f(*m_db);
         const ConnectionParams p = m_db->params();
         dlg.answerDialog(typeLogin(p.user, p.password));
+        QString prefilled;
+        auto choose = [&](const QString& pw) {
+            return [&prefilled, pw](QDialog* d) {
+                auto* c = qobject_cast<PasswordDialog*>(d);
+                if (!c) return int(QDialog::Rejected);
+                prefilled = c->oldEdit()->text();
+                c->newEdit()->setText(pw);
+                c->repeatEdit()->setText(pw);
+                return int(QDialog::Accepted);
+            };
+        };
+        dlg.answerDialog(choose(p.password));
+        dlg.answerDialog(choose(QStringLiteral("Yeni-Parola-1")));
         AnaForm& ana = f.start();
         QVERIFY(ana.loggedIn());
+        QCOMPARE(prefilled, p.password);
+        QCOMPARE(dlg.messages(),
+                 (QStringList{Login::firstLoginText(), PasswordChange::sameAsDatabaseText()}));
+        QCOMPARE(PasswordHash::verify(m_db->scalar(QStringLiteral("select sifre from users")).toString(),
+                                      QStringLiteral("Yeni-Parola-1")),
+                 PasswordHash::Check::Match);
+        QCOMPARE(
+            m_db->scalar(QStringLiteral("select concat(kullanici, '|', degisiklikler) from islem_gecmisi "
+                                        "where tablo = 'users' and islem = 'Değişiklik'"))
+                .toString(),
+            p.user + QStringLiteral("|{\"sifre\":{\"degisti\":true}}"));
         QVERIFY(ana.login().drivesDevices);
         QCOMPARE(f.family->started, 1);
         // Full rights, and the users window (created, never shown) left its lists alone.
@@ -232,6 +257,21 @@ private slots:
         });
         ana.command(QStringLiteral("kullaniciayarlari"))->trigger();
         QCOMPARE(dlg.last().dialogName, QStringLiteral("kullaniciform"));
+    }
+
+    void firstPasswordRefusedEndsTheProgram() {
+        ScriptedDialogs dlg;
+        ShellFixture f(*m_db);
+        const ConnectionParams p = m_db->params();
+        f.autoLogin(p.user, p.password);
+        dlg.answerDialog([](QDialog*) { return int(QDialog::Rejected); });
+        AnaForm& ana = f.start();
+        QVERIFY(!ana.loggedIn());
+        QVERIFY(ana.hasEnded());
+        QCOMPARE(dlg.messages(), QStringList{Login::firstLoginText()});
+        QCOMPARE(PasswordHash::verify(m_db->scalar(QStringLiteral("select sifre from users")).toString(),
+                                      p.password),
+                 PasswordHash::Check::Match);
     }
 
     void rights_data() {

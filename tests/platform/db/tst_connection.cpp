@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "platform/db/DbError.h"
 #include "platform/db/SqlMonitor.h"
+#include "platform/db/SqlSecrets.h"
 #include "platform/db/Transaction.h"
 
 #include <QDateTime>
@@ -52,6 +53,64 @@ private slots:
         QString out;
         QVERIFY(Connection::inlineBinds(sql, binds, &out));
         QCOMPARE(out, expected);
+    }
+
+    // What the logs and the history keep of a typed statement: everything but its passwords.
+    void maskSecrets_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("assigned") << "update users set sifre='Gizli-Parola-9' where kullanici='operator'"
+                                  << "update users set sifre='***' where kullanici='operator'";
+        QTest::newRow("compared, double quotes") << "select * from t where parola = \"y\" and x = 'keep'"
+                                                 << "select * from t where parola = '***' and x = 'keep'";
+        QTest::newRow("compared the other way, qualified")
+            << "select 1 from users u where 'x' = u.sifre or u.kullanici = 'k'"
+            << "select 1 from users u where '***' = u.sifre or u.kullanici = 'k'";
+        QTest::newRow("insert with columns")
+            << "insert into users (kullanici, sifre, yetki) values ('op', 'p1', 1), ('op2', \"p2\", 0)"
+            << "insert into users (kullanici, sifre, yetki) values ('op', '***', 1), ('op2', '***', 0)";
+        QTest::newRow("insert without columns into users hides every value")
+            << "INSERT INTO users VALUES (9, 'u', 'p', 1)"
+            << "INSERT INTO users VALUES ('***', '***', '***', '***')";
+        QTest::newRow("insert without columns elsewhere") << "insert into kodlar_sirket values (5, 'ACME')"
+                                                          << "insert into kodlar_sirket values (5, 'ACME')";
+        QTest::newRow("on duplicate key")
+            << "insert into users (kullanici, sifre) values ('a', 'b') on duplicate key update sifre = 'c'"
+            << "insert into users (kullanici, sifre) values ('a', '***') on duplicate key update sifre = "
+               "'***'";
+        QTest::newRow("quotes escaped inside")
+            << "update users set sifre='it\\'s '' \\\\', yetki=1 where id=1"
+            << "update users set sifre='***', yetki=1 where id=1";
+        QTest::newRow("case and backquotes")
+            << "UPDATE `users` SET `SIFRE` = 'x', `kullanici`='k', `Par``ola` = 'z'"
+            << "UPDATE `users` SET `SIFRE` = '***', `kullanici`='k', `Par``ola` = 'z'";
+        QTest::newRow("in, like, not like, between") << "delete from users where sifre in ('a', 'b') or "
+                                                        "parola not like 'c%' or sifre between 'd' and 'e'"
+                                                     << "delete from users where sifre in ('***', '***') or "
+                                                        "parola not like '***' or sifre between '***' "
+                                                        "and '***'";
+        QTest::newRow("expression, introducer, number")
+            << "update users set sifre = sha2(concat('x', 'y'), 256), parola = _utf8mb4'z', password = 1234"
+            << "update users set sifre = sha2(concat('***', '***'), '***'), parola = '***', password = '***'";
+        QTest::newRow("accounts") << "alter user 'u'@'%' identified by 'gizli'; set password for 'u'@'%' = "
+                                     "password('x'); grant all on *.* to v identified by password '*AB'"
+                                  << "alter user 'u'@'%' identified by '***'; set password for 'u'@'%' = "
+                                     "password('***'); grant all on *.* to v identified by password '***'";
+        QTest::newRow("two statements, comment kept")
+            << "update users set sifre = 'a' /* yeni */; update users set kullanici = 'b', sifre='c' -- son"
+            << "update users set sifre = '***' /* yeni */; update users set kullanici = 'b', sifre='***' -- "
+               "son";
+        QTest::newRow("a column that only starts like one") << "update kapi_yetkileri set sifreyetki = '1'"
+                                                            << "update kapi_yetkileri set sifreyetki = '1'";
+        QTest::newRow("unterminated literal") << "update users set sifre = 'abc"
+                                              << "update users set sifre = '***'";
+        QTest::newRow("reading the column is no secret") << "select sifre, parola from users where id = 3"
+                                                         << "select sifre, parola from users where id = 3";
+    }
+    void maskSecrets() {
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        QCOMPARE(SqlSecrets::mask(sql), expected);
     }
 
     void placeholderCountMustMatch() {

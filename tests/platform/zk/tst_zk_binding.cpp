@@ -3,6 +3,7 @@
 
 #include "ZkSimTerminal.h"
 #include "ZkTerminalSimThread.h"
+#include "platform/zk/DownLog.h"
 #include "platform/zk/ZkCodec.h"
 #include "platform/zk/ZkDevice.h"
 #include "platform/zk/ZkNetDevice.h"
@@ -60,6 +61,8 @@ private slots:
     void shutDownPowersOff();
     void refusedScreenWrite();
     void serialLinksAreNotSupported();
+    void downLogThrottles();
+    void deadTerminalIsLoggedOnce();
 };
 
 void TestZkBinding::initTestCase() {
@@ -530,6 +533,55 @@ void TestZkBinding::serialLinksAreNotSupported() {
     int value = -1;
     QVERIFY(!device->ReadStatusValue(1, ZkDevice::StatusSerialLink, value));
     QCOMPARE(value, 0);
+}
+
+void TestZkBinding::downLogThrottles() {
+    // A link tried every 10 s for three hours, then back: the first failure, one line per hour with the
+    // count, and the return with the outage's count; a second outage starts over.
+    qint64 now = 0;
+    DownLog log(DownLog::DefaultIntervalMs, [&] { return now; });
+    QStringList lines;
+    for (int attempt = 1; attempt <= 3 * 360; ++attempt, now += 10000) {
+        const DownLog::Entry e = log.failed();
+        if (e.log) lines << QStringLiteral("down %1 after %2 s").arg(e.failures).arg(e.downMs / 1000);
+    }
+    DownLog::Entry back = log.succeeded();
+    QVERIFY(back.log);
+    lines << QStringLiteral("back after %1").arg(back.failures);
+    QVERIFY(!log.succeeded().log); // staying up says nothing
+    now += 10000;
+    QVERIFY(log.failed().log);
+    QCOMPARE(lines, (QStringList{"down 1 after 0 s", "down 361 after 3600 s", "down 721 after 7200 s",
+                                 "back after 1080"}));
+}
+
+namespace {
+QStringList g_zkInfo;
+QMutex g_zkInfoMutex;
+void keepZkInfo(QtMsgType, const QMessageLogContext& context, const QString& text) {
+    if (QLatin1String(context.category) != QLatin1String("veltrana.zk")) return;
+    QMutexLocker lock(&g_zkInfoMutex);
+    g_zkInfo << text;
+}
+} // namespace
+
+void TestZkBinding::deadTerminalIsLoggedOnce() {
+    ZkTerminalSimThread sim;
+    QCOMPARE(sim.command("refuse 1"), "ok");
+    auto device = makeDevice();
+    const QtMessageHandler previous = qInstallMessageHandler(keepZkInfo);
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(!device->OpenNetLink(Loopback, sim.port(1)));
+    QCOMPARE(sim.command("accept 1"), "ok");
+    QVERIFY(device->OpenNetLink(Loopback, sim.port(1)));
+    qInstallMessageHandler(previous);
+    QMutexLocker lock(&g_zkInfoMutex);
+    QCOMPARE(g_zkInfo.size(), 2);
+    QVERIFY2(g_zkInfo[0].contains(QLatin1String("could not be linked:")) &&
+                 g_zkInfo[0].contains(QLatin1String("logged once an hour")),
+             qPrintable(g_zkInfo[0]));
+    QVERIFY2(g_zkInfo[1].contains(QLatin1String("linked again after 5 failed attempts")),
+             qPrintable(g_zkInfo[1]));
 }
 
 QTEST_GUILESS_MAIN(TestZkBinding)

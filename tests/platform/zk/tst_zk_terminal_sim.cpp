@@ -104,6 +104,7 @@ void TestZkTerminalSim::badCommandLine_data() {
     QTest::newRow("port too large") << QStringList{"70000"} << 2 << "not a port number";
     QTest::newRow("bad control port") << QStringList{"--control", "x", "0"} << 2 << "not a port number";
     QTest::newRow("port in use") << QStringList{"BUSY"} << 1 << "cannot listen";
+    QTest::newRow("unknown option") << QStringList{"--bogus", "0"} << 2 << "Unknown option 'bogus'";
 }
 
 void TestZkTerminalSim::badCommandLine() {

@@ -474,7 +474,7 @@ void TDatalar::cihaztableAfterPost(Dataset& ds) {
     run(QStringLiteral("delete from kapi_yetkileri where cihazno=\"%1\"").arg(c));
     run(QStringLiteral(
             "insert into kapi_yetkileri (id, cihazno, herzamanyetki, grup_id, parmakiziyetki, kartyetki, "
-            "sifreyetki) select \"\", \"") +
+            "sifreyetki) select NULL, \"") +
         c + QStringLiteral("\", \"1\", id, \"1\", \"1\", \"1\" from gruplar"));
     kapi_yetkitable.refresh();
 
@@ -532,7 +532,7 @@ void TDatalar::gruptableAfterPost(Dataset& ds) {
     grupYeniKayit = 2;
     run(QStringLiteral(
             "insert into kapi_yetkileri (id, cihazno, herzamanyetki, grup_id, parmakiziyetki, kartyetki, "
-            "sifreyetki) select \"\", cihazno, \"1\",") +
+            "sifreyetki) select NULL, cihazno, \"1\",") +
         n2s(ds.value(QStringLiteral("id"))) +
         QStringLiteral(", \"1\", \"1\", \"1\" from cihazlar order by cihazno"));
     kapi_yetkitable.refresh();

@@ -321,7 +321,7 @@ void OfflineImport::process(int format, Result& r) {
                        "kapi, giris_cikis, "
                        "girisplan_tip, girisplan_id, ellegiris, mesaj, gecis_tip )values");
     const QString insertRow =
-        QStringLiteral("(\"\", ?, ?, ?, \"1\", ?, ?, ?, \"0\", \"0\", \"0\", \"1\", \"1\" )");
+        QStringLiteral("(NULL, ?, ?, ?, \"1\", ?, ?, ?, \"0\", \"0\", \"0\", \"1\", \"1\" )");
 
     for (int start = 0; start < total; start += BatchSize) {
         const int end = std::min(start + BatchSize, total);

@@ -387,7 +387,7 @@ void GecisKontrol::personel_kaydet(Call& c, int personId, const QString& name, i
     if (permission == Codes::Allowed || m_settings.izinsizlerikaydet) {
         const SqlResult r = c.sql->command(
             QStringLiteral("insert into personel_giriscikis (id, personel_id, tarih, saat, giris_izin, cihaz, kapi, "
-                           "giris_cikis, girisplan_tip, girisplan_id, ellegiris, mesaj, gecis_tip )values(\"\", ?, ?, "
+                           "giris_cikis, girisplan_tip, girisplan_id, ellegiris, mesaj, gecis_tip )values(NULL, ?, ?, "
                            "?, ?, ?, ?, ?, ?, ?, ?, ?, ? )"),
             {personId, c.dateText, c.timeText, permission, c.device, c.doorGroup, c.direction, planType, planId, 0,
              outcome, c.verifyIndex});
@@ -417,7 +417,7 @@ void GecisKontrol::ziyaretci_kaydet(Call& c, int visitId, int visitorId, const Q
     if (permission == Codes::Allowed || m_settings.izinsizlerikaydet) {
         const SqlResult r = c.sql->command(
             QStringLiteral("insert into ziyaretci_giriscikis (id, ziyaret_id, ziyaretci_id, kartno, tarih, saat, "
-                           "ellegiris, giris_izin, cihaz, kapi, mesaj, giris_cikis) values(\"\", ?, ?, ?, ?, ?, ?, ?, "
+                           "ellegiris, giris_izin, cihaz, kapi, mesaj, giris_cikis) values(NULL, ?, ?, ?, ?, ?, ?, ?, "
                            "?, ?, ?, ? )"),
             {visitId, visitorId, c.card, c.dateText, c.timeText, 0, permission, c.device, c.doorGroup, outcome,
              c.direction});
@@ -444,7 +444,7 @@ void GecisKontrol::tanimsiz_kaydet(Call& c, const QString& name, int outcome) {
     m_trace.planId = -1;
     const SqlResult r = c.sql->command(
         QStringLiteral("insert into hareketler (id, kartno, isim, tarih, saat, cihaz, gecisdurum, durummesaj)  values "
-                       "(\"\" , ? , ?, ?, ?, ?, ?, ? )"),
+                       "(NULL , ? , ?, ?, ?, ?, ?, ? )"),
         {c.card, name, c.dateText, c.timeText, c.device, Codes::Refused, outcome});
     if (r.ok)
         m_trace.movementId = r.lastInsertId;
@@ -454,7 +454,7 @@ void GecisKontrol::tanimsiz_kaydet(Call& c, const QString& name, int outcome) {
 void GecisKontrol::insertMovement(Call& c, const QString& name, int permission, int outcome, int verifyIndex) {
     const SqlResult r = c.sql->command(
         QStringLiteral("insert into hareketler (id, kartno, isim, tarih, saat, kapi_id, cihaz, gecisdurum,  "
-                       "durummesaj, giris_cikis, gecis_tip)  values (\"\" , ? , ?, ?, ?, ?, ?, ?, ?, ?, ? )"),
+                       "durummesaj, giris_cikis, gecis_tip)  values (NULL , ? , ?, ?, ?, ?, ?, ?, ?, ?, ? )"),
         {c.card, name, c.dateText, c.timeText, c.doorGroup, c.device, permission, outcome, c.direction, verifyIndex});
     if (r.ok) {
         m_trace.movementId = r.lastInsertId;

@@ -24,13 +24,6 @@ qint64 toNumber(const QString& field, qint64 def) {
     return ok ? v : def;
 }
 
-// A value of a line as a warning shows it: long ones cut, with their length.
-QString elided(const QString& value) {
-    constexpr int Max = 24;
-    return value.size() <= Max ? value
-                               : value.left(Max) + QStringLiteral("… (%1 karakter)").arg(value.size());
-}
-
 // Warnings listed one by one before the rest are only counted.
 constexpr int MaxUnfitWarnings = 20;
 
@@ -220,7 +213,7 @@ bool OfflineImport::stageFile(const Settings& settings, Result& r) {
         if (++unfitLines <= MaxUnfitWarnings)
             r.warnings << QStringLiteral("Satır %1 (kart %2): %3; kayıt hatalı olarak bekletiliyor.")
                               .arg(lineNumber)
-                              .arg(elided(l->kartno), what);
+                              .arg(elidedValue(l->kartno), what);
     }
     if (unfitLines > MaxUnfitWarnings)
         r.warnings << QStringLiteral("%1 satır daha alanlarına sığmıyor; hatalı olarak bekletiliyor.")

@@ -386,11 +386,12 @@ void GecisKontrol::personel_kaydet(Call& c, int personId, const QString& name, i
     m_trace.planId = planId;
     if (permission == Codes::Allowed || m_settings.izinsizlerikaydet) {
         const SqlResult r = c.sql->command(
-            QStringLiteral("insert into personel_giriscikis (id, personel_id, tarih, saat, giris_izin, cihaz, kapi, "
-                           "giris_cikis, girisplan_tip, girisplan_id, ellegiris, mesaj, gecis_tip )values(NULL, ?, ?, "
-                           "?, ?, ?, ?, ?, ?, ?, ?, ?, ? )"),
-            {personId, c.dateText, c.timeText, permission, c.device, c.doorGroup, c.direction, planType, planId, 0,
-             outcome, c.verifyIndex});
+            QStringLiteral(
+                "insert into personel_giriscikis (id, personel_id, tarih, saat, giris_izin, cihaz, kapi, "
+                "giris_cikis, girisplan_tip, girisplan_id, ellegiris, mesaj, gecis_tip )values(NULL, ?, ?, "
+                "?, ?, ?, ?, ?, ?, ?, ?, ?, ? )"),
+            {personId, c.dateText, c.timeText, permission, c.device, c.doorGroup, c.direction, planType,
+             planId, 0, outcome, c.verifyIndex});
         if (r.ok) {
             m_trace.passageTable = QStringLiteral("personel_giriscikis");
             m_trace.passageId = r.lastInsertId;
@@ -416,11 +417,12 @@ void GecisKontrol::ziyaretci_kaydet(Call& c, int visitId, int visitorId, const Q
     m_trace.permission = permission;
     if (permission == Codes::Allowed || m_settings.izinsizlerikaydet) {
         const SqlResult r = c.sql->command(
-            QStringLiteral("insert into ziyaretci_giriscikis (id, ziyaret_id, ziyaretci_id, kartno, tarih, saat, "
-                           "ellegiris, giris_izin, cihaz, kapi, mesaj, giris_cikis) values(NULL, ?, ?, ?, ?, ?, ?, ?, "
-                           "?, ?, ?, ? )"),
-            {visitId, visitorId, c.card, c.dateText, c.timeText, 0, permission, c.device, c.doorGroup, outcome,
-             c.direction});
+            QStringLiteral(
+                "insert into ziyaretci_giriscikis (id, ziyaret_id, ziyaretci_id, kartno, tarih, saat, "
+                "ellegiris, giris_izin, cihaz, kapi, mesaj, giris_cikis) values(NULL, ?, ?, ?, ?, ?, ?, ?, "
+                "?, ?, ?, ? )"),
+            {visitId, visitorId, c.card, c.dateText, c.timeText, 0, permission, c.device, c.doorGroup,
+             outcome, c.direction});
         if (r.ok) {
             m_trace.passageTable = QStringLiteral("ziyaretci_giriscikis");
             m_trace.passageId = r.lastInsertId;
@@ -443,8 +445,9 @@ void GecisKontrol::tanimsiz_kaydet(Call& c, const QString& name, int outcome) {
     m_trace.permission = Codes::Refused;
     m_trace.planId = -1;
     const SqlResult r = c.sql->command(
-        QStringLiteral("insert into hareketler (id, kartno, isim, tarih, saat, cihaz, gecisdurum, durummesaj)  values "
-                       "(NULL , ? , ?, ?, ?, ?, ?, ? )"),
+        QStringLiteral(
+            "insert into hareketler (id, kartno, isim, tarih, saat, cihaz, gecisdurum, durummesaj)  values "
+            "(NULL , ? , ?, ?, ?, ?, ?, ? )"),
         {c.card, name, c.dateText, c.timeText, c.device, Codes::Refused, outcome});
     if (r.ok)
         m_trace.movementId = r.lastInsertId;
@@ -455,7 +458,8 @@ void GecisKontrol::insertMovement(Call& c, const QString& name, int permission, 
     const SqlResult r = c.sql->command(
         QStringLiteral("insert into hareketler (id, kartno, isim, tarih, saat, kapi_id, cihaz, gecisdurum,  "
                        "durummesaj, giris_cikis, gecis_tip)  values (NULL , ? , ?, ?, ?, ?, ?, ?, ?, ?, ? )"),
-        {c.card, name, c.dateText, c.timeText, c.doorGroup, c.device, permission, outcome, c.direction, verifyIndex});
+        {c.card, name, c.dateText, c.timeText, c.doorGroup, c.device, permission, outcome, c.direction,
+         verifyIndex});
     if (r.ok) {
         m_trace.movementId = r.lastInsertId;
         if (permission == Codes::Allowed)

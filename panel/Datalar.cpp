@@ -37,7 +37,7 @@ bool Tdatalar::baglantikur() {
 
 QString Tdatalar::hareketLogsCreateSql(const QString& table) {
     return QStringLiteral("CREATE TABLE `%1` (`id` int(11) unsigned NOT NULL auto_increment, "
-                          "`cihazno` smallint(6) default '0', `kartno` varchar(15) default NULL, "
+                          "`cihazno` smallint(6) default '0', `kartno` varchar(20) default NULL, "
                           "`gecis_tip` tinyint(4) NOT NULL default '0', `yil` smallint(8) default '2000', "
                           "`ay` smallint(8) default '1', `gun` smallint(8) default '1', "
                           "`saat` smallint(8) default '0', `dakika` smallint(8) default '0', "

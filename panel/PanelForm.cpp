@@ -467,7 +467,7 @@ void Tpanelform::AttTransactionEx(int cihazno, ZkDevice* sender, const QString& 
         m_datalar.engine().panelSql(cihazno).komut_calistir(
             QStringLiteral(
                 "insert into `%1` (id, CihazNo, KartNo, Gecis_Tip, Yil, Ay, Gun, Saat, Dakika, Saniye) "
-                "values (\"\", ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                "values (NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                 .arg(m_datalar.hareketLogsTable()),
             {cihazno, number, VerifyMethod, Year, Month, Day, Hour, Minute, Second});
     }

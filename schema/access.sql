@@ -172,21 +172,23 @@ CREATE TABLE `hareketler` (
   PRIMARY KEY (`id`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
+-- Card numbers as wide as the widest card column (DigerKartno), device numbers as in cihazlar.
 CREATE TABLE `hareket_tampon` (
   `id` int(11) unsigned NOT NULL auto_increment,
-  `kartno` char(16) default NULL,
+  `kartno` char(20) default NULL,
   `tarih` date NOT NULL default '0000-00-00',
   `saat` time default NULL,
-  `cihaz` tinyint(4) default NULL,
+  `cihaz` int(11) default NULL,
   `hata` tinyint(4) default '0',
   `GCDurum` tinyint(4) default '0',
   PRIMARY KEY (`id`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
+-- kartno holds a raw enrolment number: up to 19 digits and a sign.
 CREATE TABLE `HareketLogs` (
   `id` int(11) unsigned NOT NULL auto_increment,
   `cihazno` smallint(6) default '0',
-  `kartno` varchar(15) default NULL,
+  `kartno` varchar(20) default NULL,
   `gecis_tip` tinyint(4) NOT NULL default '0',
   `yil` smallint(8) default '2000',
   `ay` smallint(8) default '1',

@@ -1,6 +1,8 @@
 #include "console/data/Datalar.h"
 
+#include "console/pdks/OfflineImport.h"
 #include "platform/db/AuditTrail.h"
+#include "platform/db/WideColumns.h"
 
 #include "core/auth/PasswordHash.h"
 #include "core/decision/GecisKontrol.h"
@@ -58,6 +60,39 @@ constexpr PassageIndex kPassageIndexes[] = {
     {"rapor_tarih", "tarih,personel_id,kapi,saat,cihaz,giris_izin,giris_cikis,gecis_tip"},
 };
 
+// A connection of its own for a schema change: rebuilding a table of years of passages or events may take
+// minutes, longer than the module's connection waits for an answer. Nothing (with a warning naming what) when
+// it cannot be opened.
+std::unique_ptr<Connection> patientConnection(Connection& db, const QString& suffix, const char* what) {
+    auto c = std::make_unique<Connection>(db.name() + suffix);
+    Connection::Timeouts patient;
+    patient.readSeconds = 3600;
+    patient.writeSeconds = 3600;
+    c->setTimeouts(patient);
+    if (c->open(db.params())) return c;
+    qCWarning(lcDatalar).noquote() << what << c->lastError();
+    return nullptr;
+}
+
+// Columns older databases have narrower than what is stored in them now, as schema/access.sql defines them:
+// password hashes, the panel's raw enrolment numbers (up to 19 digits and a sign), and the offline import's
+// staging table. A value that does not fit is refused, never cut, so these are widened at each connection
+// that finds them narrow. A failure is logged and the console goes on.
+void widenColumns(Connection& db) {
+    QList<WideColumn> wanted{
+        {QStringLiteral("users"), QStringLiteral("sifre"), 255, QStringLiteral("varchar(255) default NULL")},
+        {QStringLiteral("HareketLogs"), QStringLiteral("kartno"), 20,
+         QStringLiteral("varchar(20) default NULL")},
+    };
+    wanted += OfflineImport::stagingColumns();
+    QString error;
+    const QList<WideColumn> narrow = WideColumns::narrower(db, wanted, &error);
+    if (!error.isEmpty()) qCWarning(lcDatalar).noquote() << "the column widths could not be read:" << error;
+    if (narrow.isEmpty()) return;
+    if (auto builder = patientConnection(db, QStringLiteral("_widen"), "the columns were not widened:"))
+        WideColumns::widen(*builder, narrow);
+}
+
 // Adds the missing ones, and rebuilds one of these names whose columns differ (an earlier definition of the
 // report index); nothing else about the table changes. A failure is logged and the console goes on: the
 // indexes only make things faster.
@@ -86,23 +121,15 @@ void addPassageIndexes(Connection& db) {
         changes << QStringLiteral("add KEY `%1` (%2)").arg(name, quoted.join(QStringLiteral(", ")));
     }
     if (changes.isEmpty()) return;
-    // Building an index over years of passages may take minutes, longer than the module's connection waits
-    // for an answer: a connection of its own waits for it (one statement, one pass over the table).
-    Connection builder(db.name() + QStringLiteral("_index"));
-    Connection::Timeouts patient;
-    patient.readSeconds = 3600;
-    patient.writeSeconds = 3600;
-    builder.setTimeouts(patient);
+    // One statement, one pass over the table.
     const QString sql =
         QStringLiteral("alter table personel_giriscikis ") + changes.join(QStringLiteral(", "));
-    if (!builder.open(db.params())) {
-        qCWarning(lcDatalar).noquote()
-            << "the indexes of personel_giriscikis were not added:" << builder.lastError();
-        return;
-    }
+    const auto builder =
+        patientConnection(db, QStringLiteral("_index"), "the indexes of personel_giriscikis were not added:");
+    if (!builder) return;
     QElapsedTimer took;
     took.start();
-    const SqlResult r = builder.exec(sql);
+    const SqlResult r = builder->exec(sql);
     if (r.ok)
         qCInfo(lcDatalar).noquote() << "personel_giriscikis:" << changes.join(QStringLiteral(", ")) << "in"
                                     << took.elapsed() << "ms";
@@ -285,7 +312,7 @@ bool TDatalar::baglantikur() {
         V_Update(0);
     }
 
-    widenPasswordColumn();
+    widenColumns(baglanti);
     createAuditTable(baglanti);
     addPassageIndexes(baglanti);
     usertable.open();
@@ -366,22 +393,6 @@ void TDatalar::sessizcalistir(const QString& sql) {
     } catch (const DbError& e) {
         qCDebug(lcDatalar).noquote() << "upgrade statement skipped:" << e.message();
     }
-}
-
-void TDatalar::widenPasswordColumn() {
-    // Hashes need more room than the clear-text passwords of older databases had.
-    const SqlResult r = baglanti.exec(
-        QStringLiteral("SELECT DATA_TYPE, CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS "
-                       "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'users' AND COLUMN_NAME = 'sifre'"));
-    if (!r.ok || r.rows.isEmpty()) return;
-    const qint64 length = r.value(0, QStringLiteral("CHARACTER_MAXIMUM_LENGTH")).toLongLong();
-    if (length >= 255) return;
-    const SqlResult a =
-        baglanti.exec(QStringLiteral("alter table users modify `sifre` varchar(255) default NULL"));
-    if (a.ok)
-        qCInfo(lcDatalar) << "users.sifre widened from" << length << "to 255 characters for password hashes";
-    else
-        qCWarning(lcDatalar).noquote() << "users.sifre could not be widened:" << a.error;
 }
 
 void TDatalar::createFirstUser() {
@@ -474,7 +485,7 @@ void TDatalar::cihaztableAfterPost(Dataset& ds) {
     run(QStringLiteral("delete from kapi_yetkileri where cihazno=\"%1\"").arg(c));
     run(QStringLiteral(
             "insert into kapi_yetkileri (id, cihazno, herzamanyetki, grup_id, parmakiziyetki, kartyetki, "
-            "sifreyetki) select \"\", \"") +
+            "sifreyetki) select NULL, \"") +
         c + QStringLiteral("\", \"1\", id, \"1\", \"1\", \"1\" from gruplar"));
     kapi_yetkitable.refresh();
 
@@ -532,7 +543,7 @@ void TDatalar::gruptableAfterPost(Dataset& ds) {
     grupYeniKayit = 2;
     run(QStringLiteral(
             "insert into kapi_yetkileri (id, cihazno, herzamanyetki, grup_id, parmakiziyetki, kartyetki, "
-            "sifreyetki) select \"\", cihazno, \"1\",") +
+            "sifreyetki) select NULL, cihazno, \"1\",") +
         n2s(ds.value(QStringLiteral("id"))) +
         QStringLiteral(", \"1\", \"1\", \"1\" from cihazlar order by cihazno"));
     kapi_yetkitable.refresh();

@@ -154,7 +154,6 @@ private:
     };
     void followMaster(KeyedDetail& d);
     void openForMaster(KeyedDetail& d);
-    void widenPasswordColumn();
     void createFirstUser();
     void readFieldLabels();
     void run(const QString& sql);

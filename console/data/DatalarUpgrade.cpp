@@ -64,7 +64,10 @@ QStringList TDatalar::upgradeStatements(int step) {
                  "tinyint(4) default \"0\",  PRIMARY KEY  (`id`)) ENGINE=InnoDB");
         break;
     case 2:
-        s << QStringLiteral("alter table kartlar modify `kartno` varchar(16) NOT NULL default \"\"")
+        // A card without a number gets the empty one the NOT NULL column gives it; the session no longer
+        // converts a NULL without being told.
+        s << QStringLiteral("update kartlar set kartno=\"\" where kartno is null")
+          << QStringLiteral("alter table kartlar modify `kartno` varchar(16) NOT NULL default \"\"")
           << QStringLiteral("alter table kartlar add  UNIQUE KEY `kartno` (`kartno`)");
         break;
     case 3:

@@ -36,7 +36,7 @@ BilgileriAlForm::BilgileriAlForm(Connection& db, QString accessIniPath, Dataset*
     m_model->addColumn(QStringLiteral("GCDurum"), QStringLiteral("GC Durum"));
     const int hata = m_model->addColumn(QStringLiteral("hata"), QStringLiteral("Hata"));
     DatasetModel::ValueMap texts;
-    for (int code = 0; code <= OfflineImport::OgunYok; ++code)
+    for (int code = 0; code <= OfflineImport::LastHata; ++code)
         texts.append({code, OfflineImport::hataText(code)});
     m_model->setValueMap(hata, texts);
     m_model->setColumnReadOnly(hata);

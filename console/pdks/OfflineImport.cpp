@@ -18,10 +18,27 @@ Q_LOGGING_CATEGORY(lcOffline, "veltrana.offline")
 namespace {
 
 // StrToIntDef: the whole field must be a decimal integer.
-int toInt(const QString& field, int def) {
+qint64 toNumber(const QString& field, qint64 def) {
     bool ok = false;
-    const int v = field.trimmed().toInt(&ok);
+    const qint64 v = field.trimmed().toLongLong(&ok);
     return ok ? v : def;
+}
+
+// Warnings listed one by one before the rest are only counted.
+constexpr int MaxUnfitWarnings = 20;
+
+using Line = OfflineImport::Line;
+qsizetype cardLength(const Line& l) {
+    return l.kartno.toUcs4().size(); // the column counts characters, not UTF-16 units
+}
+bool cardFits(const Line& l) {
+    return cardLength(l) <= OfflineImport::KartnoWidth;
+}
+bool deviceFits(const Line& l) {
+    return l.cihaz >= OfflineImport::MinCihaz && l.cihaz <= OfflineImport::MaxCihaz;
+}
+bool directionFits(const Line& l) {
+    return l.gcdurum >= OfflineImport::MinGCDurum && l.gcdurum <= OfflineImport::MaxGCDurum;
 }
 
 QStringList fields(const QString& line, const QString& separators) {
@@ -39,13 +56,14 @@ QStringList fields(const QString& line, const QString& separators) {
     return out;
 }
 
-// yyyy/mm/dd; anything else is unreadable.
+// yyyy/mm/dd; anything else, a year of more than four digits among it, is unreadable.
 QDate parseDate(const QString& text) {
     const QStringList p = text.trimmed().split(QLatin1Char('/'));
     if (p.size() != 3) return OfflineImport::emptyDate();
     bool ok1 = false, ok2 = false, ok3 = false;
     const QDate d(p[0].toInt(&ok1), p[1].toInt(&ok2), p[2].toInt(&ok3));
-    return ok1 && ok2 && ok3 && d.isValid() && d.year() > 0 ? d : OfflineImport::emptyDate();
+    return ok1 && ok2 && ok3 && d.isValid() && d.year() > 0 && d.year() <= 9999 ? d
+                                                                                : OfflineImport::emptyDate();
 }
 
 // hours:minutes[:seconds]; anything else is midnight.
@@ -86,13 +104,15 @@ std::optional<OfflineImport::Line> OfflineImport::parseLine(const QString& line,
     const QStringList f = fields(line, format == 3 ? QStringLiteral(",") : QStringLiteral(", "));
     auto at = [&](int i) { return i < f.size() ? f[i] : QString(); };
     Line l;
-    l.cihaz = toInt(at(0), 0);
+    l.cihaz = toNumber(at(0), 0);
     l.kartno = at(1);
-    const int third = toInt(at(2), 1);
-    if (format == 3)
-        l.cihaz += third != 0 ? 60 : 70;
-    else
+    const qint64 third = toNumber(at(2), 1);
+    if (format == 3) {
+        // A number already too big does not fit either way; adding could overflow.
+        if (l.cihaz <= MaxCihaz) l.cihaz += third != 0 ? 60 : 70;
+    } else {
         l.gcdurum = third;
+    }
     l.tarih = parseDate(at(3));
     l.saat = parseTime(at(4));
     return l;
@@ -108,6 +128,8 @@ QString OfflineImport::hataText(int hata) {
         return QStringLiteral("Personelin işten ayrılış tarihinden sonra kart basılmış");
     case OgunYok:
         return QStringLiteral("Giriş saati herhangi bir öğüne denk gelmiyor");
+    case SigmayanDeger:
+        return QStringLiteral("Kart numarası, cihaz numarası veya yön alanına sığmıyor");
     default:
         return QString();
     }
@@ -136,19 +158,24 @@ OfflineImport::Result OfflineImport::veritabaninaisle(const Settings& settings) 
     return r;
 }
 
-void OfflineImport::ensureWideDeviceColumn() {
-    // Older databases keep the device number in a tinyint, which would clip devices above 127 (and the
-    // +60/+70 numbers of the third format) without a word. Widening keeps every stored value.
-    const SqlResult t =
-        m_db.exec(QStringLiteral("select DATA_TYPE from information_schema.COLUMNS where "
-                                 "TABLE_SCHEMA = DATABASE() and TABLE_NAME = 'hareket_tampon' "
-                                 "and COLUMN_NAME = 'cihaz'"));
-    if (t.ok && !t.rows.isEmpty() &&
-        t.rows.first().value(0).toString().compare(QLatin1String("int"), Qt::CaseInsensitive) != 0) {
-        const SqlResult a =
-            m_db.exec(QStringLiteral("alter table hareket_tampon modify `cihaz` int(11) default NULL"));
-        if (!a.ok) qCWarning(lcOffline).noquote() << "cannot widen hareket_tampon.cihaz:" << a.error;
-    }
+QList<WideColumn> OfflineImport::stagingColumns() {
+    // Older databases keep the device number in a tinyint (devices above 127, and the +60/+70 numbers of the
+    // third format) and the card number in 16 characters (second cards have 20).
+    return {{QStringLiteral("hareket_tampon"), QStringLiteral("cihaz"), 10,
+             QStringLiteral("int(11) default NULL")},
+            {QStringLiteral("hareket_tampon"), QStringLiteral("kartno"), KartnoWidth,
+             QStringLiteral("char(%1) default NULL").arg(KartnoWidth)}};
+}
+
+QString OfflineImport::unfit(const Line& l) {
+    QStringList what;
+    if (!cardFits(l))
+        what << QStringLiteral("kart numarası %1 karakter, en çok %2 olabilir")
+                    .arg(cardLength(l))
+                    .arg(KartnoWidth);
+    if (!deviceFits(l)) what << QStringLiteral("cihaz numarası %1 sığmıyor").arg(l.cihaz);
+    if (!directionFits(l)) what << QStringLiteral("yön %1 sığmıyor").arg(l.gcdurum);
+    return what.join(QStringLiteral(", "));
 }
 
 bool OfflineImport::stageFile(const Settings& settings, Result& r) {
@@ -172,12 +199,30 @@ bool OfflineImport::stageFile(const Settings& settings, Result& r) {
     file.close();
 
     QList<Line> lines;
+    int lineNumber = 0;
+    int unfitLines = 0;
     for (QString line : text.split(QLatin1Char('\n'))) {
+        ++lineNumber;
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-        if (auto l = parseLine(line, settings.format)) lines << *l;
+        auto l = parseLine(line, settings.format);
+        if (!l) continue;
+        lines << *l;
+        // Staged with the values that do not fit left empty: never cut, and never matched to a person.
+        const QString what = unfit(*l);
+        if (what.isEmpty()) continue;
+        if (++unfitLines <= MaxUnfitWarnings)
+            r.warnings << QStringLiteral("Satır %1 (kart %2): %3; kayıt hatalı olarak bekletiliyor.")
+                              .arg(lineNumber)
+                              .arg(elidedValue(l->kartno), what);
     }
+    if (unfitLines > MaxUnfitWarnings)
+        r.warnings << QStringLiteral("%1 satır daha alanlarına sığmıyor; hatalı olarak bekletiliyor.")
+                          .arg(unfitLines - MaxUnfitWarnings);
+    if (unfitLines > 0)
+        qCWarning(lcOffline).noquote() << unfitLines << "line(s) of" << settings.path
+                                       << "hold a value too big for its staging column; staged as errors";
 
-    ensureWideDeviceColumn();
+    WideColumns::widen(m_db, stagingColumns());
     // All lines or none: a failure leaves the file and no half of it in the staging table.
     auto fail = [&](const QString& error) {
         r.fileError =
@@ -199,7 +244,9 @@ bool OfflineImport::stageFile(const Settings& settings, Result& r) {
                 if (i > start) sql += QLatin1Char(',');
                 sql += QLatin1String("(?, ?, ?, ?, ?)");
                 const Line& l = lines[i];
-                binds << l.kartno << l.cihaz << l.tarih << l.saat << l.gcdurum;
+                binds << (cardFits(l) ? QVariant(l.kartno) : QVariant())
+                      << (deviceFits(l) ? QVariant(l.cihaz) : QVariant()) << l.tarih << l.saat
+                      << (directionFits(l) ? QVariant(l.gcdurum) : QVariant());
             }
             const SqlResult ins = m_db.exec(sql, binds);
             if (!ins.ok) return fail(ins.error);
@@ -292,6 +339,7 @@ void OfflineImport::process(int format, Result& r) {
         QDate tarih;
         QTime saat;
         int gcdurum;
+        bool complete; // no value left empty because it did not fit
     };
     QList<Staged> rows;
     try {
@@ -303,7 +351,8 @@ void OfflineImport::process(int format, Result& r) {
                                          "order by tarih, saat, id"),
                           {}, [&](const QSqlQuery& q) {
                               rows.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt(),
-                                           q.value(3).toDate(), q.value(4).toTime(), q.value(5).toInt()});
+                                           q.value(3).toDate(), q.value(4).toTime(), q.value(5).toInt(),
+                                           !q.isNull(1) && !q.isNull(2) && !q.isNull(5)});
                           });
         if (!s.ok) throw DbError::fromResult(s, QString());
     } catch (const DbError& e) {
@@ -321,7 +370,7 @@ void OfflineImport::process(int format, Result& r) {
                        "kapi, giris_cikis, "
                        "girisplan_tip, girisplan_id, ellegiris, mesaj, gecis_tip )values");
     const QString insertRow =
-        QStringLiteral("(\"\", ?, ?, ?, \"1\", ?, ?, ?, \"0\", \"0\", \"0\", \"1\", \"1\" )");
+        QStringLiteral("(NULL, ?, ?, ?, \"1\", ?, ?, ?, \"0\", \"0\", \"0\", \"1\", \"1\" )");
 
     for (int start = 0; start < total; start += BatchSize) {
         const int end = std::min(start + BatchSize, total);
@@ -332,6 +381,11 @@ void OfflineImport::process(int format, Result& r) {
         try {
             for (int i = start; i < end; ++i) {
                 const Staged& s = rows[i];
+                if (!s.complete) {
+                    failed[SigmayanDeger] << s.id;
+                    if (m_progress) m_progress(i + 1, total);
+                    continue;
+                }
                 auto pit = persons.find(s.kartno);
                 if (pit == persons.end()) pit = persons.insert(s.kartno, person(s.kartno));
                 const Person& p = *pit;

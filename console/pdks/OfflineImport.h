@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/Connection.h"
+#include "platform/db/WideColumns.h"
 
 #include <QDate>
 #include <QString>
@@ -20,8 +21,25 @@ class IniFile;
 // passage and leaves the staging table in one transaction, so a failure part-way never imports a row twice.
 class OfflineImport {
 public:
-    // The staging row's error codes.
-    enum Hata { Imported = 0, TanimsizKart = 1, GirisOncesi = 2, CikisSonrasi = 3, OgunYok = 4 };
+    // The staging row's error codes. SigmayanDeger: a value of the line does not fit its staging column; it
+    // is staged empty (NULL), so the row is never matched by a cut value.
+    enum Hata {
+        Imported = 0,
+        TanimsizKart = 1,
+        GirisOncesi = 2,
+        CikisSonrasi = 3,
+        OgunYok = 4,
+        SigmayanDeger = 5,
+        LastHata = SigmayanDeger
+    };
+
+    // What the staging columns hold: a card number as long as the widest card column of personel_kartlari
+    // (DigerKartno), a device number of cihazlar, a direction code.
+    static constexpr int KartnoWidth = 20;
+    static constexpr qint64 MinCihaz = -2147483648LL, MaxCihaz = 2147483647LL;
+    static constexpr qint64 MinGCDurum = -128, MaxGCDurum = 127;
+    // The staging columns older databases have narrower; widened before a file is staged.
+    static QList<WideColumn> stagingColumns();
 
     struct Settings {
         int format = 1;
@@ -30,14 +48,17 @@ public:
     // [Ayarlar] KayitFormat and [ayarlar] KayitYeri of access.ini, read afresh for each run.
     static Settings settingsFrom(const IniFile& accessIni);
 
-    // One usable line of the file.
+    // One usable line of the file. Numbers are read wider than their columns, so that one too big for its
+    // column is told apart instead of wrapping.
     struct Line {
-        int cihaz = 0;
+        qint64 cihaz = 0;
         QString kartno;
-        int gcdurum = 0; // formats 1 and 2 only
+        qint64 gcdurum = 0; // formats 1 and 2 only
         QDate tarih;
         QTime saat;
     };
+    // What of the line does not fit its staging column, as the warning names it; empty when all fits.
+    static QString unfit(const Line& line);
     // Nothing for a line shorter than 11 characters or a format other than 1, 2, 3.
     static std::optional<Line> parseLine(const QString& line, int format);
     // The fallback of an unreadable date.
@@ -91,7 +112,6 @@ private:
     bool stageFile(const Settings& settings, Result& r);
     // Whether the staged row with this id is stored (after a lost COMMIT); nothing when that cannot be told.
     std::optional<bool> stagedRowThere(const QVariant& id);
-    void ensureWideDeviceColumn();
     void process(int format, Result& r);
     Person person(const QString& kartno);
     Device device(int cihazno);

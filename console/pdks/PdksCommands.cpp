@@ -83,8 +83,9 @@ void personelesitle(AnaForm& ana) {
             paint.restart();
         }
     });
+    PersonelEsitle::Result result;
     try {
-        esitle.run(kaynak);
+        result = esitle.run(kaynak);
     } catch (const DbError& e) {
         progress.close();
         pdks.close();
@@ -96,6 +97,14 @@ void personelesitle(AnaForm& ana) {
     pdks.close();
     // The personnel list shows the new persons (within the operator's scope).
     if (Dataset* p = ana.data().PersonelTable; p && p->isActive()) p->refresh();
+    if (result.refused > 0) {
+        QStringList lines{
+            QStringLiteral("%1 personel aktarılamadı; değerleri bu programın alanlarına sığmıyor:")
+                .arg(result.refused)};
+        lines += result.refusals;
+        if (result.refused > result.refusals.size()) lines << QStringLiteral("...");
+        d.warning(QStringLiteral("UYARI"), lines.join(QLatin1Char('\n')), &ana);
+    }
 }
 
 void registerPdksCommands(AnaForm& ana) {

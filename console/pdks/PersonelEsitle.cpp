@@ -1,16 +1,32 @@
 #include "console/pdks/PersonelEsitle.h"
 
+#include "core/recording/TextFunctions.h"
 #include "core/settings/AccessSettings.h"
 #include "platform/db/AuditTrail.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
 #include "platform/ini/IniFile.h"
 
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+Q_LOGGING_CATEGORY(lcEsitle, "veltrana.pdks.esitle")
+
 namespace {
+
+// The server's refusal in the operator's words: the column it names, else the server's text.
+QString refusalText(const QString& serverError) {
+    // "... for column 'adi' at row 1", "... for column `db`.`personel_kartlari`.`adi` at row 1"
+    static const QRegularExpression column(QStringLiteral("column (?:`[^`]*`\\.)*[`']?(\\w+)[`']? at row"));
+    const QRegularExpressionMatch m = column.match(serverError);
+    return m.hasMatch() ? QStringLiteral("%1 alanına sığmıyor").arg(m.captured(1)) : serverError;
+}
+
+// How many refusals the result lists one by one.
+constexpr int MaxListedRefusals = 10;
 
 const QString Section = QStringLiteral("personelesitle");
 
@@ -120,11 +136,22 @@ PersonelEsitle::Result PersonelEsitle::run(int kaynak) {
         if (pending.isEmpty()) return;
         SqlResult ins = insert(pending);
         if (!ins.ok) {
-            // Find the row the server refuses; the ones before it are added, as a row-by-row copy would.
+            // Find the row the server refuses; the ones before it are added, as a row-by-row copy would. A
+            // person whose value does not fit is left out (never cut) and the rest go on.
             for (const Row& row : std::as_const(pending)) {
                 ins = insert({row});
-                if (!ins.ok) throw DbError::fromResult(ins, head);
-                ++result.inserted;
+                if (ins.ok) {
+                    ++result.inserted;
+                    continue;
+                }
+                if (!Connection::isValueRefused(ins.errorNumber)) throw DbError::fromResult(ins, head);
+                ++result.refused;
+                const QString kartno = row.values.first().toString();
+                const QString why = refusalText(ins.error);
+                qCWarning(lcEsitle).noquote()
+                    << "PDKS person with card" << elidedValue(kartno) << "not copied:" << ins.error;
+                if (result.refusals.size() < MaxListedRefusals)
+                    result.refusals << QStringLiteral("%1: %2").arg(elidedValue(kartno), why);
             }
         } else {
             result.inserted += int(pending.size());

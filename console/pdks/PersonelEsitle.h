@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class IniFile;
@@ -30,6 +31,10 @@ public:
         int source = 0;   // attendance rows read
         int inserted = 0; // local persons added
         int skipped = 0;  // already known (or without a value for the card number)
+        // Persons not copied because a value of theirs does not fit the local column (a card number longer
+        // than the local one, a name too long); each is logged with the server's reason.
+        int refused = 0;
+        QStringList refusals; // "card number: reason" of the first few of them
     };
 
     // The PDKS column a source index names ("kartno", "sicilno", "unvani"); empty when not chosen.
@@ -38,7 +43,8 @@ public:
     PersonelEsitle(Connection& local, Connection& pdks);
     void setProgress(std::function<void(int done, int total)> progress) { m_progress = std::move(progress); }
 
-    // Throws DbError when a statement fails; the persons added before it stay.
+    // Throws DbError when a statement fails; the persons added before it stay. A person whose values the
+    // local table refuses is skipped and counted (Result::refused), and the run goes on.
     Result run(int kaynak);
 
     // Rows per insert statement (and the statement's size limit for photos).

@@ -84,7 +84,7 @@ void repair(TDatalar& d) {
         have.insert(key);
         run(d,
             QStringLiteral("insert into kapi_yetkileri (id, cihazno, herzamanyetki, grup_id, parmakiziyetki, "
-                           "kartyetki, sifreyetki) select \"\", \"%1\", \"1\", \"%2\", \"1\", \"1\", \"1\" ")
+                           "kartyetki, sifreyetki) select NULL, \"%1\", \"1\", \"%2\", \"1\", \"1\", \"1\" ")
                 .arg(rec.value(1).toLongLong())
                 .arg(rec.value(0).toLongLong()));
     }

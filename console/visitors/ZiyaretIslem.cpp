@@ -234,7 +234,7 @@ int ZiyaretIslem::ziyaretciyi_kaydet() {
     if (r.isEmpty()) {
         run(S(" insert into ziyaretci_bilgileri (id, kimlikno, adisoyadi, firma,  telefon, cep, aciklama, "
               "uyari)"
-              "  VALUES(\"\", ?, ?, ?,  ?, ?, ?, \"0\")"),
+              "  VALUES(NULL, ?, ?, ?,  ?, ?, ?, \"0\")"),
             {b.kimlikno, b.adisoyadi, b.firma, b.telefon, b.cep, b.aciklama});
     } else {
         run(S(" update ziyaretci_bilgileri set firma=?, telefon=?, cep=?,  aciklama=? where id=?"),
@@ -288,7 +288,7 @@ void ZiyaretIslem::kaydet() {
             if (ziyaretno == YeniZiyaret) {
                 for (const KapiIzni& k : std::as_const(kapilar))
                     run(S("insert into z_kapiyetkileri (id, ziyaret_id, cihazno, izin, basla, bitis) "
-                          "values (\"\", ?, ?, ?, ?, ?)"),
+                          "values (NULL, ?, ?, ?, ?, ?)"),
                         {newId, k.cihazno, k.izin, timeText(k.basla), timeText(k.bitis)});
             } else {
                 for (const KapiIzni& k : std::as_const(kapilar))

@@ -399,7 +399,7 @@ void GecisKontrol::personel_kaydet(Call& c, int personId, const QString& name, i
             QStringLiteral("personel_giriscikis"),
             QStringLiteral(
                 "insert into personel_giriscikis (id, personel_id, tarih, saat, giris_izin, cihaz, kapi, "
-                "giris_cikis, girisplan_tip, girisplan_id, ellegiris, mesaj, gecis_tip )values(\"\", ?, ?, "
+                "giris_cikis, girisplan_tip, girisplan_id, ellegiris, mesaj, gecis_tip )values(NULL, ?, ?, "
                 "?, ?, ?, ?, ?, ?, ?, ?, ?, ? )"),
             {personId, c.dateText, c.timeText, permission, c.device, c.doorGroup, c.direction, planType,
              planId, 0, outcome, c.verifyIndex},
@@ -435,7 +435,7 @@ void GecisKontrol::ziyaretci_kaydet(Call& c, int visitId, int visitorId, const Q
             QStringLiteral("ziyaretci_giriscikis"),
             QStringLiteral(
                 "insert into ziyaretci_giriscikis (id, ziyaret_id, ziyaretci_id, kartno, tarih, saat, "
-                "ellegiris, giris_izin, cihaz, kapi, mesaj, giris_cikis) values(\"\", ?, ?, ?, ?, ?, ?, ?, "
+                "ellegiris, giris_izin, cihaz, kapi, mesaj, giris_cikis) values(NULL, ?, ?, ?, ?, ?, ?, ?, "
                 "?, ?, ?, ? )"),
             {visitId, visitorId, c.card, c.dateText, c.timeText, 0, permission, c.device, c.doorGroup,
              outcome, c.direction},
@@ -468,7 +468,7 @@ void GecisKontrol::tanimsiz_kaydet(Call& c, const QString& name, int outcome) {
         QStringLiteral("hareketler"),
         QStringLiteral(
             "insert into hareketler (id, kartno, isim, tarih, saat, cihaz, gecisdurum, durummesaj)  values "
-            "(\"\" , ? , ?, ?, ?, ?, ?, ? )"),
+            "(NULL , ? , ?, ?, ?, ?, ?, ? )"),
         {c.card, name, c.dateText, c.timeText, c.device, Codes::Refused, outcome},
         movementKeys(c.device, c.dateText, c.timeText, Codes::Refused, outcome));
     if (r.ok)
@@ -480,7 +480,7 @@ void GecisKontrol::insertMovement(Call& c, const QString& name, int permission, 
     const SqlResult r = c.sql->insert(
         QStringLiteral("hareketler"),
         QStringLiteral("insert into hareketler (id, kartno, isim, tarih, saat, kapi_id, cihaz, gecisdurum,  "
-                       "durummesaj, giris_cikis, gecis_tip)  values (\"\" , ? , ?, ?, ?, ?, ?, ?, ?, ?, ? )"),
+                       "durummesaj, giris_cikis, gecis_tip)  values (NULL , ? , ?, ?, ?, ?, ?, ?, ?, ?, ? )"),
         {c.card, name, c.dateText, c.timeText, c.doorGroup, c.device, permission, outcome, c.direction,
          verifyIndex},
         movementKeys(c.device, c.dateText, c.timeText, permission, outcome));

@@ -132,3 +132,8 @@ QString kartno_yaz(const QString& enrolment, int width) {
     const qint64 number = t.toLongLong(&ok, 10);
     return ok ? kartno_yaz(number, width) : Codes::unknownCardText();
 }
+
+QString elidedValue(const QString& value, int max) {
+    return value.size() <= max ? value
+                               : value.left(max) + QStringLiteral("… (%1 karakter)").arg(value.size());
+}

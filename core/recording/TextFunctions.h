@@ -27,3 +27,7 @@ QString kartno_yaz(qint64 enrolment, int width);
 // Same for an enrolment number given as text: "?????" unless it is a non-negative integer of at most
 // 9223372036854775807 (leading zeros allowed); the one conversion of both ZK event forms.
 QString kartno_yaz(const QString& enrolment, int width);
+
+// A value read from outside as a message or log line shows it: up to `max` characters, a longer one cut
+// with its length after it ("1234… (40 karakter)").
+QString elidedValue(const QString& value, int max = 24);

@@ -112,12 +112,13 @@ QString AuditTrail::kindText(Kind kind) {
 
 SqlResult AuditTrail::record(const QString& table, const QVariant& rowId, Kind kind,
                              const QList<Change>& changes, const QString& text) {
-    return m_db.exec(QStringLiteral("insert into islem_gecmisi (id, tarih, kullanici, tablo, kayit_id, islem, "
-                                    "degisiklikler, aciklama) values (\"\", ?, ?, ?, ?, ?, ?, ?)"),
-                     {QDateTime::currentDateTime(), m_operator, table,
-                      rowId.isNull() ? QVariant() : QVariant(rowId.toLongLong()), kindText(kind),
-                      changes.isEmpty() ? QVariant() : QVariant(changesText(changes)),
-                      text.isEmpty() ? QVariant() : QVariant(text)});
+    return m_db.exec(
+        QStringLiteral("insert into islem_gecmisi (id, tarih, kullanici, tablo, kayit_id, islem, "
+                       "degisiklikler, aciklama) values (NULL, ?, ?, ?, ?, ?, ?, ?)"),
+        {QDateTime::currentDateTime(), m_operator, table,
+         rowId.isNull() ? QVariant() : QVariant(rowId.toLongLong()), kindText(kind),
+         changes.isEmpty() ? QVariant() : QVariant(changesText(changes)),
+         text.isEmpty() ? QVariant() : QVariant(text)});
 }
 
 QString AuditTrail::createTableSql() {

@@ -127,7 +127,10 @@ void Connection::startBackoff() {
 
 bool Connection::setUpSession() {
     QSqlQuery q(database());
-    for (const char* s : {"SET NAMES utf8mb4", "SET SESSION sql_mode=''"}) {
+    // Strict for every table: STRICT_TRANS_TABLES alone lets a non-transactional (MyISAM) table of an older
+    // database cut a value silently after the first row of a statement.
+    for (const char* s :
+         {"SET NAMES utf8mb4", "SET SESSION sql_mode='STRICT_TRANS_TABLES,STRICT_ALL_TABLES'"}) {
         if (!q.exec(QString::fromLatin1(s))) {
             m_lastError = QStringLiteral("session set-up on %1 failed: %2")
                               .arg(m_params.describe(), q.lastError().databaseText());
@@ -135,6 +138,12 @@ bool Connection::setUpSession() {
         }
     }
     return true;
+}
+
+bool Connection::isValueRefused(int n) {
+    // ER_BAD_NULL_ERROR, WARN_DATA_TRUNCATED, ER_WARN_DATA_OUT_OF_RANGE, ER_TRUNCATED_WRONG_VALUE,
+    // ER_TRUNCATED_WRONG_VALUE_FOR_FIELD, ER_DATA_TOO_LONG
+    return n == 1048 || n == 1265 || n == 1264 || n == 1292 || n == 1366 || n == 1406;
 }
 
 bool Connection::isConnectionLost(int n) {

@@ -73,8 +73,9 @@ struct RawRow {
 };
 
 // One program's database connection: driver QMYSQL, auto-commit. Right after connecting, and again after
-// any reconnect, the session is set up (utf8mb4 and an empty sql_mode), because the system's statements
-// rely on the server converting values (an empty text for an auto-increment id, numbers in quotes).
+// any reconnect, the session is set up: utf8mb4, and strict mode for every table (transactional or not), so
+// a value too long or out of range for its column, or not of its type, is an error of the statement instead
+// of being cut or converted. Statements therefore give an auto-increment id as NULL, never as "".
 class Connection {
 public:
     using Monitor = std::function<void(const QString& sql, const QString& error)>;
@@ -156,6 +157,10 @@ public:
     bool inTransaction() const { return m_transactionDepth > 0; }
     // The text of a lost COMMIT, with the client's own message for the log.
     static QString outcomeUnknownText(const QString& clientError);
+
+    // The server refused a value of the statement for its column (too long, out of range, not of the
+    // column's type, NULL where none may be): the row's data is at fault, not the statement or the link.
+    static bool isValueRefused(int errorNumber);
 
     // A double-quoted SQL literal with the value escaped, for the places where a statement text is built.
     static QString quoted(const QString& value);

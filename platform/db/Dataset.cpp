@@ -694,8 +694,8 @@ void Dataset::postInsert() {
     if (keyCol >= 0 && m_changed[keyCol] && !m_buffer[keyCol].isNull()) explicitKey = m_buffer[keyCol];
     cols << ident(m_keyField);
     marks << QStringLiteral("?");
-    // An empty text lets the server number the row, as every insert of the system does.
-    binds << (explicitKey.isNull() ? QVariant(QString(QLatin1String(""))) : explicitKey);
+    // NULL lets the server number the row, as every insert of the system does.
+    binds << explicitKey;
     for (int c = 0; c < m_buffer.size(); ++c) {
         if (c == keyCol || !m_changed[c]) continue;
         cols << ident(m_fieldNames[c]);

@@ -319,7 +319,8 @@ void TestPanel::eventLogTable() {
     QCOMPARE(panel.datalar.createdHareketLogs(), existing.isEmpty());
     QVERIFY(waitForAction(sim, 1, QStringLiteral("events")));
 
-    sim.command(QStringLiteral("swipe 1 123 4 1"));
+    // An enrolment number of 19 digits is stored whole, not cut to the 15 characters of old.
+    sim.command(QStringLiteral("swipe 1 1234567890123456789 4 1"));
     QVERIFY(waitForAction(sim, 1, QStringLiteral("screen-normal")));
     // Exactly one event-log table, holding the raw event.
     const SqlResult tables = db.admin().exec(QStringLiteral("show tables like 'hareketlogs'"));
@@ -329,7 +330,7 @@ void TestPanel::eventLogTable() {
         QStringLiteral("select cihazno, kartno, gecis_tip, yil, saniye from `%1`").arg(expected));
     QCOMPARE(row.numRows, 1);
     QCOMPARE(row.value(0, "cihazno").toInt(), 1);
-    QCOMPARE(row.value(0, "kartno").toString(), QStringLiteral("123"));
+    QCOMPARE(row.value(0, "kartno").toString(), QStringLiteral("1234567890123456789"));
     QCOMPARE(row.value(0, "gecis_tip").toInt(), 4);
     QCOMPARE(row.value(0, "yil").toInt(), QDate::currentDate().year());
     QVERIFY(panel.shutDown());

@@ -207,6 +207,9 @@ private slots:
         QCOMPARE(versionOf(*c.db), QStringLiteral("3.3.0.15"));
         // Every table and column of the full schema, in the same order.
         QCOMPARE(columnsOf(c.db->admin(), c.db->name()), columnsOf(c.db->admin(), reference->name()));
+        // Columns of old that were too narrow for what is stored in them now are as wide as a new database's.
+        for (const char* t : {"hareket_tampon", "HareketLogs", "users"})
+            QCOMPARE(columnTypes(*c.db, QLatin1String(t)), columnTypes(*reference, QLatin1String(t)));
         // Whole-row copies between live and archive tables need identical column lists.
         for (const char* t : {"personel_kartlari", "personel_giriscikis", "ozel_izinler"})
             QCOMPARE(columnTypes(*c.db, QStringLiteral("silinen_") + QLatin1String(t)),

@@ -94,6 +94,7 @@ private slots:
     void fileKeptWhenStagingFails();
     void undefinedFormatKeepsFile();
     void badFileContent();
+    void valuesThatDoNotFit();
     void tool();
     void lostCommitOfStaging_data();
     void lostCommitOfStaging();
@@ -166,9 +167,9 @@ void TestOffline::parseLine() {
     QFETCH(int, gcdurum);
     QFETCH(QString, tarih);
     QFETCH(QString, saat);
-    QCOMPARE(l->cihaz, cihaz);
+    QCOMPARE(l->cihaz, qint64(cihaz));
     QCOMPARE(l->kartno, kartno);
-    QCOMPARE(l->gcdurum, gcdurum);
+    QCOMPARE(l->gcdurum, qint64(gcdurum));
     QCOMPARE(l->tarih.toString(Qt::ISODate), tarih);
     QCOMPARE(l->saat.toString(Qt::ISODate), saat);
 }
@@ -372,6 +373,68 @@ void TestOffline::badFileContent() {
     QCOMPARE(r.imported, 2);
     QCOMPARE(r.remaining, 3);
     QCOMPARE(db.count(QStringLiteral("hareket_tampon"), QStringLiteral("tarih = '1899-12-31'")), 3);
+}
+
+// A card number longer than the staging column of old was cut to the card of another person, who got the
+// passage. Now an older staging table is widened first, a card as long as a second card's is staged whole,
+// and a value that no column can hold is that line's error: staged empty, never matched, reported.
+void TestOffline::valuesThatDoNotFit() {
+    TestDatabase db(QStringLiteral("offline"));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY(db.run(QString::fromUtf8(Site)));
+    QVERIFY(db.run(
+        QStringLiteral("insert into personel_kartlari (id, kartno, adi, giristarihi, DigerKartno) values "
+                       "(15, '1234567890123456', 'ON ALTI', '2008-01-01', '12345678901234567890');"
+                       "alter table hareket_tampon modify `kartno` char(16) default NULL, modify `cihaz` "
+                       "tinyint(4) default NULL;")));
+    TestHome home(db.params());
+    const QString path = home.file(QStringLiteral("Kq740.txt"));
+    writeFile(path, "3,12345678901234567,1,2009/03/07,08:00\n"          // 17 digits: nobody's card
+                    "3,12345678901234567890,1,2009/03/07,09:00\n"       // a second card of 20
+                    "3,123456789012345678901,1,2009/03/07,10:00\n"      // 21: longer than any card
+                    "3,1234567890123456,300,2009/03/07,11:00\n"         // no direction code
+                    "99999999999,1234567890123456,1,2009/03/07,12:00\n" // no device number
+                    "3,1234567890123456,1,12345/03/07,13:00\n");        // unreadable date, as the rule says
+    OfflineImport import(db.admin());
+    OfflineImport::Result r = import.veritabaninaisle({1, path});
+    QVERIFY2(r.ok(), qPrintable(r.fileError + r.dbError));
+    QCOMPARE(r.read, 6);
+    QCOMPARE(r.imported, 1);
+    QCOMPARE(r.remaining, 5);
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(passages(db).size(), 1);
+    QCOMPARE(passages(db).first().personel, 15);
+    QCOMPARE(passages(db).first().saat, QStringLiteral("09:00:00"));
+    QCOMPARE(staged(db), (QStringList{QStringLiteral("12345678901234567 3 2009-03-07 08:00:00 1 1"),
+                                      QStringLiteral(" 3 2009-03-07 10:00:00 1 5"),
+                                      QStringLiteral("1234567890123456 3 2009-03-07 11:00:00 0 5"),
+                                      QStringLiteral("1234567890123456 0 2009-03-07 12:00:00 1 5"),
+                                      QStringLiteral("1234567890123456 3 1899-12-31 13:00:00 1 2")}));
+    QCOMPARE(db.count(QStringLiteral("hareket_tampon"),
+                      QStringLiteral("kartno is null or cihaz is null or GCDurum is null")),
+             3);
+    QCOMPARE(db.scalar(QStringLiteral("select group_concat(COLUMN_TYPE order by COLUMN_NAME) from "
+                                      "information_schema.COLUMNS where TABLE_SCHEMA = DATABASE() and "
+                                      "TABLE_NAME = 'hareket_tampon' and COLUMN_NAME in ('cihaz', 'kartno')"))
+                 .toString(),
+             QStringLiteral("int(11),char(20)"));
+    QCOMPARE(r.warnings.size(), 3);
+    QCOMPARE(r.warnings[0],
+             QStringLiteral("Satır 3 (kart 123456789012345678901): kart numarası 21 karakter, en "
+                            "çok 20 olabilir; kayıt hatalı olarak bekletiliyor."));
+    QVERIFY2(r.warnings[1].contains(QStringLiteral("yön 300 sığmıyor")), qPrintable(r.warnings[1]));
+    QVERIFY2(r.warnings[2].contains(QStringLiteral("cihaz numarası 99999999999 sığmıyor")),
+             qPrintable(r.warnings[2]));
+    QCOMPARE(OfflineImport::hataText(OfflineImport::SigmayanDeger),
+             QStringLiteral("Kart numarası, cihaz numarası veya yön alanına sığmıyor"));
+
+    // The next run keeps them as they are: nothing is matched to a value that was left out.
+    r = import.veritabaninaisle({1, path});
+    QVERIFY(r.ok());
+    QCOMPARE(r.imported, 0);
+    QCOMPARE(r.remaining, 5);
+    QCOMPARE(db.count(QStringLiteral("hareket_tampon"), QStringLiteral("hata = 5")), 3);
+    QCOMPARE(passages(db).size(), 1);
 }
 
 void TestOffline::tool() {

@@ -48,6 +48,7 @@ private slots:
     void settingsWindow();
     void synchronisation();
     void unreachableOrNotChosen();
+    void valuesThatDoNotFit();
     void lostCommitOfABatch_data();
     void lostCommitOfABatch();
 };
@@ -263,6 +264,60 @@ void TestPdks::unreachableOrNotChosen() {
     // The settings were never written.
     QCOMPARE(f.ini(QStringLiteral("personelesitle"), QStringLiteral("kartno")), QStringLiteral("<none>"));
 
+    QCOMPARE(dialogs.unanswered(), 0);
+}
+
+// A person whose values do not fit the local columns was stored cut (the card number to 16 characters, which
+// then collided with every later run) or stopped the run. Now the person is left out, counted, logged and
+// named to the operator; the others are copied, and a second run right after the first inserts nobody.
+void TestPdks::valuesThatDoNotFit() {
+    TestDatabase db(QStringLiteral("pdksl"));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    TestDatabase pdksDb(QStringLiteral("pdksr"), TestDatabase::Schema::Empty);
+    QVERIFY2(pdksDb.isReady(), qPrintable(pdksDb.error()));
+    QVERIFY(pdksDb.run(QString::fromUtf8(PdksSchema)));
+    QVERIFY(pdksDb.run(QStringLiteral("alter table personel_kartlari modify adi text;")));
+    QVERIFY(pdksDb.admin()
+                .exec(QStringLiteral("insert into personel_kartlari (kartno, sicilno, adi) values "
+                                     "('0000000105', 'S-1234567890123456A', 'UZUN SİCİL'), "
+                                     "('0000000106', 'S-UZUN', ?), ('0000000107', 'S-7', 'SONRAKİ')"),
+                      {QString(10000, QLatin1Char('A'))})
+                .ok);
+
+    ShellFixture f(db);
+    const ConnectionParams p = pdksDb.params();
+    for (const auto& [key, value] : {std::pair{"server", p.host},
+                                     {"user", p.user},
+                                     {"password", p.password},
+                                     {"database", p.database},
+                                     {"port", QString::number(p.port)}})
+        f.home.set(QStringLiteral("personelesitle"), QString::fromLatin1(key), value);
+    f.addUser(QStringLiteral("op"), QStringLiteral("pw"),
+              {{QStringLiteral("yetki"), 1}, {QStringLiteral("programyetkisi"), 0}});
+    f.autoLogin(QStringLiteral("op"), QStringLiteral("pw"));
+    ScriptedDialogs dialogs;
+    f.create();
+    registerPdksCommands(*f.ana);
+    f.ana->firstShow();
+    QVERIFY(f.ana->loggedIn());
+
+    const QString refused =
+        QStringLiteral("2 personel aktarılamadı; değerleri bu programın alanlarına sığmıyor:\n"
+                       "S-1234567890123456A: kartno alanına sığmıyor\n"
+                       "S-UZUN: adi alanına sığmıyor");
+    const QString cards =
+        QStringLiteral("select group_concat(kartno order by kartno) from personel_kartlari");
+    for (int run = 1; run <= 2; ++run) {
+        dialogs.clear();
+        dialogs.answer(Dialogs::Yes);
+        f.ana->command(QStringLiteral("personel_esitle"))->trigger();
+        QCOMPARE(dialogs.messages().size(), 2);
+        QCOMPARE(dialogs.last().caption, QStringLiteral("UYARI"));
+        QCOMPARE(dialogs.last().text, refused);
+        // Sicil numbers by default; the persons before and after the refused ones are there, nothing cut.
+        QCOMPARE(db.scalar(cards).toString(), QStringLiteral("S-1,S-2,S-7,var"));
+        QCOMPARE(db.count(QStringLiteral("personel_kartlari"), QStringLiteral("adi like 'AAAA%'")), 0);
+    }
     QCOMPARE(dialogs.unanswered(), 0);
 }
 

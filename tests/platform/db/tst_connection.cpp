@@ -24,7 +24,12 @@ private slots:
             db->run("create table t (id int unsigned not null auto_increment primary key, s text, b blob, "
                     "n int, d date, tm time, dt datetime, f double);"
                     "create table tx (n int not null primary key) engine=InnoDB;"
-                    "create table tw (id int not null auto_increment primary key, n int) engine=InnoDB;"));
+                    "create table tw (id int not null auto_increment primary key, n int) engine=InnoDB;"
+
+                    "create table narrow_innodb (id int unsigned not null auto_increment primary key, "
+                    "k varchar(5), n tinyint, d date) engine=InnoDB;"
+                    "create table narrow_myisam (id int unsigned not null auto_increment primary key, "
+                    "k varchar(5), n tinyint, d date) engine=MyISAM;"));
     }
 
     void inlineBinds_data() {
@@ -137,7 +142,7 @@ private slots:
         Connection& c = db->admin();
         const QByteArray blob("\x00\x27\x22\x5c\xff", 5);
         const SqlResult ins = c.exec(
-            QStringLiteral("insert into t (id, s, b, n, d, tm, dt, f) values (\"\", ?, ?, ?, ?, ?, ?, ?)"),
+            QStringLiteral("insert into t (id, s, b, n, d, tm, dt, f) values (NULL, ?, ?, ?, ?, ?, ?, ?)"),
             {text, blob, -7, QDate(2026, 12, 14), QTime(23, 59, 1),
              QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), 1.25});
         QVERIFY2(ins.ok, qPrintable(ins.error));
@@ -444,6 +449,48 @@ private slots:
         // The connection works again, on a new session.
         QVERIFY(c.exec(QStringLiteral("select 2")).ok);
         QCOMPARE(c.reconnects(), 1);
+    }
+
+    // No value is cut or converted silently, on a transactional table or not: the statement fails with the
+    // server's number, which tells a refused value from other failures, and the table holds no cut value.
+    void valueThatDoesNotFitIsAnError_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("values");
+        QTest::addColumn<int>("error");
+        for (const char* table : {"narrow_innodb", "narrow_myisam"}) {
+            auto row = [&](const char* name, const char* values, int error) {
+                QTest::addRow("%s, %s", table, name) << QString::fromLatin1(table) << values << error;
+            };
+            row("text too long", "(NULL, 'abcdef', 1, NULL)", 1406);
+            row("number out of range", "(NULL, 'a', 300, NULL)", 1264);
+            row("empty text for an id", "('', 'a', 1, NULL)", 1366);
+            row("text for a number", "(NULL, 'a', 'x', NULL)", 1366);
+            row("impossible date", "(NULL, 'a', 1, '2009-02-30')", 1292);
+            // Without strict mode for every table, a non-transactional one cuts the rows after the first.
+            row("second row too long", "(NULL, 'ab', 1, NULL), (NULL, 'abcdef', 1, NULL)", 1406);
+        }
+    }
+    void valueThatDoesNotFitIsAnError() {
+        QFETCH(QString, table);
+        QFETCH(QString, values);
+        QFETCH(int, error);
+        const auto cleanup = qScopeGuard([&] { db->admin().exec(QStringLiteral("delete from ") + table); });
+        const SqlResult r =
+            db->admin().exec(QStringLiteral("insert into %1 (id, k, n, d) values %2").arg(table, values));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.errorNumber, error);
+        QVERIFY(Connection::isValueRefused(r.errorNumber));
+        QCOMPARE(db->count(table, QStringLiteral("k = 'abcde' or n = 127 or n = 0 or d = '0000-00-00'")), 0);
+        // The session of a reconnect is set up the same way.
+        Connection c(QStringLiteral("strict"));
+        QVERIFY2(c.open(db->params()), qPrintable(c.lastError()));
+        const QVariant session =
+            c.exec(QStringLiteral("select connection_id()")).value(0, QStringLiteral("connection_id()"));
+        QVERIFY(db->admin().exec(QStringLiteral("kill ?"), {session}).ok);
+        const SqlResult again =
+            c.exec(QStringLiteral("insert into %1 (id, k, n, d) values %2").arg(table, values));
+        QCOMPARE(c.reconnects(), 1);
+        QCOMPARE(again.errorNumber, error);
     }
 
     void limitTakesANumber() {

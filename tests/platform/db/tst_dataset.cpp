@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(ds.value(QStringLiteral("sirket_kod")).toInt(), 1);
     }
 
-    void appendInsertsWithEmptyIdAndReadsBack() {
+    void appendInsertsWithNullIdAndReadsBack() {
         Dataset ds(*conn);
         ds.setSql(QStringLiteral("select * from kapi_yetkileri order by cihazno, grup_id"));
         ds.open();

@@ -225,19 +225,31 @@ private:
         }
         return i;
     }
-    // Hides the literals inside the parentheses opening at `open`; returns the index after them.
-    qsizetype group(qsizetype open) {
+    // Walks the parentheses opening at `open`: every token inside but the parentheses and the commas
+    // directly inside, with its depth (1 directly inside) and the number of those commas before it; returns
+    // the index after the closing parenthesis.
+    template <typename Visit> qsizetype walkGroup(qsizetype open, Visit visit) {
         int depth = 0;
+        int column = 0;
         qsizetype i = open;
         for (; i < m_tokens.size(); ++i) {
-            if (is(i, "("))
+            if (is(i, "(")) {
                 ++depth;
-            else if (is(i, ")") && --depth == 0)
-                return i + 1;
-            else if (m_tokens[i].kind == Kind::Literal)
-                m_hide[i] = true;
+            } else if (is(i, ")")) {
+                if (--depth == 0) return i + 1;
+            } else if (depth == 1 && is(i, ",")) {
+                ++column;
+            } else {
+                visit(i, column, depth);
+            }
         }
         return i;
+    }
+    // Hides the literals inside the parentheses opening at `open`; returns the index after them.
+    qsizetype group(qsizetype open) {
+        return walkGroup(open, [this](qsizetype i, int, int) {
+            if (m_tokens[i].kind == Kind::Literal) m_hide[i] = true;
+        });
     }
 
     // IDENTIFIED BY 'x', IDENTIFIED WITH plugin AS 'hash', IDENTIFIED VIA plugin USING PASSWORD('x').
@@ -268,20 +280,9 @@ private:
         QSet<int> secret;
         bool everything = false;
         if (is(k, "(")) {
-            int column = 0;
-            int depth = 0;
-            for (; k < m_tokens.size(); ++k) {
-                if (is(k, "(")) {
-                    ++depth;
-                } else if (is(k, ")")) {
-                    if (--depth == 0) break;
-                } else if (depth == 1 && is(k, ",")) {
-                    ++column;
-                } else if (depth == 1 && isSecretReference(k)) {
-                    secret.insert(column);
-                }
-            }
-            ++k;
+            k = walkGroup(k, [&](qsizetype i, int column, int depth) {
+                if (depth == 1 && isSecretReference(i)) secret.insert(column);
+            });
             if (secret.isEmpty()) return;
         } else {
             everything = table.compare(QLatin1String("users"), Qt::CaseInsensitive) == 0;
@@ -290,20 +291,10 @@ private:
         if (!is(k, "values") && !is(k, "value")) return;
         ++k;
         while (is(k, "(")) {
-            int column = 0;
-            int depth = 0;
-            for (; k < m_tokens.size(); ++k) {
-                if (is(k, "(")) {
-                    ++depth;
-                } else if (is(k, ")")) {
-                    if (--depth == 0) break;
-                } else if (depth == 1 && is(k, ",")) {
-                    ++column;
-                } else if (m_tokens[k].kind == Kind::Literal && (everything || secret.contains(column))) {
-                    m_hide[k] = true;
-                }
-            }
-            ++k;
+            k = walkGroup(k, [&](qsizetype i, int column, int) {
+                if (m_tokens[i].kind == Kind::Literal && (everything || secret.contains(column)))
+                    m_hide[i] = true;
+            });
             if (!is(k, ",")) return;
             ++k;
         }

@@ -40,6 +40,26 @@ insert into personel_kartlari (kartno, sicilno, unvani, adi, soyadi, sirket_kod,
   ('0000000104', '', 'ŞEF', 'BOŞ', 'SİCİL', NULL, NULL, NULL, '2011-01-01', NULL, NULL);
 )";
 
+// access.ini's [personelesitle] pointed at the attendance server.
+void pointAtPdks(ShellFixture& f, const ConnectionParams& p) {
+    for (const auto& [key, value] : {std::pair{"server", p.host},
+                                     {"user", p.user},
+                                     {"password", p.password},
+                                     {"database", p.database},
+                                     {"port", QString::number(p.port)}})
+        f.home.set(QStringLiteral("personelesitle"), QString::fromLatin1(key), value);
+}
+
+// The console with the PDKS commands, logged in as a full-rights operator who drives no device.
+void startLoggedIn(ShellFixture& f) {
+    f.addUser(QStringLiteral("op"), QStringLiteral("pw"),
+              {{QStringLiteral("yetki"), 1}, {QStringLiteral("programyetkisi"), 0}});
+    f.autoLogin(QStringLiteral("op"), QStringLiteral("pw"));
+    f.create();
+    registerPdksCommands(*f.ana);
+    f.ana->firstShow();
+}
+
 } // namespace
 
 class TestPdks : public QObject {
@@ -131,20 +151,9 @@ void TestPdks::synchronisation() {
     QVERIFY(db.run(QStringLiteral("insert into personel_kartlari (kartno, adi) values ('s-2', 'YEREL')")));
 
     ShellFixture f(db);
-    const ConnectionParams p = pdksDb.params();
-    for (const auto& [key, value] : {std::pair{"server", p.host},
-                                     {"user", p.user},
-                                     {"password", p.password},
-                                     {"database", p.database},
-                                     {"port", QString::number(p.port)}})
-        f.home.set(QStringLiteral("personelesitle"), QString::fromLatin1(key), value);
-    f.addUser(QStringLiteral("op"), QStringLiteral("pw"),
-              {{QStringLiteral("yetki"), 1}, {QStringLiteral("programyetkisi"), 0}});
-    f.autoLogin(QStringLiteral("op"), QStringLiteral("pw"));
+    pointAtPdks(f, pdksDb.params());
     ScriptedDialogs dialogs;
-    f.create();
-    registerPdksCommands(*f.ana);
-    f.ana->firstShow();
+    startLoggedIn(f);
     QVERIFY(f.ana->loggedIn());
     Dataset* personel = f.ana->data().PersonelTable;
     QCOMPARE(personel->rowCount(), 1);
@@ -233,13 +242,8 @@ void TestPdks::unreachableOrNotChosen() {
     ShellFixture f(db);
     f.home.set(QStringLiteral("personelesitle"), QStringLiteral("server"), QStringLiteral("127.0.0.1"));
     f.home.set(QStringLiteral("personelesitle"), QStringLiteral("port"), QStringLiteral("1"));
-    f.addUser(QStringLiteral("op"), QStringLiteral("pw"),
-              {{QStringLiteral("yetki"), 1}, {QStringLiteral("programyetkisi"), 0}});
-    f.autoLogin(QStringLiteral("op"), QStringLiteral("pw"));
     ScriptedDialogs dialogs;
-    f.create();
-    registerPdksCommands(*f.ana);
-    f.ana->firstShow();
+    startLoggedIn(f);
     QVERIFY(f.ana->loggedIn());
     dialogs.clear();
 
@@ -285,20 +289,9 @@ void TestPdks::valuesThatDoNotFit() {
                 .ok);
 
     ShellFixture f(db);
-    const ConnectionParams p = pdksDb.params();
-    for (const auto& [key, value] : {std::pair{"server", p.host},
-                                     {"user", p.user},
-                                     {"password", p.password},
-                                     {"database", p.database},
-                                     {"port", QString::number(p.port)}})
-        f.home.set(QStringLiteral("personelesitle"), QString::fromLatin1(key), value);
-    f.addUser(QStringLiteral("op"), QStringLiteral("pw"),
-              {{QStringLiteral("yetki"), 1}, {QStringLiteral("programyetkisi"), 0}});
-    f.autoLogin(QStringLiteral("op"), QStringLiteral("pw"));
+    pointAtPdks(f, pdksDb.params());
     ScriptedDialogs dialogs;
-    f.create();
-    registerPdksCommands(*f.ana);
-    f.ana->firstShow();
+    startLoggedIn(f);
     QVERIFY(f.ana->loggedIn());
 
     const QString refused =

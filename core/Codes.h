@@ -33,8 +33,14 @@ QString verifyText(int index);
 // Permission column of a verify index: sifreyetki, parmakiziyetki, kartyetki, yuzyetki.
 QString permissionColumn(int verifyIndex);
 
-inline const QString unknownCardText() { return QStringLiteral("?????"); }
-inline const QString unknownPersonName() { return QStringLiteral("Tanımsız Personel"); }
-inline const QString unknownVisitorName() { return QStringLiteral("Tanımsız Ziyaretçi"); }
+inline const QString unknownCardText() {
+    return QStringLiteral("?????");
+}
+inline const QString unknownPersonName() {
+    return QStringLiteral("Tanımsız Personel");
+}
+inline const QString unknownVisitorName() {
+    return QStringLiteral("Tanımsız Ziyaretçi");
+}
 
 } // namespace Codes

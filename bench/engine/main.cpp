@@ -39,7 +39,8 @@ QString ms(const Stats& s, double v) {
     return s.n ? ms(v) : QStringLiteral("–");
 }
 
-// The floor under every engine statement at this moment: one statement with a value, one round trip to the server.
+// The floor under every engine statement at this moment: one statement with a value, one round trip to the
+// server.
 Stats roundTrips(Connection& db, int count) {
     QVector<qint64> nanos;
     QElapsedTimer timer;
@@ -278,11 +279,11 @@ bool heavyHistory(Connection& db, qint64 passages, int swipes, int comparePairs,
           << "| | median ms | p99 ms | max ms |\n|---|---:|---:|---:|\n"
           << "| whole decision (panel) | " << ms(s.medianMs) << " | " << ms(s.p99Ms) << " | " << ms(s.maxMs)
           << " |\n| the antipassback statement alone (" << n.n << " runs) | " << ms(n.medianMs) << " | "
-          << ms(n.p99Ms) << " | " << ms(n.maxMs) << " |\n| the previous antipassback statement alone (" << o.n << " runs) | " << ms(o.medianMs)
-          << " | " << ms(o.p99Ms) << " | " << ms(o.maxMs) << " |\n\n"
-          << "Granted: " << granted << " of " << swipes
-          << ". Goal (p99 <= 5 ms): whole decision " << (s.p99Ms <= 5 ? "met" : "MISSED")
-          << ", the statement " << (n.p99Ms <= 5 ? "met" : "MISSED") << ".\n";
+          << ms(n.p99Ms) << " | " << ms(n.maxMs) << " |\n| the previous antipassback statement alone (" << o.n
+          << " runs) | " << ms(o.medianMs) << " | " << ms(o.p99Ms) << " | " << ms(o.maxMs) << " |\n\n"
+          << "Granted: " << granted << " of " << swipes << ". Goal (p99 <= 5 ms): whole decision "
+          << (s.p99Ms <= 5 ? "met" : "MISSED") << ", the statement " << (n.p99Ms <= 5 ? "met" : "MISSED")
+          << ".\n";
 
     // Same results: the statement and the previous one on persons with history, at every antipassback door.
     const SqlResult pairs =
@@ -303,8 +304,7 @@ bool heavyHistory(Connection& db, qint64 passages, int swipes, int comparePairs,
             ++differ;
     }
     out() << "Same results: the statement and the previous one compared on " << pairs.rows.size()
-          << " (person, antipassback door) pairs (" << found << " with a passage): " << differ
-          << " differ.\n"
+          << " (person, antipassback door) pairs (" << found << " with a passage): " << differ << " differ.\n"
           << Qt::flush;
     if (differ) {
         *error = QStringLiteral("%1 antipassback answers differ from the previous statement").arg(differ);
@@ -516,11 +516,10 @@ int main(int argc, char** argv) {
     const RunResult& panelBare = runs[4];
     const RunResult& consoleBare = runs[5];
 
-    out() << "\n## Results\n\nLoad average at the end " << loadAverage()
-          << ". One round trip (\"select ?\", " << floorBefore.n
-          << " times) before the runs with indexes: median " << ms(floorBefore.medianMs) << " ms, p99 "
-          << ms(floorBefore.p99Ms) << " ms; after them: median " << ms(floorAfter.medianMs) << " ms, p99 "
-          << ms(floorAfter.p99Ms) << " ms.\n\n";
+    out() << "\n## Results\n\nLoad average at the end " << loadAverage() << ". One round trip (\"select ?\", "
+          << floorBefore.n << " times) before the runs with indexes: median " << ms(floorBefore.medianMs)
+          << " ms, p99 " << ms(floorBefore.p99Ms) << " ms; after them: median " << ms(floorAfter.medianMs)
+          << " ms, p99 " << ms(floorAfter.p99Ms) << " ms.\n\n";
     printRunTable({&panelAll, &consoleAll, &panelSub, &consoleSub, &panelBare, &consoleBare});
 
     out() << "Ratio, without the added indexes / with them, same " << subset.size()

@@ -200,9 +200,9 @@ TKapiAyarForm::Row TKapiAyarForm::rowFrom(const QSqlRecord& r) {
 
 bool TKapiAyarForm::openLink(const std::shared_ptr<ZkDevice>& device, const Row& row, int mask) {
     return offThread([device, row, mask] {
-        const bool open = row.baglantitipi == 2
-                              ? device->OpenSerialLink(row.portno, row.makineno, ZkDevice::baudRateOf(row.baudrate))
-                              : device->OpenNetLink(row.ipadres, row.ipport);
+        const bool open = row.baglantitipi == 2 ? device->OpenSerialLink(row.portno, row.makineno,
+                                                                         ZkDevice::baudRateOf(row.baudrate))
+                                                : device->OpenNetLink(row.ipadres, row.ipport);
         if (open) device->ListenEvents(row.makineno, mask);
         return open;
     });

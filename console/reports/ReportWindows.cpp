@@ -104,7 +104,8 @@ HistoryFilters historyFilters(Connection& db) {
         }
         return c;
     };
-    f.user = combo("kullanici", QStringLiteral("select distinct kullanici from islem_gecmisi order by kullanici"));
+    f.user =
+        combo("kullanici", QStringLiteral("select distinct kullanici from islem_gecmisi order by kullanici"));
     f.table = combo("tablo", QStringLiteral("select distinct tablo from islem_gecmisi order by tablo"));
     form->addRow(QStringLiteral("Kullanıcı"), f.user);
     form->addRow(QStringLiteral("Tablo"), f.table);
@@ -130,16 +131,19 @@ void registerSiteReports(AnaForm& ana) {
         auto* note = new QLabel(QStringLiteral("Sayılan kapılar: access.ini [ayarlar] YoklamaKapilari (boşsa "
                                                "antipassback'li bütün kapı grupları)"));
         note->setObjectName(QStringLiteral("yoklamanotu"));
-        SiteReportForm form(QStringLiteral("Şu An İçeridekiler"), db, note, [main, &db](QString*) {
-            RollCall::Options o;
-            if (main) {
-                o.devices = RollCall::countedDevices(
-                    db, RollCall::doorsSetting(main->accessIni().readString(QStringLiteral("ayarlar"),
-                                                                            QStringLiteral("YoklamaKapilari"))));
-                o.restriction = main->login().personelFilter;
-            }
-            return RollCall::build(o);
-        }, main);
+        SiteReportForm form(
+            QStringLiteral("Şu An İçeridekiler"), db, note,
+            [main, &db](QString*) {
+                RollCall::Options o;
+                if (main) {
+                    o.devices = RollCall::countedDevices(
+                        db, RollCall::doorsSetting(main->accessIni().readString(
+                                QStringLiteral("ayarlar"), QStringLiteral("YoklamaKapilari"))));
+                    o.restriction = main->login().personelFilter;
+                }
+                return RollCall::build(o);
+            },
+            main);
         form.setObjectName(QStringLiteral("icerdekilerform"));
         form.list();
         dialogs().exec(&form);
@@ -149,16 +153,19 @@ void registerSiteReports(AnaForm& ana) {
         if (!main || !main->hasData()) return;
         Connection& db = *main->data().db;
         const HistoryFilters f = historyFilters(db);
-        SiteReportForm form(QStringLiteral("İşlem Geçmişi"), db, f.box, [f](QString* why) {
-            ChangeHistory::Filters h;
-            h.from = f.from->date();
-            h.to = f.to->date();
-            h.operatorName = f.user->currentData().toString();
-            h.table = f.table->currentData().toString();
-            h.rowId = f.row->text().isEmpty() ? -1 : f.row->text().toLongLong();
-            *why = ChangeHistory::validate(h);
-            return ChangeHistory::build(h);
-        }, main);
+        SiteReportForm form(
+            QStringLiteral("İşlem Geçmişi"), db, f.box,
+            [f](QString* why) {
+                ChangeHistory::Filters h;
+                h.from = f.from->date();
+                h.to = f.to->date();
+                h.operatorName = f.user->currentData().toString();
+                h.table = f.table->currentData().toString();
+                h.rowId = f.row->text().isEmpty() ? -1 : f.row->text().toLongLong();
+                *why = ChangeHistory::validate(h);
+                return ChangeHistory::build(h);
+            },
+            main);
         form.setObjectName(QStringLiteral("islemgecmisiform"));
         dialogs().exec(&form);
     });

@@ -138,7 +138,9 @@ QString changesText(const QString& json) {
         if (v.isNull() || v.isUndefined()) return QStringLiteral("(boş)");
         if (v.isString()) return v.toString();
         if (v.isDouble()) return QString::number(v.toDouble(), 'g', 15);
-        return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+        return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact))
+            .mid(1)
+            .chopped(1);
     };
     QStringList parts;
     const QJsonObject changes = doc.object();
@@ -182,8 +184,7 @@ Report build(const Filters& f) {
         {column("gun", QStringLiteral("Tarih"), T::Date), column("saat", QStringLiteral("Saat"), T::Time),
          column("kullanici", QStringLiteral("Kullanıcı")), column("tablo", QStringLiteral("Tablo")),
          column("kayit_id", QStringLiteral("Kayıt No"), T::Number), column("islem", QStringLiteral("İşlem")),
-         changes,
-         column("aciklama", QStringLiteral("Açıklama"))});
+         changes, column("aciklama", QStringLiteral("Açıklama"))});
     r.title = QStringLiteral("İşlem Geçmişi");
     r.caption =
         QStringLiteral("%1 - %2  İşlem Geçmişi")

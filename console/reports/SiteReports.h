@@ -36,7 +36,7 @@ Report build(const Options& options);
 namespace ChangeHistory {
 
 struct Filters {
-    QDate from, to;      // both included
+    QDate from, to;       // both included
     QString operatorName; // empty: every operator
     QString table;        // empty: every table
     qint64 rowId = -1;    // -1: every row

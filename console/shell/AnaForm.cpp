@@ -493,7 +493,8 @@ void AnaForm::setData(const ShellData& data) {
             header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
         const QFontMetrics fm = m_grid->fontMetrics();
         header->setSectionResizeMode(MovementGridModel::Isim, QHeaderView::Interactive);
-        header->resizeSection(MovementGridModel::Isim, fm.horizontalAdvance(QStringLiteral("MMMMMMMMMMMMMMMMMM")));
+        header->resizeSection(MovementGridModel::Isim,
+                              fm.horizontalAdvance(QStringLiteral("MMMMMMMMMMMMMMMMMM")));
         header->setSectionResizeMode(MovementGridModel::Aciklama, QHeaderView::Interactive);
         header->resizeSection(MovementGridModel::Aciklama, MovementGridModel::reasonWidth(fm));
         header->setStretchLastSection(true);

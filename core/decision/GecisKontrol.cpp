@@ -20,7 +20,8 @@ qint64 msecStamp(const QDateTime& t) {
 }
 
 const char* weekdayColumn(const QDate& d) {
-    static const char* columns[7] = {"pazartesi", "sali", "carsamba", "persembe", "cuma", "cumartesi", "pazar"};
+    static const char* columns[7] = {"pazartesi", "sali",      "carsamba", "persembe",
+                                     "cuma",      "cumartesi", "pazar"};
     return columns[d.dayOfWeek() - 1];
 }
 
@@ -35,7 +36,9 @@ EngineSql::Keys movementKeys(int device, const QString& date, const QString& tim
 }
 
 // A stored date ends employment only when it is a real date (day count of 10 or more).
-bool isRealDate(const QDate& d) { return d.isValid() && QDate(1899, 12, 30).daysTo(d) >= 10; }
+bool isRealDate(const QDate& d) {
+    return d.isValid() && QDate(1899, 12, 30).daysTo(d) >= 10;
+}
 
 } // namespace
 
@@ -66,8 +69,7 @@ struct GecisKontrol::Call {
 GecisKontrol::GecisKontrol(Connection& db, const AccessSettings& settings, Mode mode, DeviceAnswer* answer)
     : m_db(db), m_settings(settings), m_mode(mode), m_answer(answer),
       m_clock([] { return QDateTime::currentDateTime(); }) {
-    if (m_mode == Mode::Console)
-        m_consoleSql = std::make_unique<ConsoleSql>(m_db);
+    if (m_mode == Mode::Console) m_consoleSql = std::make_unique<ConsoleSql>(m_db);
 }
 
 GecisKontrol::~GecisKontrol() = default;
@@ -86,8 +88,7 @@ PanelSql& GecisKontrol::panelSql(int cihazno) {
 }
 
 EngineSql& GecisKontrol::sqlFor(int cihazno) {
-    if (m_mode == Mode::Console)
-        return *m_consoleSql;
+    if (m_mode == Mode::Console) return *m_consoleSql;
     return panelSql(cihazno);
 }
 
@@ -109,7 +110,8 @@ void GecisKontrol::gecis_kontrol(const QString& kartText, int cihazno, int verif
     // Repeat filter: the same card at the same device again within the interval leaves no trace.
     // The whole new card text is compared with the remembered first 20 characters.
     const qint64 stamp = msecStamp(c.now);
-    const bool filterApplies = m_mode == Mode::Panel || m_settings.cihazmodel == 0 || m_settings.cihazmodel == 1;
+    const bool filterApplies =
+        m_mode == Mode::Panel || m_settings.cihazmodel == 0 || m_settings.cihazmodel == 1;
     if (filterApplies && kartText == m_lastCard && cihazno == m_lastDevice &&
         stamp - qint64(m_settings.pespesegecisaraligi) * 1000 < m_lastStamp) {
         m_trace.suppressed = true;
@@ -142,8 +144,9 @@ void GecisKontrol::decide(Call& c) {
 
     // The device, its direction and door group.
     const SqlResult dev = c.sql->query(
-        QStringLiteral("select c.cihazno, c.giris_cikis , c.kapi_grubu, k.antipassback  from cihazlar as c left join  "
-                       "`kapi_gruplari` as k  on k.id=c.kapi_grubu  where c.cihazno=? "),
+        QStringLiteral(
+            "select c.cihazno, c.giris_cikis , c.kapi_grubu, k.antipassback  from cihazlar as c left join  "
+            "`kapi_gruplari` as k  on k.id=c.kapi_grubu  where c.cihazno=? "),
         {cihazno});
     if (!dev.isEmpty()) {
         c.direction = dev.value(0, QStringLiteral("giris_cikis")).toInt();
@@ -156,9 +159,10 @@ void GecisKontrol::decide(Call& c) {
     if (c.direction == Codes::Auxiliary)
         c.direction = m_settings.isExitCode(direction) ? Codes::Exit : Codes::Entry;
 
-    const SqlResult person = c.sql->query(QStringLiteral("select id,  kartno, adi, soyadi, giristarihi, cikistarihi "
-                                                         ",grup_kod  from personel_kartlari where kartno=?"),
-                                          {kartText});
+    const SqlResult person =
+        c.sql->query(QStringLiteral("select id,  kartno, adi, soyadi, giristarihi, cikistarihi "
+                                    ",grup_kod  from personel_kartlari where kartno=?"),
+                     {kartText});
     if (!person.isEmpty())
         decidePerson(c, person);
     else
@@ -205,8 +209,9 @@ void GecisKontrol::decidePerson(Call& c, const SqlResult& person) {
     int stage = NoSpecial;
     int planId = 0;
     const SqlResult special = c.sql->query(
-        QStringLiteral("select id, adet, %1 from ozel_izinler where (personel_id=?) and (cihaz=?) and (tarih=?) "
-                       "and (basla_saat<=?) and (bitis_saat>=?)")
+        QStringLiteral(
+            "select id, adet, %1 from ozel_izinler where (personel_id=?) and (cihaz=?) and (tarih=?) "
+            "and (basla_saat<=?) and (bitis_saat>=?)")
             .arg(columnSql),
         {personId, c.device, c.dateText, c.timeText, c.timeText});
     if (!special.isEmpty()) {
@@ -220,8 +225,8 @@ void GecisKontrol::decidePerson(Call& c, const SqlResult& person) {
         };
         if (allowed != 1) {
             if (m_settings.OzelIzinYasaklasin == 1) {
-                personel_kaydet(c, personId, name, Codes::MethodBase + c.verifyIndex, specialId, Codes::Special,
-                                Codes::Refused);
+                personel_kaydet(c, personId, name, Codes::MethodBase + c.verifyIndex, specialId,
+                                Codes::Special, Codes::Refused);
                 stage = SpecialDecided;
             } else {
                 stage = SpecialUndecided;
@@ -233,34 +238,36 @@ void GecisKontrol::decidePerson(Call& c, const SqlResult& person) {
             stage = NoSpecial;
         } else {
             // A failed count counts as the quota used up.
-            int used = c.sql->count(QStringLiteral(" select * from personel_giriscikis  where (girisplan_tip=\"1\") "
-                                                   "and (girisplan_id=?) and (giris_izin=\"1\")"),
-                                    {specialId});
+            int used =
+                c.sql->count(QStringLiteral(" select * from personel_giriscikis  where (girisplan_tip=\"1\") "
+                                            "and (girisplan_id=?) and (giris_izin=\"1\")"),
+                             {specialId});
             if (used >= 0 && used < quota) {
                 grantOrAntipassback();
             } else if (m_settings.OzelIzinYasaklasin == 1) {
-                personel_kaydet(c, personId, name, Codes::QuotaUsed, specialId, Codes::Special, Codes::Refused);
+                personel_kaydet(c, personId, name, Codes::QuotaUsed, specialId, Codes::Special,
+                                Codes::Refused);
                 stage = SpecialDecided;
             } else {
                 stage = SpecialUndecided;
             }
         }
     }
-    if (stage == SpecialDecided)
-        return;
-    if (stage == NoSpecial)
-        planId = 0;
+    if (stage == SpecialDecided) return;
+    if (stage == NoSpecial) planId = 0;
 
     // Group permission matrix.
     const QString weekday = QString::fromLatin1(weekdayColumn(c.now.date()));
-    QString matrixSql = QStringLiteral("select cihazno, herzamanyetki, grup_id,  parmakiziyetki, kartyetki, "
-                                       "sifreyetki, %1 from kapi_yetkileri where (cihazno=?) and (grup_id=?) ")
-                            .arg(weekday);
+    QString matrixSql =
+        QStringLiteral("select cihazno, herzamanyetki, grup_id,  parmakiziyetki, kartyetki, "
+                       "sifreyetki, %1 from kapi_yetkileri where (cihazno=?) and (grup_id=?) ")
+            .arg(weekday);
     if (c.verifyIndex == Codes::Face)
         matrixSql.replace(QLatin1String("sifreyetki, "), QStringLiteral("sifreyetki, %1, ").arg(columnSql));
     const SqlResult matrix = c.sql->query(matrixSql, {c.device, group});
     if (matrix.isEmpty() || matrix.value(0, column).toInt() != 1) {
-        personel_kaydet(c, personId, name, Codes::MethodBase + c.verifyIndex, planId, Codes::Matrix, Codes::Refused);
+        personel_kaydet(c, personId, name, Codes::MethodBase + c.verifyIndex, planId, Codes::Matrix,
+                        Codes::Refused);
         return;
     }
     if (matrix.value(0, QStringLiteral("herzamanyetki")).toInt() == 1) {
@@ -288,8 +295,9 @@ void GecisKontrol::decidePerson(Call& c, const SqlResult& person) {
     }
     // A failed count refuses as if the quota were used up.
     const int used = c.sql->count(
-        QStringLiteral(" select * from personel_giriscikis  where (tarih=?) and (cihaz=?) and (girisplan_tip=\"0\")  "
-                       "and (girisplan_id=?) and (giris_izin=\"1\") and (personel_id=?)"),
+        QStringLiteral(
+            " select * from personel_giriscikis  where (tarih=?) and (cihaz=?) and (girisplan_tip=\"0\")  "
+            "and (girisplan_id=?) and (giris_izin=\"1\") and (personel_id=?)"),
         {c.dateText, c.device, windowId, personId});
     if (used >= 0 && used < quota) {
         grantUnlessAntipassback(c, personId, name, Codes::Matrix, windowId, windowId);
@@ -311,8 +319,7 @@ QString GecisKontrol::antipassbackSql() {
 }
 
 bool GecisKontrol::antipassback_kontrol(Call& c, int personId) {
-    if (c.antipassback == 0)
-        return true;
+    if (c.antipassback == 0) return true;
     // A failed query reads as no earlier passage, so the check passes.
     // The latest granted passage through a device of the door group: the latest of each device, found by
     // index, then the latest of those. Reading the person's history in date order instead costs the whole
@@ -324,19 +331,22 @@ bool GecisKontrol::antipassback_kontrol(Call& c, int personId) {
 }
 
 void GecisKontrol::decideVisitor(Call& c) {
-    const QString cardSql = m_mode == Mode::Panel ? QStringLiteral("select * from kartlar where kartno=?")
-                                                  : QStringLiteral("select * from kartlar where kartno=? order by id");
+    const QString cardSql = m_mode == Mode::Panel
+                                ? QStringLiteral("select * from kartlar where kartno=?")
+                                : QStringLiteral("select * from kartlar where kartno=? order by id");
     const SqlResult card = c.sql->query(cardSql, {c.card});
     if (card.isEmpty()) {
-        personel_kaydet(c, 0, Codes::unknownPersonName(), Codes::UnknownCard, -1, Codes::Matrix, Codes::Refused);
+        personel_kaydet(c, 0, Codes::unknownPersonName(), Codes::UnknownCard, -1, Codes::Matrix,
+                        Codes::Refused);
         return;
     }
     const int visitId = card.value(0, QStringLiteral("ziyaretno")).toInt();
     c.visitId = visitId;
     const SqlResult visit = c.sql->query(
-        QStringLiteral(" select zk.kartno as kartno, zk.ziyaretci_id AS ziyaretci_id, zb.adisoyadi as adisoyadi  from "
-                       "ziyaretci_kartlari as zk,  ziyaretci_bilgileri as zb where (zk.tarih_basla<=?) and "
-                       "(zk.cikis_durum=\"0\")  and (zk.id=?) and (zb.id=zk.ziyaretci_id)"),
+        QStringLiteral(
+            " select zk.kartno as kartno, zk.ziyaretci_id AS ziyaretci_id, zb.adisoyadi as adisoyadi  from "
+            "ziyaretci_kartlari as zk,  ziyaretci_bilgileri as zb where (zk.tarih_basla<=?) and "
+            "(zk.cikis_durum=\"0\")  and (zk.id=?) and (zb.id=zk.ziyaretci_id)"),
         {c.dateText + QLatin1Char(' ') + c.timeText, visitId});
     if (visit.isEmpty()) {
         if (visitId != 0)
@@ -350,8 +360,9 @@ void GecisKontrol::decideVisitor(Call& c) {
     c.visitorId = visitorId;
     c.name = name;
     const SqlResult door = c.sql->query(
-        QStringLiteral(" select izin  from z_kapiyetkileri where  (ziyaret_id=?) and  (cihazno=?)and  (izin=\"1\") "
-                       "and (basla<=?) and (bitis>=?)"),
+        QStringLiteral(
+            " select izin  from z_kapiyetkileri where  (ziyaret_id=?) and  (cihazno=?)and  (izin=\"1\") "
+            "and (basla<=?) and (bitis>=?)"),
         {visitId, c.device, c.timeText, c.timeText});
     if (!door.isEmpty())
         ziyaretci_kaydet(c, visitId, visitorId, name, Codes::Granted, Codes::Allowed);
@@ -471,12 +482,12 @@ void GecisKontrol::tanimsiz_kaydet(Call& c, const QString& name, int outcome) {
             "(NULL , ? , ?, ?, ?, ?, ?, ? )"),
         {c.card, name, c.dateText, c.timeText, c.device, Codes::Refused, outcome},
         movementKeys(c.device, c.dateText, c.timeText, Codes::Refused, outcome));
-    if (r.ok)
-        m_trace.movementId = r.lastInsertId;
+    if (r.ok) m_trace.movementId = r.lastInsertId;
     finish(c, Codes::Refused, outcome, name);
 }
 
-void GecisKontrol::insertMovement(Call& c, const QString& name, int permission, int outcome, int verifyIndex) {
+void GecisKontrol::insertMovement(Call& c, const QString& name, int permission, int outcome,
+                                  int verifyIndex) {
     const SqlResult r = c.sql->insert(
         QStringLiteral("hareketler"),
         QStringLiteral("insert into hareketler (id, kartno, isim, tarih, saat, kapi_id, cihaz, gecisdurum,  "
@@ -558,13 +569,12 @@ void GecisKontrol::recordFailure(Call& c) {
 }
 
 void GecisKontrol::boundLiveTable(Call& c) {
-    if (m_mode != Mode::Console)
-        return;
+    if (m_mode != Mode::Console) return;
     const SqlResult n = c.sql->query(QStringLiteral("select count(*) as n from hareketler"));
     if (n.value(0, QStringLiteral("n")).toInt() > m_settings.HareketSilLimit)
-        c.sql->command(QStringLiteral("delete from hareketler order by id limit ?"), {m_settings.HareketSilSayi});
-    if (m_liveChanged)
-        m_liveChanged();
+        c.sql->command(QStringLiteral("delete from hareketler order by id limit ?"),
+                       {m_settings.HareketSilSayi});
+    if (m_liveChanged) m_liveChanged();
 }
 
 void GecisKontrol::answer(Call& c, int permission, const QString& name) {

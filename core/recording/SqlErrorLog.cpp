@@ -22,8 +22,7 @@ SqlErrorLog::~SqlErrorLog() {
         m_paused = false;
     }
     m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join(); // writes what is still queued first
+    if (m_thread.joinable()) m_thread.join(); // writes what is still queued first
 }
 
 QString SqlErrorLog::previousFile(const QString& path) {
@@ -50,7 +49,8 @@ void SqlErrorLog::add(const QString& path, const QDateTime& at, const QString& s
         else
             m_sameSecond = 1;
         m_lastBase = base;
-        const QString entry = QStringLiteral("[%1]\r\nSql_Text=%2\r\nHataKodu=%3\r\n").arg(section, text).arg(errorNumber);
+        const QString entry =
+            QStringLiteral("[%1]\r\nSql_Text=%2\r\nHataKodu=%3\r\n").arg(section, text).arg(errorNumber);
         m_queue.push_back(Entry{path, entry.toUtf8()});
         if (m_dropped != m_droppedReported) {
             report = QStringLiteral("%1 SQL errors were not written to the log: the writer could not keep up")
@@ -59,12 +59,10 @@ void SqlErrorLog::add(const QString& path, const QDateTime& at, const QString& s
         }
         if (!m_writeError.isEmpty())
             report += (report.isEmpty() ? QString() : QStringLiteral("; ")) + std::exchange(m_writeError, {});
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { run(); });
+        if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
     }
     m_wake.notify_one();
-    if (!report.isEmpty())
-        qCWarning(lcSqlLog).noquote() << report;
+    if (!report.isEmpty()) qCWarning(lcSqlLog).noquote() << report;
 }
 
 void SqlErrorLog::flush() {
@@ -106,8 +104,7 @@ void SqlErrorLog::run() {
     for (;;) {
         m_wake.wait(lock, [this] { return m_stop || (!m_paused && !m_queue.empty()); });
         if (m_queue.empty()) {
-            if (m_stop)
-                return;
+            if (m_stop) return;
             continue;
         }
         // Everything queued for one file goes out in one append.
@@ -122,8 +119,7 @@ void SqlErrorLog::run() {
         write(path, bytes);
         lock.lock();
         m_busy = false;
-        if (m_queue.empty())
-            m_idle.notify_all();
+        if (m_queue.empty()) m_idle.notify_all();
     }
 }
 

@@ -63,7 +63,7 @@ private:
     int m_capacity = kDefaultCapacity;
     qint64 m_dropped = 0;
     qint64 m_droppedReported = 0;
-    QString m_writeError;     // set by the writer, reported by the next caller
-    QString m_lastBase;       // the last section name without its counter
+    QString m_writeError; // set by the writer, reported by the next caller
+    QString m_lastBase;   // the last section name without its counter
     int m_sameSecond = 0;
 };

@@ -7,14 +7,14 @@
 
 QString programFolder() {
     const QString home = qEnvironmentVariable("VELTRANA_HOME");
-    if (!home.isEmpty())
-        return home;
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
+    if (!home.isEmpty()) return home;
+    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
     return QDir::currentPath();
 }
 
-QString programFile(const QString& name) { return QDir(programFolder()).filePath(name); }
+QString programFile(const QString& name) {
+    return QDir(programFolder()).filePath(name);
+}
 
 int AccessSettings::toInt(const QString& text, int def) {
     bool ok = false;
@@ -28,19 +28,21 @@ std::array<int, 3> AccessSettings::parseCikislar(const QString& text) {
     // Only three slots exist; later pieces are ignored.
     for (int i = 0; i < 3 && i < pieces.size(); ++i) {
         const int v = toInt(pieces[i], -1);
-        if (v >= 0)
-            out[i] = v;
+        if (v >= 0) out[i] = v;
     }
     return out;
 }
 
 AccessSettings AccessSettings::load(const IniFile& ini) {
     AccessSettings s;
-    const QString L = QStringLiteral("login"), A = QStringLiteral("ayarlar"), K = QStringLiteral("kullanicilar");
+    const QString L = QStringLiteral("login"), A = QStringLiteral("ayarlar"),
+                  K = QStringLiteral("kullanicilar");
     auto str = [&](const QString& sec, const char* key, const QString& def) {
         return ini.readString(sec, QString::fromLatin1(key), def);
     };
-    auto num = [&](const QString& sec, const char* key, int def) { return toInt(str(sec, key, QString()), def); };
+    auto num = [&](const QString& sec, const char* key, int def) {
+        return toInt(str(sec, key, QString()), def);
+    };
     auto byte = [&](const char* key, int def) { return toByte(str(A, key, QString()), def); };
     auto boolean = [&](const QString& sec, const char* key, bool def) {
         return ini.readBool(sec, QString::fromLatin1(key), def);
@@ -58,8 +60,9 @@ AccessSettings AccessSettings::load(const IniFile& ini) {
     s.izinsizlerikaydet = toFlag(str(A, "izinsizlerikaydet", QStringLiteral("0")));
     s.KartNoUzunluk = num(A, "KartNoUzunluk", s.KartNoUzunluk);
     s.Cikislar = parseCikislar(str(A, "Cikislar", QStringLiteral("1,3,5")));
-    static const char* verifyKeys[8] = {"Sifreyle_Gecis",  "Parmakla_Gecis",  "Kartla_Gecis",  "Yuzle_Gecis",
-                                        "Sifreyle_Gecis2", "Parmakla_Gecis2", "Kartla_Gecis2", "Yuzle_Gecis2"};
+    static const char* verifyKeys[8] = {"Sifreyle_Gecis", "Parmakla_Gecis",  "Kartla_Gecis",
+                                        "Yuzle_Gecis",    "Sifreyle_Gecis2", "Parmakla_Gecis2",
+                                        "Kartla_Gecis2",  "Yuzle_Gecis2"};
     for (int i = 0; i < 8; ++i)
         s.verifyNumbers[i] = num(A, verifyKeys[i], s.verifyNumbers[i]);
     s.CevapSuresi = num(A, "CevapSuresi", s.CevapSuresi);
@@ -100,7 +103,9 @@ AccessSettings AccessSettings::load(const IniFile& ini) {
     return s;
 }
 
-AccessSettings AccessSettings::loadDefault() { return load(IniFile(iniPath())); }
+AccessSettings AccessSettings::loadDefault() {
+    return load(IniFile(iniPath()));
+}
 
 ConnectionParams AccessSettings::connection() const {
     ConnectionParams p;
@@ -114,13 +119,11 @@ ConnectionParams AccessSettings::connection() const {
 
 int AccessSettings::verifyIndex(int rawVerify) const {
     for (int i = 0; i < 8; ++i)
-        if (verifyNumbers[i] == rawVerify)
-            return i % 4;
+        if (verifyNumbers[i] == rawVerify) return i % 4;
     return 0;
 }
 
 bool AccessSettings::isExitCode(int code) const {
-    if (code < 0 || code > 255)
-        return false;
+    if (code < 0 || code > 255) return false;
     return code == Cikislar[0] || code == Cikislar[1] || code == Cikislar[2];
 }

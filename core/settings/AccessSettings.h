@@ -7,7 +7,8 @@
 
 class IniFile;
 
-// The program folder: the executable's folder, or VELTRANA_HOME when set (tests, the demo, read-only installs).
+// The program folder: the executable's folder, or VELTRANA_HOME when set (tests, the demo, read-only
+// installs).
 QString programFolder();
 // A file in the program folder (access.ini, Saatler.ini, Update.ini, Log.ini, ...).
 QString programFile(const QString& name);

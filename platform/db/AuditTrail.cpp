@@ -122,21 +122,20 @@ SqlResult AuditTrail::record(const QString& table, const QVariant& rowId, Kind k
 }
 
 QString AuditTrail::createTableSql() {
-    return QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS `islem_gecmisi` (\n"
-        "  `id` int(11) unsigned NOT NULL auto_increment,\n"
-        "  `tarih` datetime NOT NULL,\n"
-        "  `kullanici` varchar(50) default NULL,\n"
-        "  `tablo` varchar(64) default NULL,\n"
-        "  `kayit_id` int(11) unsigned default NULL,\n"
-        "  `islem` varchar(20) default NULL,\n"
-        "  `degisiklikler` mediumtext,\n"
-        "  `aciklama` mediumtext,\n"
-        "  PRIMARY KEY (`id`),\n"
-        "  KEY `tarih` (`tarih`),\n"
-        "  KEY `tablo_kayit` (`tablo`, `kayit_id`),\n"
-        "  KEY `kullanici_tarih` (`kullanici`, `tarih`)\n"
-        ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS `islem_gecmisi` (\n"
+                          "  `id` int(11) unsigned NOT NULL auto_increment,\n"
+                          "  `tarih` datetime NOT NULL,\n"
+                          "  `kullanici` varchar(50) default NULL,\n"
+                          "  `tablo` varchar(64) default NULL,\n"
+                          "  `kayit_id` int(11) unsigned default NULL,\n"
+                          "  `islem` varchar(20) default NULL,\n"
+                          "  `degisiklikler` mediumtext,\n"
+                          "  `aciklama` mediumtext,\n"
+                          "  PRIMARY KEY (`id`),\n"
+                          "  KEY `tarih` (`tarih`),\n"
+                          "  KEY `tablo_kayit` (`tablo`, `kayit_id`),\n"
+                          "  KEY `kullanici_tarih` (`kullanici`, `tarih`)\n"
+                          ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
 }
 
 AuditedChange::AuditedChange(Connection& db, const QString& table) : m_db(db), m_table(table) {
@@ -148,7 +147,8 @@ AuditedChange::AuditedChange(Connection& db, const QString& table) : m_db(db), m
 
 AuditedChange::~AuditedChange() = default;
 
-void AuditedChange::commit(const QVariant& rowId, AuditTrail::Kind kind, const QList<AuditTrail::Change>& changes) {
+void AuditedChange::commit(const QVariant& rowId, AuditTrail::Kind kind,
+                           const QList<AuditTrail::Change>& changes) {
     if (!m_trail) return;
     const SqlResult a = m_trail->record(m_table, rowId, kind, changes);
     if (!a.ok) throw DbError::fromResult(a, QStringLiteral("insert into islem_gecmisi"));

@@ -11,8 +11,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -55,10 +55,21 @@ insert into ziyaretci_kartlari (id, kartno, ziyaretci_id, ziyaret_edilen, tarih_
 insert into z_kapiyetkileri (cihazno, ziyaret_id, izin, basla, bitis) values (1, 5, 1, '00:00:00', '23:59:00'), (2, 5, 0, '00:00:00', '23:59:00');
 )SQL";
 
-const char* kTables[] = {"cihazlar",          "kapi_gruplari",       "gruplar",       "kapi_yetkileri",
-                         "gunler",            "gun_detay",           "ozel_izinler",  "personel_kartlari",
-                         "personel_giriscikis", "hareketler",        "kartlar",       "ziyaretci_bilgileri",
-                         "ziyaretci_kartlari", "z_kapiyetkileri",    "ziyaretci_giriscikis"};
+const char* kTables[] = {"cihazlar",
+                         "kapi_gruplari",
+                         "gruplar",
+                         "kapi_yetkileri",
+                         "gunler",
+                         "gun_detay",
+                         "ozel_izinler",
+                         "personel_kartlari",
+                         "personel_giriscikis",
+                         "hareketler",
+                         "kartlar",
+                         "ziyaretci_bilgileri",
+                         "ziyaretci_kartlari",
+                         "z_kapiyetkileri",
+                         "ziyaretci_giriscikis"};
 
 } // namespace
 
@@ -72,11 +83,12 @@ class TstEngine : public QObject {
         for (const char* t : kTables)
             QVERIFY(db->run(QStringLiteral("truncate table `%1`;").arg(QLatin1String(t))));
         QVERIFY(db->run(QString::fromUtf8(kSite)));
-        if (!extra.isEmpty())
-            QVERIFY(db->run(extra));
+        if (!extra.isEmpty()) QVERIFY(db->run(extra));
     }
 
-    static QDateTime at(const QString& time) { return QDateTime(kMonday, QTime::fromString(time, QStringLiteral("HH:mm:ss"))); }
+    static QDateTime at(const QString& time) {
+        return QDateTime(kMonday, QTime::fromString(time, QStringLiteral("HH:mm:ss")));
+    }
 
 private slots:
     void initTestCase() {
@@ -100,77 +112,247 @@ private slots:
         QTest::addColumn<int>("permission");
         QTest::addColumn<int>("planType");
         QTest::addColumn<int>("planId");
-        QTest::addColumn<int>("passages");   // rows written to the passage table of the path
+        QTest::addColumn<int>("passages");    // rows written to the passage table of the path
         QTest::addColumn<int>("movementDir"); // hareketler.giris_cikis
-        QTest::addColumn<QString>("name");   // answered name
+        QTest::addColumn<QString>("name");    // answered name
         QTest::addColumn<QString>("earlier"); // swipes before, same engine: "card device HH:MM:SS;..."
 
         const QString sp = QStringLiteral(
-            "insert into ozel_izinler (id, personel_id, tarih, basla_saat, bitis_saat, cihaz, kartyetki, adet) values (40, 1, '2026-12-14', '09:00:00', '13:00:00', 1, %1, %2);");
+            "insert into ozel_izinler (id, personel_id, tarih, basla_saat, bitis_saat, cihaz, kartyetki, "
+            "adet) values (40, 1, '2026-12-14', '09:00:00', '13:00:00', 1, %1, %2);");
         const QString ahmet = QStringLiteral("AHMET YILMAZ");
-        QTest::newRow("window without quota") << "" << "" << "00001" << 1 << 2 << 0 << "09:30:15" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet << "";
-        QTest::newRow("no window now") << "" << "" << "00001" << 1 << 2 << 0 << "12:30:00" << 3 << 2 << 0 << -1 << 0 << 1 << ahmet << "";
-        QTest::newRow("window bounds inclusive") << "" << "" << "00001" << 1 << 2 << 0 << "12:00:59" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet << "";
-        QTest::newRow("method not allowed") << "update kapi_yetkileri set kartyetki=0;" << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 13 << 2 << 0 << 0 << 0 << 1 << ahmet << "";
-        QTest::newRow("unknown verify number is password") << "update kapi_yetkileri set sifreyetki=0;" << "" << "00001" << 1 << 15 << 0 << "09:30:00" << 11 << 2 << 0 << 0 << 0 << 1 << ahmet << "";
-        QTest::newRow("device not in the matrix") << "" << "" << "00001" << 99 << 1 << 0 << "09:30:00" << 12 << 2 << 0 << 0 << 0 << 1 << ahmet << "";
-        QTest::newRow("always allowed") << "update kapi_yetkileri set herzamanyetki=1;" << "" << "00001" << 1 << 2 << 0 << "03:00:00" << 1 << 1 << 0 << -1 << 1 << 1 << ahmet << "";
-        QTest::newRow("window quota free") << "" << "" << "00001" << 1 << 2 << 0 << "14:00:00" << 1 << 1 << 0 << 11 << 1 << 1 << ahmet << "";
-        QTest::newRow("window quota used") << "insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, girisplan_tip, girisplan_id) values (1, '2026-12-14', '13:10:00', 1, 1, 0, 11);" << "" << "00001" << 1 << 2 << 0 << "14:00:00" << 4 << 2 << 0 << 11 << 1 << 1 << ahmet << "";
-        QTest::newRow("window quota at another device") << "insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, girisplan_tip, girisplan_id) values (1, '2026-12-14', '13:10:00', 1, 4, 0, 11);" << "" << "00001" << 1 << 2 << 0 << "14:00:00" << 1 << 1 << 0 << 11 << 2 << 1 << ahmet << "";
-        QTest::newRow("before employment") << "update personel_kartlari set giristarihi='2026-12-15';" << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 9 << 2 << 0 << -1 << 0 << 1 << ahmet << "";
-        QTest::newRow("after employment") << "update personel_kartlari set cikistarihi='2026-12-13';" << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 9 << 2 << 0 << -1 << 0 << 1 << ahmet << "";
-        QTest::newRow("last day of employment") << "update personel_kartlari set cikistarihi='2026-12-14';" << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet << "";
-        QTest::newRow("empty leaving date") << "update personel_kartlari set cikistarihi='0000-00-00';" << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet << "";
-        QTest::newRow("special permission grants") << sp.arg(1).arg(0) << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 1 << 40 << 1 << 1 << ahmet << "";
-        QTest::newRow("special permission forbids method") << sp.arg(0).arg(0) << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 13 << 2 << 1 << 40 << 0 << 1 << ahmet << "";
-        QTest::newRow("special forbids, matrix decides") << sp.arg(0).arg(0) << "OzelIzinYasaklasin=0" << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet << "";
-        QTest::newRow("special undecided, no window") << sp.arg(0).arg(0) << "OzelIzinYasaklasin=0" << "00001" << 1 << 2 << 0 << "12:30:00" << 4 << 2 << 0 << 40 << 0 << 1 << ahmet << "";
-        QTest::newRow("special undecided, method refused by matrix") << sp.arg(0).arg(0) + "update kapi_yetkileri set kartyetki=0;" << "OzelIzinYasaklasin=0" << "00001" << 1 << 2 << 0 << "09:30:00" << 13 << 2 << 0 << 40 << 0 << 1 << ahmet << "";
-        const QString used2 = QStringLiteral("insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, girisplan_tip, girisplan_id) values (1, '2025-01-01', '10:00:00', 1, 8, 1, 40), (2, '2026-12-01', '10:00:00', 1, 9, 1, 40);");
-        QTest::newRow("special quota free") << sp.arg(1).arg(2) << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 1 << 40 << 1 << 1 << ahmet << "";
-        QTest::newRow("special quota used") << sp.arg(1).arg(2) + used2 << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 4 << 2 << 1 << 40 << 2 << 1 << ahmet << "";
-        QTest::newRow("special quota used, matrix") << sp.arg(1).arg(2) + used2 << "OzelIzinYasaklasin=0" << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 3 << 1 << ahmet << "";
-        const QString lastEntry = QStringLiteral("insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, giris_cikis) values (1, '2026-12-14', '08:00:00', 1, 2, 1);");
-        QTest::newRow("antipassback refuses a second entry") << lastEntry << "" << "00001" << 2 << 2 << 0 << "09:30:00" << 6 << 2 << 0 << -1 << 1 << 1 << ahmet << "";
-        QTest::newRow("antipassback after an exit") << lastEntry + "insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, giris_cikis) values (1, '2026-12-14', '09:00:00', 1, 3, 2);" << "" << "00001" << 2 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 3 << 1 << ahmet << "";
-        QTest::newRow("antipassback ignores refused passages") << "insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, giris_cikis) values (1, '2026-12-14', '08:00:00', 2, 2, 1);" << "" << "00001" << 2 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 2 << 1 << ahmet << "";
-        QTest::newRow("antipassback on special permission") << lastEntry + "insert into ozel_izinler (id, personel_id, tarih, basla_saat, bitis_saat, cihaz) values (41, 1, '2026-12-14', '00:00:00', '23:59:00', 2);" << "" << "00001" << 2 << 2 << 0 << "09:30:00" << 6 << 2 << 1 << 41 << 1 << 1 << ahmet << "";
-        QTest::newRow("door group without its row") << lastEntry << "" << "00001" << 5 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 2 << 2 << ahmet << "";
-        QTest::newRow("auxiliary device, exit code") << "" << "" << "00001" << 4 << 2 << 3 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 2 << ahmet << "";
-        QTest::newRow("auxiliary device, no code") << "" << "" << "00001" << 4 << 2 << -1 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet << "";
-        QTest::newRow("face allowed") << "" << "" << "00001" << 1 << 3 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet << "";
-        QTest::newRow("face refused") << "update kapi_yetkileri set yuzyetki=0;" << "" << "00001" << 1 << 3 << 0 << "09:30:00" << 14 << 2 << 0 << 0 << 0 << 1 << ahmet << "";
-        QTest::newRow("unknown card") << "" << "" << "55555" << 1 << 2 << 0 << "09:30:00" << 5 << 2 << 0 << -1 << 0 << 1 << "Tanımsız Personel" << "";
-        QTest::newRow("unknown card recorded") << "" << "izinsizlerikaydet=1" << "55555" << 1 << 2 << 0 << "09:30:00" << 5 << 2 << 0 << -1 << 1 << 1 << "Tanımsız Personel" << "";
-        QTest::newRow("refused recorded") << "" << "izinsizlerikaydet=1" << "00001" << 1 << 2 << 0 << "12:30:00" << 3 << 2 << 0 << -1 << 1 << 1 << ahmet << "";
-        QTest::newRow("card text with SQL") << "" << "" << "1\" or \"1\"=\"1" << 1 << 2 << 0 << "09:30:00" << 5 << 2 << 0 << -1 << 0 << 1 << "Tanımsız Personel" << "";
-        QTest::newRow("card text with quotes and backslash") << "" << "" << "00001'\\" << 1 << 2 << 0 << "09:30:00" << 5 << 2 << 0 << -1 << 0 << 1 << "Tanımsız Personel" << "";
-        QTest::newRow("visitor at a permitted door") << "" << "" << "90001" << 1 << 1 << 0 << "09:30:00" << 1 << 1 << 0 << 0 << 1 << 1 << "AYŞE KAYA   (Ziyaretçi)" << "";
-        QTest::newRow("visitor at a closed door") << "" << "" << "90001" << 2 << 1 << 0 << "09:30:00" << 3 << 2 << 0 << 0 << 0 << 1 << "AYŞE KAYA   (Ziyaretçi)" << "";
-        QTest::newRow("visit starts later today") << "" << "" << "90001" << 1 << 1 << 0 << "07:59:00" << 15 << 2 << 0 << 0 << 0 << 1 << "   (Ziyaretçi)" << "";
-        QTest::newRow("visit closed") << "update ziyaretci_kartlari set cikis_durum=1;" << "" << "90001" << 1 << 1 << 0 << "09:30:00" << 15 << 2 << 0 << 0 << 0 << 1 << "   (Ziyaretçi)" << "";
-        QTest::newRow("visitor card not lent") << "" << "izinsizlerikaydet=1" << "90002" << 1 << 1 << 0 << "09:30:00" << 16 << 2 << 0 << 0 << 1 << 1 << "Tanımsız Ziyaretçi   (Ziyaretçi)" << "";
+        QTest::newRow("window without quota")
+            << ""
+            << ""
+            << "00001" << 1 << 2 << 0 << "09:30:15" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet << "";
+        QTest::newRow("no window now")
+            << ""
+            << ""
+            << "00001" << 1 << 2 << 0 << "12:30:00" << 3 << 2 << 0 << -1 << 0 << 1 << ahmet << "";
+        QTest::newRow("window bounds inclusive")
+            << ""
+            << ""
+            << "00001" << 1 << 2 << 0 << "12:00:59" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet << "";
+        QTest::newRow("method not allowed")
+            << "update kapi_yetkileri set kartyetki=0;"
+            << ""
+            << "00001" << 1 << 2 << 0 << "09:30:00" << 13 << 2 << 0 << 0 << 0 << 1 << ahmet << "";
+        QTest::newRow("unknown verify number is password")
+            << "update kapi_yetkileri set sifreyetki=0;"
+            << ""
+            << "00001" << 1 << 15 << 0 << "09:30:00" << 11 << 2 << 0 << 0 << 0 << 1 << ahmet << "";
+        QTest::newRow("device not in the matrix")
+            << ""
+            << ""
+            << "00001" << 99 << 1 << 0 << "09:30:00" << 12 << 2 << 0 << 0 << 0 << 1 << ahmet << "";
+        QTest::newRow("always allowed")
+            << "update kapi_yetkileri set herzamanyetki=1;"
+            << ""
+            << "00001" << 1 << 2 << 0 << "03:00:00" << 1 << 1 << 0 << -1 << 1 << 1 << ahmet << "";
+        QTest::newRow("window quota free")
+            << ""
+            << ""
+            << "00001" << 1 << 2 << 0 << "14:00:00" << 1 << 1 << 0 << 11 << 1 << 1 << ahmet << "";
+        QTest::newRow("window quota used")
+            << "insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, girisplan_tip, "
+               "girisplan_id) values (1, '2026-12-14', '13:10:00', 1, 1, 0, 11);"
+            << ""
+            << "00001" << 1 << 2 << 0 << "14:00:00" << 4 << 2 << 0 << 11 << 1 << 1 << ahmet << "";
+        QTest::newRow("window quota at another device")
+            << "insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, girisplan_tip, "
+               "girisplan_id) values (1, '2026-12-14', '13:10:00', 1, 4, 0, 11);"
+            << ""
+            << "00001" << 1 << 2 << 0 << "14:00:00" << 1 << 1 << 0 << 11 << 2 << 1 << ahmet << "";
+        QTest::newRow("before employment")
+            << "update personel_kartlari set giristarihi='2026-12-15';"
+            << ""
+            << "00001" << 1 << 2 << 0 << "09:30:00" << 9 << 2 << 0 << -1 << 0 << 1 << ahmet << "";
+        QTest::newRow("after employment")
+            << "update personel_kartlari set cikistarihi='2026-12-13';"
+            << ""
+            << "00001" << 1 << 2 << 0 << "09:30:00" << 9 << 2 << 0 << -1 << 0 << 1 << ahmet << "";
+        QTest::newRow("last day of employment")
+            << "update personel_kartlari set cikistarihi='2026-12-14';"
+            << ""
+            << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet << "";
+        QTest::newRow("empty leaving date")
+            << "update personel_kartlari set cikistarihi='0000-00-00';"
+            << ""
+            << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet << "";
+        QTest::newRow("special permission grants")
+            << sp.arg(1).arg(0) << ""
+            << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 1 << 40 << 1 << 1 << ahmet << "";
+        QTest::newRow("special permission forbids method")
+            << sp.arg(0).arg(0) << ""
+            << "00001" << 1 << 2 << 0 << "09:30:00" << 13 << 2 << 1 << 40 << 0 << 1 << ahmet << "";
+        QTest::newRow("special forbids, matrix decides")
+            << sp.arg(0).arg(0) << "OzelIzinYasaklasin=0"
+            << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet << "";
+        QTest::newRow("special undecided, no window")
+            << sp.arg(0).arg(0) << "OzelIzinYasaklasin=0"
+            << "00001" << 1 << 2 << 0 << "12:30:00" << 4 << 2 << 0 << 40 << 0 << 1 << ahmet << "";
+        QTest::newRow("special undecided, method refused by matrix")
+            << sp.arg(0).arg(0) + "update kapi_yetkileri set kartyetki=0;"
+            << "OzelIzinYasaklasin=0"
+            << "00001" << 1 << 2 << 0 << "09:30:00" << 13 << 2 << 0 << 40 << 0 << 1 << ahmet << "";
+        const QString used2 =
+            QStringLiteral("insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, "
+                           "girisplan_tip, girisplan_id) values (1, '2025-01-01', '10:00:00', 1, 8, 1, 40), "
+                           "(2, '2026-12-01', '10:00:00', 1, 9, 1, 40);");
+        QTest::newRow("special quota free")
+            << sp.arg(1).arg(2) << ""
+            << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 1 << 40 << 1 << 1 << ahmet << "";
+        QTest::newRow("special quota used")
+            << sp.arg(1).arg(2) + used2 << ""
+            << "00001" << 1 << 2 << 0 << "09:30:00" << 4 << 2 << 1 << 40 << 2 << 1 << ahmet << "";
+        QTest::newRow("special quota used, matrix")
+            << sp.arg(1).arg(2) + used2 << "OzelIzinYasaklasin=0"
+            << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 3 << 1 << ahmet << "";
+        const QString lastEntry =
+            QStringLiteral("insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, "
+                           "giris_cikis) values (1, '2026-12-14', '08:00:00', 1, 2, 1);");
+        QTest::newRow("antipassback refuses a second entry")
+            << lastEntry << ""
+            << "00001" << 2 << 2 << 0 << "09:30:00" << 6 << 2 << 0 << -1 << 1 << 1 << ahmet << "";
+        QTest::newRow("antipassback after an exit")
+            << lastEntry + "insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, "
+                           "giris_cikis) values (1, '2026-12-14', '09:00:00', 1, 3, 2);"
+            << ""
+            << "00001" << 2 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 3 << 1 << ahmet << "";
+        QTest::newRow("antipassback ignores refused passages")
+            << "insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, giris_cikis) "
+               "values (1, '2026-12-14', '08:00:00', 2, 2, 1);"
+            << ""
+            << "00001" << 2 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 2 << 1 << ahmet << "";
+        QTest::newRow("antipassback on special permission")
+            << lastEntry + "insert into ozel_izinler (id, personel_id, tarih, basla_saat, bitis_saat, cihaz) "
+                           "values (41, 1, '2026-12-14', '00:00:00', '23:59:00', 2);"
+            << ""
+            << "00001" << 2 << 2 << 0 << "09:30:00" << 6 << 2 << 1 << 41 << 1 << 1 << ahmet << "";
+        QTest::newRow("door group without its row")
+            << lastEntry << ""
+            << "00001" << 5 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 2 << 2 << ahmet << "";
+        QTest::newRow("auxiliary device, exit code")
+            << ""
+            << ""
+            << "00001" << 4 << 2 << 3 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 2 << ahmet << "";
+        QTest::newRow("auxiliary device, no code")
+            << ""
+            << ""
+            << "00001" << 4 << 2 << -1 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet << "";
+        QTest::newRow("face allowed")
+            << ""
+            << ""
+            << "00001" << 1 << 3 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet << "";
+        QTest::newRow("face refused")
+            << "update kapi_yetkileri set yuzyetki=0;"
+            << ""
+            << "00001" << 1 << 3 << 0 << "09:30:00" << 14 << 2 << 0 << 0 << 0 << 1 << ahmet << "";
+        QTest::newRow("unknown card")
+            << ""
+            << ""
+            << "55555" << 1 << 2 << 0 << "09:30:00" << 5 << 2 << 0 << -1 << 0 << 1 << "Tanımsız Personel"
+            << "";
+        QTest::newRow("unknown card recorded")
+            << ""
+            << "izinsizlerikaydet=1"
+            << "55555" << 1 << 2 << 0 << "09:30:00" << 5 << 2 << 0 << -1 << 1 << 1 << "Tanımsız Personel"
+            << "";
+        QTest::newRow("refused recorded")
+            << ""
+            << "izinsizlerikaydet=1"
+            << "00001" << 1 << 2 << 0 << "12:30:00" << 3 << 2 << 0 << -1 << 1 << 1 << ahmet << "";
+        QTest::newRow("card text with SQL") << ""
+                                            << ""
+                                            << "1\" or \"1\"=\"1" << 1 << 2 << 0 << "09:30:00" << 5 << 2 << 0
+                                            << -1 << 0 << 1 << "Tanımsız Personel"
+                                            << "";
+        QTest::newRow("card text with quotes and backslash")
+            << ""
+            << ""
+            << "00001'\\" << 1 << 2 << 0 << "09:30:00" << 5 << 2 << 0 << -1 << 0 << 1 << "Tanımsız Personel"
+            << "";
+        QTest::newRow("visitor at a permitted door")
+            << ""
+            << ""
+            << "90001" << 1 << 1 << 0 << "09:30:00" << 1 << 1 << 0 << 0 << 1 << 1 << "AYŞE KAYA   (Ziyaretçi)"
+            << "";
+        QTest::newRow("visitor at a closed door")
+            << ""
+            << ""
+            << "90001" << 2 << 1 << 0 << "09:30:00" << 3 << 2 << 0 << 0 << 0 << 1 << "AYŞE KAYA   (Ziyaretçi)"
+            << "";
+        QTest::newRow("visit starts later today")
+            << ""
+            << ""
+            << "90001" << 1 << 1 << 0 << "07:59:00" << 15 << 2 << 0 << 0 << 0 << 1 << "   (Ziyaretçi)"
+            << "";
+        QTest::newRow("visit closed")
+            << "update ziyaretci_kartlari set cikis_durum=1;"
+            << ""
+            << "90001" << 1 << 1 << 0 << "09:30:00" << 15 << 2 << 0 << 0 << 0 << 1 << "   (Ziyaretçi)"
+            << "";
+        QTest::newRow("visitor card not lent") << ""
+                                               << "izinsizlerikaydet=1"
+                                               << "90002" << 1 << 1 << 0 << "09:30:00" << 16 << 2 << 0 << 0
+                                               << 1 << 1 << "Tanımsız Ziyaretçi   (Ziyaretçi)"
+                                               << "";
 
         // The repeat filter, at times of day where a day-fraction comparison rounds the exact repeat into it.
-        QTest::newRow("exact repeat at 00:00:01") << "" << "pespesegecisaraligi=60" << "00001" << 1 << 2 << 0 << "00:01:01" << 3 << 2 << 0 << -1 << 0 << 1 << ahmet << "00001 1 00:00:01";
-        QTest::newRow("exact repeat at 08:00:00") << "" << "pespesegecisaraligi=60" << "00001" << 1 << 2 << 0 << "08:01:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet << "00001 1 08:00:00";
-        QTest::newRow("exact repeat at 14:00:00") << "update kapi_yetkileri set herzamanyetki=1;" << "pespesegecisaraligi=60" << "00001" << 1 << 2 << 0 << "14:01:00" << 1 << 1 << 0 << -1 << 1 << 1 << ahmet << "00001 1 14:00:00";
-        QTest::newRow("exact repeat at 23:58:59") << "" << "pespesegecisaraligi=60" << "00001" << 1 << 2 << 0 << "23:59:59" << 3 << 2 << 0 << -1 << 0 << 1 << ahmet << "00001 1 23:58:59";
-        QTest::newRow("repeat a second early") << "" << "pespesegecisaraligi=60" << "00001" << 1 << 2 << 0 << "08:00:59" << 0 << 0 << 0 << 0 << 0 << 0 << ahmet << "00001 1 08:00:00";
-        QTest::newRow("repeat after another event") << "" << "pespesegecisaraligi=60" << "00001" << 1 << 2 << 0 << "08:00:20" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet << "00001 1 08:00:00;55555 1 08:00:10";
+        QTest::newRow("exact repeat at 00:00:01") << ""
+                                                  << "pespesegecisaraligi=60"
+                                                  << "00001" << 1 << 2 << 0 << "00:01:01" << 3 << 2 << 0 << -1
+                                                  << 0 << 1 << ahmet << "00001 1 00:00:01";
+        QTest::newRow("exact repeat at 08:00:00") << ""
+                                                  << "pespesegecisaraligi=60"
+                                                  << "00001" << 1 << 2 << 0 << "08:01:00" << 1 << 1 << 0 << 10
+                                                  << 1 << 1 << ahmet << "00001 1 08:00:00";
+        QTest::newRow("exact repeat at 14:00:00") << "update kapi_yetkileri set herzamanyetki=1;"
+                                                  << "pespesegecisaraligi=60"
+                                                  << "00001" << 1 << 2 << 0 << "14:01:00" << 1 << 1 << 0 << -1
+                                                  << 1 << 1 << ahmet << "00001 1 14:00:00";
+        QTest::newRow("exact repeat at 23:58:59") << ""
+                                                  << "pespesegecisaraligi=60"
+                                                  << "00001" << 1 << 2 << 0 << "23:59:59" << 3 << 2 << 0 << -1
+                                                  << 0 << 1 << ahmet << "00001 1 23:58:59";
+        QTest::newRow("repeat a second early") << ""
+                                               << "pespesegecisaraligi=60"
+                                               << "00001" << 1 << 2 << 0 << "08:00:59" << 0 << 0 << 0 << 0
+                                               << 0 << 0 << ahmet << "00001 1 08:00:00";
+        QTest::newRow("repeat after another event")
+            << ""
+            << "pespesegecisaraligi=60"
+            << "00001" << 1 << 2 << 0 << "08:00:20" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet
+            << "00001 1 08:00:00;55555 1 08:00:10";
         // Only the first 20 characters are remembered, and the whole new card text must equal them.
-        QTest::newRow("long cards sharing 20 characters") << "" << "" << "12345678901234567890XXXXX" << 1 << 2 << 0 << "09:30:03" << 5 << 2 << 0 << -1 << 0 << 1 << "Tanımsız Personel" << "1234567890123456789012345 1 09:30:00";
+        QTest::newRow("long cards sharing 20 characters")
+            << ""
+            << ""
+            << "12345678901234567890XXXXX" << 1 << 2 << 0 << "09:30:03" << 5 << 2 << 0 << -1 << 0 << 1
+            << "Tanımsız Personel"
+            << "1234567890123456789012345 1 09:30:00";
         // A negative count is neither free nor a quota: the matrix decides.
-        QTest::newRow("special permission with negative count") << sp.arg(1).arg(-1) << "" << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet << "";
-        QTest::newRow("negative count, no window") << sp.arg(1).arg(-1) << "" << "00001" << 1 << 2 << 0 << "12:30:00" << 3 << 2 << 0 << -1 << 0 << 1 << ahmet << "";
+        QTest::newRow("special permission with negative count")
+            << sp.arg(1).arg(-1) << ""
+            << "00001" << 1 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 1 << ahmet << "";
+        QTest::newRow("negative count, no window")
+            << sp.arg(1).arg(-1) << ""
+            << "00001" << 1 << 2 << 0 << "12:30:00" << 3 << 2 << 0 << -1 << 0 << 1 << ahmet << "";
         // A device without a direction in an antipassback door: a first passage passes.
         const QString noDirection = QStringLiteral(
-            "insert into cihazlar (cihazno, cihazadi, giris_cikis, kapi_grubu) values (6, 'Cihaz6', 0, 1), (7, 'Cihaz7', NULL, 1);"
-            "insert into kapi_yetkileri (cihazno, herzamanyetki, grup_id, parmakiziyetki, kartyetki, sifreyetki, pazartesi) values (6, 0, 1, 1, 1, 1, 1), (7, 0, 1, 1, 1, 1, 1);");
-        QTest::newRow("antipassback, direction 0, first passage") << noDirection << "" << "00001" << 6 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 0 << ahmet << "";
-        QTest::newRow("antipassback, direction NULL, first passage") << noDirection << "" << "00001" << 7 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 0 << ahmet << "";
-        QTest::newRow("antipassback, direction 0, again") << noDirection << "" << "00001" << 6 << 2 << 0 << "09:30:00" << 6 << 2 << 0 << -1 << 1 << 0 << ahmet << "00001 6 09:00:00";
+            "insert into cihazlar (cihazno, cihazadi, giris_cikis, kapi_grubu) values (6, 'Cihaz6', 0, 1), "
+            "(7, 'Cihaz7', NULL, 1);"
+            "insert into kapi_yetkileri (cihazno, herzamanyetki, grup_id, parmakiziyetki, kartyetki, "
+            "sifreyetki, pazartesi) values (6, 0, 1, 1, 1, 1, 1), (7, 0, 1, 1, 1, 1, 1);");
+        QTest::newRow("antipassback, direction 0, first passage")
+            << noDirection << ""
+            << "00001" << 6 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 0 << ahmet << "";
+        QTest::newRow("antipassback, direction NULL, first passage")
+            << noDirection << ""
+            << "00001" << 7 << 2 << 0 << "09:30:00" << 1 << 1 << 0 << 10 << 1 << 0 << ahmet << "";
+        QTest::newRow("antipassback, direction 0, again") << noDirection << ""
+                                                          << "00001" << 6 << 2 << 0 << "09:30:00" << 6 << 2
+                                                          << 0 << -1 << 1 << 0 << ahmet << "00001 6 09:00:00";
     }
 
     void outcomes() {
@@ -194,12 +376,9 @@ private slots:
         AccessSettings s;
         for (const QString& kv : settings.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             const QString k = kv.section(QLatin1Char('='), 0, 0), v = kv.section(QLatin1Char('='), 1);
-            if (k == QLatin1String("OzelIzinYasaklasin"))
-                s.OzelIzinYasaklasin = quint8(v.toInt());
-            if (k == QLatin1String("izinsizlerikaydet"))
-                s.izinsizlerikaydet = v == QLatin1String("1");
-            if (k == QLatin1String("pespesegecisaraligi"))
-                s.pespesegecisaraligi = v.toInt();
+            if (k == QLatin1String("OzelIzinYasaklasin")) s.OzelIzinYasaklasin = quint8(v.toInt());
+            if (k == QLatin1String("izinsizlerikaydet")) s.izinsizlerikaydet = v == QLatin1String("1");
+            if (k == QLatin1String("pespesegecisaraligi")) s.pespesegecisaraligi = v.toInt();
         }
         RecordingAnswer answers;
         GecisKontrol engine(*conn, s, GecisKontrol::Mode::Console, &answers);
@@ -213,7 +392,8 @@ private slots:
         }
         if (!before.isEmpty()) {
             // Keep what the earlier swipes passed for antipassback, forget the rest.
-            QVERIFY(db->run("delete from hareketler; delete from personel_giriscikis where giris_cikis <> 0 or giris_izin <> 1;"));
+            QVERIFY(db->run("delete from hareketler; delete from personel_giriscikis where giris_cikis <> 0 "
+                            "or giris_izin <> 1;"));
             answers.answers.clear();
         }
         clock = time;
@@ -226,7 +406,8 @@ private slots:
         }
 
         const bool visitor = card.startsWith(QLatin1String("9000"));
-        const QString passageTable = visitor ? QStringLiteral("ziyaretci_giriscikis") : QStringLiteral("personel_giriscikis");
+        const QString passageTable =
+            visitor ? QStringLiteral("ziyaretci_giriscikis") : QStringLiteral("personel_giriscikis");
         QCOMPARE(db->count(passageTable), passages);
         const SqlResult mv = db->admin().exec(QStringLiteral("select * from hareketler"));
         QCOMPARE(mv.rows.size(), 1);
@@ -244,7 +425,8 @@ private slots:
             QCOMPARE(engine.lastTrace().planId, planId);
         }
         if (permission == 1 || (s.izinsizlerikaydet)) {
-            const SqlResult p = db->admin().exec(QStringLiteral("select * from %1 order by id desc limit 1").arg(passageTable));
+            const SqlResult p = db->admin().exec(
+                QStringLiteral("select * from %1 order by id desc limit 1").arg(passageTable));
             QCOMPARE(p.value(0, "mesaj").toInt(), outcome);
             QCOMPARE(p.value(0, "giris_izin").toInt(), permission);
             QCOMPARE(p.value(0, "cihaz").toInt(), device);
@@ -305,7 +487,8 @@ private slots:
         AccessSettings s;
         s.cihazmodel = cihazmodel;
         RecordingAnswer answers;
-        GecisKontrol engine(*conn, s, mode ? GecisKontrol::Mode::Panel : GecisKontrol::Mode::Console, &answers);
+        GecisKontrol engine(*conn, s, mode ? GecisKontrol::Mode::Panel : GecisKontrol::Mode::Console,
+                            &answers);
         QDateTime now = at(QStringLiteral("09:30:00"));
         engine.setClock([&] { return now; });
         const QString card = QStringLiteral("00001");
@@ -397,14 +580,30 @@ private slots:
         QTest::addColumn<QString>("time");
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<bool>("recorded"); // the hareketler row could be written
-        QTest::newRow("matrix unreadable") << "kapi_yetkileri" << "09:30:00" << "" << true;
-        QTest::newRow("window count fails") << "personel_giriscikis" << "14:00:00" << "" << true;
-        QTest::newRow("special count fails") << "personel_giriscikis" << "09:30:00"
-            << "insert into ozel_izinler (id, personel_id, tarih, basla_saat, bitis_saat, cihaz, adet) values (40, 1, '2026-12-14', '09:00:00', '13:00:00', 2, 3);" << true;
-        QTest::newRow("antipassback query fails") << "personel_giriscikis" << "09:30:00" << "" << true;
-        QTest::newRow("device unreadable") << "cihazlar" << "09:30:00" << "" << true;
-        QTest::newRow("person unreadable") << "personel_kartlari" << "09:30:00" << "" << true;
-        QTest::newRow("movement insert fails") << "hareketler" << "09:30:00" << "" << false;
+        QTest::newRow("matrix unreadable") << "kapi_yetkileri"
+                                           << "09:30:00"
+                                           << "" << true;
+        QTest::newRow("window count fails") << "personel_giriscikis"
+                                            << "14:00:00"
+                                            << "" << true;
+        QTest::newRow("special count fails")
+            << "personel_giriscikis"
+            << "09:30:00"
+            << "insert into ozel_izinler (id, personel_id, tarih, basla_saat, bitis_saat, cihaz, adet) "
+               "values (40, 1, '2026-12-14', '09:00:00', '13:00:00', 2, 3);"
+            << true;
+        QTest::newRow("antipassback query fails") << "personel_giriscikis"
+                                                  << "09:30:00"
+                                                  << "" << true;
+        QTest::newRow("device unreadable") << "cihazlar"
+                                           << "09:30:00"
+                                           << "" << true;
+        QTest::newRow("person unreadable") << "personel_kartlari"
+                                           << "09:30:00"
+                                           << "" << true;
+        QTest::newRow("movement insert fails") << "hareketler"
+                                               << "09:30:00"
+                                               << "" << false;
     }
     void panelFailureRules() {
         QFETCH(QString, away);
@@ -425,14 +624,14 @@ private slots:
         QCOMPARE(answers.answers[0].permission, 2);
         QCOMPARE(db->count("hareketler", "gecisdurum=2 and durummesaj=30"), recorded ? 1 : 0);
         QCOMPARE(db->count("personel_giriscikis", "giris_izin=1"), 0);
-        if (recorded)
-            QCOMPARE(engine.lastTrace().outcome, 30);
+        if (recorded) QCOMPARE(engine.lastTrace().outcome, 30);
         sqlErrorLogFlush();
         IniFile log(home->file(QStringLiteral("Log.ini")));
         const QStringList sections = log.sections();
         QVERIFY(!sections.isEmpty());
         QVERIFY(log.readString(sections.first(), QStringLiteral("Sql_Text")).contains(away));
-        QCOMPARE(log.readInteger(sections.first(), QStringLiteral("HataKodu"), 0), 1146); // table doesn't exist
+        QCOMPARE(log.readInteger(sections.first(), QStringLiteral("HataKodu"), 0),
+                 1146); // table doesn't exist
     }
 
     // A database user without the INSERT right: every insert fails and is logged, and the door stays shut.
@@ -440,7 +639,8 @@ private slots:
         resetSite();
         QFile::remove(home->file(QStringLiteral("Log.ini")));
         QVERIFY(db->run(QStringLiteral("create or replace user 'noinsert'@'127.0.0.1' identified by 'pw';"
-                                       "grant select, update on `%1`.* to 'noinsert'@'127.0.0.1';").arg(db->name())));
+                                       "grant select, update on `%1`.* to 'noinsert'@'127.0.0.1';")
+                            .arg(db->name())));
         ConnectionParams p = db->params();
         p.user = QStringLiteral("noinsert");
         p.password = QStringLiteral("pw");
@@ -482,11 +682,13 @@ private slots:
         AccessSettings s;
         s.izinsizlerikaydet = izinsizlerikaydet;
         RecordingAnswer answers;
-        GecisKontrol engine(*conn, s, mode ? GecisKontrol::Mode::Panel : GecisKontrol::Mode::Console, &answers);
+        GecisKontrol engine(*conn, s, mode ? GecisKontrol::Mode::Panel : GecisKontrol::Mode::Console,
+                            &answers);
         engine.setClock([] { return at(QStringLiteral("09:30:00")); });
         QDeadlineTimer deadline(expiresDuring ? 200 : 0);
         if (expiresDuring) {
-            // The console bounds the live table after the inserts, just before answering: let time run out there.
+            // The console bounds the live table after the inserts, just before answering: let time run out
+            // there.
             engine.setLiveTableChanged([&] {
                 while (!deadline.hasExpired())
                     QThread::msleep(5);
@@ -720,7 +922,8 @@ private slots:
         QCOMPARE(QSet<QString>(sections.begin(), sections.end()).size(), 5);
         QCOMPARE(sections[2], sections[1] + QStringLiteral(" #2"));
         QCOMPARE(sections[3], sections[1] + QStringLiteral(" #3"));
-        QCOMPARE(ini.readString(sections[1], QStringLiteral("Sql_Text")), QStringLiteral("insert into a  values (1)"));
+        QCOMPARE(ini.readString(sections[1], QStringLiteral("Sql_Text")),
+                 QStringLiteral("insert into a  values (1)"));
         QCOMPARE(ini.readInteger(sections[2], QStringLiteral("HataKodu"), -1), 1142);
         QCOMPARE(ini.readInteger(sections[3], QStringLiteral("HataKodu"), -1), 0);
         QCOMPARE(ini.readString(sections[4], QStringLiteral("Sql_Text")), QStringLiteral("insert into d"));
@@ -756,7 +959,9 @@ private slots:
         log.setSizeLimit(400);
         QDateTime t(QDate(2026, 12, 12), QTime(8, 0, 0));
         for (int i = 0; i < 30; ++i) {
-            log.add(path, t, QStringLiteral("select %1 from some_table where x=1").arg(i, 3, 10, QLatin1Char('0')), 1146);
+            log.add(path, t,
+                    QStringLiteral("select %1 from some_table where x=1").arg(i, 3, 10, QLatin1Char('0')),
+                    1146);
             log.flush(); // one append each, as failures come one by one
             t = t.addSecs(1);
         }
@@ -766,11 +971,15 @@ private slots:
         QVERIFY(QFileInfo(previous).size() > 0);
         QCOMPARE(QDir(home->path()).entryList({QStringLiteral("Log*")}, QDir::Files).size(), 2);
         const QStringList newest = IniFile(path).sections();
-        QVERIFY(IniFile(path).readString(newest.last(), QStringLiteral("Sql_Text")).startsWith(QStringLiteral("select 029")));
+        QVERIFY(IniFile(path)
+                    .readString(newest.last(), QStringLiteral("Sql_Text"))
+                    .startsWith(QStringLiteral("select 029")));
         const QStringList older = IniFile(previous).sections();
         // No failure between the two files is lost.
-        const int lastOld = IniFile(previous).readString(older.last(), QStringLiteral("Sql_Text")).mid(7, 3).toInt();
-        const int firstNew = IniFile(path).readString(newest.first(), QStringLiteral("Sql_Text")).mid(7, 3).toInt();
+        const int lastOld =
+            IniFile(previous).readString(older.last(), QStringLiteral("Sql_Text")).mid(7, 3).toInt();
+        const int firstNew =
+            IniFile(path).readString(newest.first(), QStringLiteral("Sql_Text")).mid(7, 3).toInt();
         QCOMPARE(firstNew, lastOld + 1);
         QFile::remove(previous);
     }

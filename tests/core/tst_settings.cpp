@@ -44,26 +44,33 @@ private slots:
     }
 
     void iniSemantics() {
-        writeBytes(ini(), "; comment\r\n[Ayarlar]\r\nKartNoUzunluk = 8\r\nfoo=bar\r\n\r\n[LOGIN]\r\nServer=db1\r\n");
+        writeBytes(ini(),
+                   "; comment\r\n[Ayarlar]\r\nKartNoUzunluk = 8\r\nfoo=bar\r\n\r\n[LOGIN]\r\nServer=db1\r\n");
         IniFile f(ini());
-        QCOMPARE(f.readString(QStringLiteral("ayarlar"), QStringLiteral("kartnouzunluk")), QStringLiteral("8"));
+        QCOMPARE(f.readString(QStringLiteral("ayarlar"), QStringLiteral("kartnouzunluk")),
+                 QStringLiteral("8"));
         QCOMPARE(f.readString(QStringLiteral("login"), QStringLiteral("SERVER")), QStringLiteral("db1"));
-        QCOMPARE(f.readString(QStringLiteral("login"), QStringLiteral("missing"), QStringLiteral("d")), QStringLiteral("d"));
+        QCOMPARE(f.readString(QStringLiteral("login"), QStringLiteral("missing"), QStringLiteral("d")),
+                 QStringLiteral("d"));
         // Writing one key keeps the rest of the file, comments and the key's own spelling included.
-        QVERIFY(f.writeString(QStringLiteral("ayarlar"), QStringLiteral("kartnouzunluk"), QStringLiteral("10")));
+        QVERIFY(
+            f.writeString(QStringLiteral("ayarlar"), QStringLiteral("kartnouzunluk"), QStringLiteral("10")));
         QVERIFY(f.writeString(QStringLiteral("ayarlar"), QStringLiteral("yeni"), QStringLiteral("1")));
-        QVERIFY(f.writeString(QStringLiteral("kullanicilar"), QStringLiteral("OtoLogin"), QStringLiteral("1")));
+        QVERIFY(
+            f.writeString(QStringLiteral("kullanicilar"), QStringLiteral("OtoLogin"), QStringLiteral("1")));
         QFile r(ini());
         QVERIFY(r.open(QIODevice::ReadOnly));
-        QCOMPARE(r.readAll(), QByteArray("; comment\r\n[Ayarlar]\r\nKartNoUzunluk=10\r\nfoo=bar\r\nyeni=1\r\n\r\n"
-                                         "[LOGIN]\r\nServer=db1\r\n\r\n[kullanicilar]\r\nOtoLogin=1\r\n"));
+        QCOMPARE(r.readAll(),
+                 QByteArray("; comment\r\n[Ayarlar]\r\nKartNoUzunluk=10\r\nfoo=bar\r\nyeni=1\r\n\r\n"
+                            "[LOGIN]\r\nServer=db1\r\n\r\n[kullanicilar]\r\nOtoLogin=1\r\n"));
     }
 
     void ownerOnlyWrite() {
         IniFile f(ini());
         f.setOwnerOnly(true);
         QVERIFY(f.writeString(QStringLiteral("kullanicilar"), QStringLiteral("parola"), QStringLiteral("x")));
-        QCOMPARE(QFile::permissions(ini()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        QCOMPARE(QFile::permissions(ini()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
     }
 
     void windows1254() {
@@ -83,8 +90,9 @@ private slots:
         QCOMPARE(s.KartNoUzunluk, 5);
         QCOMPARE(s.server, QStringLiteral("localhost"));
 
-        writeBytes(ini(), "[ayarlar]\npespesegecisaraligi=abc\nKartNoUzunluk=\nOzelIzinYasaklasin=257\n"
-                          "izinsizlerikaydet=yes\nLogYaz=x\nResimGoster=0\nizinsizsesi=-1\n[login]\nport=high\n");
+        writeBytes(ini(),
+                   "[ayarlar]\npespesegecisaraligi=abc\nKartNoUzunluk=\nOzelIzinYasaklasin=257\n"
+                   "izinsizlerikaydet=yes\nLogYaz=x\nResimGoster=0\nizinsizsesi=-1\n[login]\nport=high\n");
         s = AccessSettings::load(IniFile(ini()));
         QCOMPARE(s.pespesegecisaraligi, 5);
         QCOMPARE(s.KartNoUzunluk, 5);
@@ -109,7 +117,8 @@ private slots:
     void cevapSuresi() {
         QFETCH(QString, value);
         QFETCH(int, expected);
-        writeBytes(ini(), value.isEmpty() ? QByteArray("[ayarlar]\n") : "[Ayarlar]\nCevapSuresi=" + value.toUtf8() + "\n");
+        writeBytes(ini(), value.isEmpty() ? QByteArray("[ayarlar]\n")
+                                          : "[Ayarlar]\nCevapSuresi=" + value.toUtf8() + "\n");
         QCOMPARE(AccessSettings::load(IniFile(ini())).CevapSuresi, expected);
     }
 

@@ -12,8 +12,12 @@ namespace {
 QAtomicInt g_counter;
 }
 
-QString sourceDir() { return qEnvironmentVariable("VELTRANA_SOURCE_DIR", QStringLiteral(VELTRANA_SOURCE_DIR_DEFAULT)); }
-QString binDir() { return qEnvironmentVariable("VELTRANA_BIN_DIR", QStringLiteral(VELTRANA_BIN_DIR_DEFAULT)); }
+QString sourceDir() {
+    return qEnvironmentVariable("VELTRANA_SOURCE_DIR", QStringLiteral(VELTRANA_SOURCE_DIR_DEFAULT));
+}
+QString binDir() {
+    return qEnvironmentVariable("VELTRANA_BIN_DIR", QStringLiteral(VELTRANA_BIN_DIR_DEFAULT));
+}
 
 ConnectionParams testServerParams(const QString& database) {
     ConnectionParams p;
@@ -29,8 +33,7 @@ namespace {
 // Runs a ";"-separated script statement by statement; stops at the first failure.
 bool runScript(Connection& c, const QString& script, QString* error) {
     for (const QString& statement : ScriptRunner::split(script)) {
-        if (statement.trimmed().isEmpty())
-            continue;
+        if (statement.trimmed().isEmpty()) continue;
         const SqlResult r = c.exec(statement);
         if (!r.ok) {
             *error = r.error + QStringLiteral(" in: ") + statement;
@@ -76,8 +79,7 @@ TestDatabase::TestDatabase(const QString& prefix, Schema schema) {
 }
 
 TestDatabase::~TestDatabase() {
-    if (!m_admin)
-        return;
+    if (!m_admin) return;
     m_admin->exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(m_name));
     m_admin.reset();
 }
@@ -93,8 +95,7 @@ bool TestDatabase::run(const QString& script) {
 
 QVariant TestDatabase::scalar(const QString& sql) {
     const SqlResult r = m_admin->exec(sql);
-    if (!r.ok || r.rows.isEmpty())
-        return {};
+    if (!r.ok || r.rows.isEmpty()) return {};
     return r.rows.first().value(0);
 }
 

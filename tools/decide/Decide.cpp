@@ -8,8 +8,7 @@
 
 std::optional<QDateTime> parseStamp(const QString& text) {
     const QDateTime t = QDateTime::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!t.isValid())
-        return std::nullopt;
+    if (!t.isValid()) return std::nullopt;
     return t;
 }
 
@@ -22,17 +21,16 @@ QString parseSwipe(const QStringList& words, Swipe* out) {
     out->device = words[1].toInt(&ok1);
     out->verify = words[2].toInt(&ok2);
     out->state = words[3].toInt(&ok3);
-    if (!ok1)
-        return QStringLiteral("DEVICE is not a number: %1").arg(words[1]);
+    if (!ok1) return QStringLiteral("DEVICE is not a number: %1").arg(words[1]);
     if (!ok2 || out->verify < 0 || out->verify > 255)
         return QStringLiteral("VERIFY must be a number 0-255: %1").arg(words[2]);
-    if (!ok3)
-        return QStringLiteral("STATE is not a number: %1").arg(words[3]);
+    if (!ok3) return QStringLiteral("STATE is not a number: %1").arg(words[3]);
     out->at.reset();
     if (words.size() == 6) {
         out->at = parseStamp(words[4] + QLatin1Char(' ') + words[5]);
         if (!out->at)
-            return QStringLiteral("bad date and time: %1 %2 (expected YYYY-MM-DD HH:MM:SS)").arg(words[4], words[5]);
+            return QStringLiteral("bad date and time: %1 %2 (expected YYYY-MM-DD HH:MM:SS)")
+                .arg(words[4], words[5]);
     }
     return {};
 }
@@ -40,8 +38,7 @@ QString parseSwipe(const QStringList& words, Swipe* out) {
 namespace {
 
 QJsonValue jsonValue(const QVariant& v) {
-    if (v.isNull())
-        return QJsonValue::Null;
+    if (v.isNull()) return QJsonValue::Null;
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -65,11 +62,9 @@ QJsonValue jsonValue(const QVariant& v) {
 }
 
 QJsonValue row(Connection& db, const QString& table, const QVariant& id) {
-    if (!id.isValid() || id.isNull())
-        return QJsonValue::Null;
+    if (!id.isValid() || id.isNull()) return QJsonValue::Null;
     const SqlResult r = db.exec(QStringLiteral("select * from `%1` where id=?").arg(table), {id});
-    if (!r.ok || r.rows.isEmpty())
-        return QJsonValue::Null;
+    if (!r.ok || r.rows.isEmpty()) return QJsonValue::Null;
     QJsonObject o;
     const QSqlRecord& rec = r.rows.first();
     for (int i = 0; i < rec.count(); ++i)
@@ -109,7 +104,8 @@ QJsonObject decisionJson(Connection& db, const DecisionTrace& t) {
 
 QString decisionText(const DecisionTrace& t) {
     if (t.suppressed)
-        return QStringLiteral("repeat of the last swipe within the repeat interval: nothing recorded, no answer");
+        return QStringLiteral(
+            "repeat of the last swipe within the repeat interval: nothing recorded, no answer");
     QString s = QStringLiteral("outcome %1 \"%2\", permission %3 (%4)")
                     .arg(t.outcome)
                     .arg(Codes::outcomeText(t.outcome).trimmed())

@@ -236,7 +236,8 @@ int main(int argc, char** argv) {
     try {
         if (!user.isEmpty()) {
             const SqlResult u = db.exec(
-                QStringLiteral("select %1 from users where kullanici=?").arg(LoginRecord::userColumns()), {user});
+                QStringLiteral("select %1 from users where kullanici=?").arg(LoginRecord::userColumns()),
+                {user});
             if (!u.ok) throw DbError::fromResult(u, QStringLiteral("users"));
             if (u.rows.isEmpty()) return fail(QStringLiteral("kullanıcı bulunamadı: %1").arg(user));
             const LoginRecord login = LoginRecord::fromUserRow(u.rows.first());
@@ -253,10 +254,11 @@ int main(int argc, char** argv) {
         if (special == QLatin1String("--inside")) {
             RollCall::Options o;
             o.devices = RollCall::countedDevices(
-                db, f.doors.isEmpty() ? RollCall::doorsSetting(IniFile(AccessSettings::iniPath())
-                                                                   .readString(QStringLiteral("ayarlar"),
-                                                                               QStringLiteral("YoklamaKapilari")))
-                                      : f.doors);
+                db, f.doors.isEmpty()
+                        ? RollCall::doorsSetting(
+                              IniFile(AccessSettings::iniPath())
+                                  .readString(QStringLiteral("ayarlar"), QStringLiteral("YoklamaKapilari")))
+                        : f.doors);
             o.restriction = f.restriction;
             report = RollCall::build(o);
         } else if (special == QLatin1String("--audit")) {

@@ -114,42 +114,53 @@ private slots:
         QVERIFY(m_db->run(QStringLiteral(
             "insert into ziyaretci_bilgileri (id, adisoyadi, firma) values (1, 'ZEYNEP ARSLAN', 'Örnek'),"
             " (2, 'ALİ VELİ', 'Diğer');"
-            "insert into ziyaretci_kartlari (id, kartno, ziyaretci_id, ziyaret_edilen, tarih_basla, cikis_durum)"
-            " values (1, '90001', 1, 1, '2026-11-02 09:30:00', 0), (2, '90002', 2, 2, '2026-11-02 09:40:00', 1);")));
+            "insert into ziyaretci_kartlari (id, kartno, ziyaretci_id, ziyaret_edilen, tarih_basla, "
+            "cikis_durum)"
+            " values (1, '90001', 1, 1, '2026-11-02 09:30:00', 0), (2, '90002', 2, 2, '2026-11-02 09:40:00', "
+            "1);")));
         Run r = report({"--inside", "--doors", "1", "--csv", "-"});
         QCOMPARE(r.code, 0);
         const QStringList all = lines(r.out);
         QCOMPARE(all.first(), QStringLiteral("Departman;Adı Soyadı;Kart No;Tür;Şirket;Bölüm;Kapı;Cihaz;"
                                              "Giriş Tarihi;Giriş Saati;Ziyaret Edilen"));
-        QVERIFY2(all.contains(QStringLiteral("Ar-Ge;AYŞE DEMİR;00102;Personel;Beta;Montaj;Ana Giriş;Turnike 1;"
-                                             "02.11.2026;08:10;")),
-                 qPrintable(all.join(QLatin1Char('\n'))));
-        QVERIFY(all.contains(QStringLiteral("Üretim;AHMET YILMAZ;00101;Personel;Alfa;Montaj;Ana Giriş;Turnike 1;"
-                                            "03.11.2026;08:05;")));
-        QVERIFY(all.contains(QStringLiteral("Ziyaretçiler;ZEYNEP ARSLAN;90001;Ziyaretçi;Örnek;;;;02.11.2026;09:30;"
-                                            "AHMET YILMAZ")));
+        QVERIFY2(
+            all.contains(QStringLiteral("Ar-Ge;AYŞE DEMİR;00102;Personel;Beta;Montaj;Ana Giriş;Turnike 1;"
+                                        "02.11.2026;08:10;")),
+            qPrintable(all.join(QLatin1Char('\n'))));
+        QVERIFY(
+            all.contains(QStringLiteral("Üretim;AHMET YILMAZ;00101;Personel;Alfa;Montaj;Ana Giriş;Turnike 1;"
+                                        "03.11.2026;08:05;")));
+        QVERIFY(all.contains(
+            QStringLiteral("Ziyaretçiler;ZEYNEP ARSLAN;90001;Ziyaretçi;Örnek;;;;02.11.2026;09:30;"
+                           "AHMET YILMAZ")));
         QCOMPARE(all.size(), 5);
-        QVERIFY(all.last().endsWith(QStringLiteral("Toplam:;3")) || all.last().contains(QStringLiteral("Toplam:")));
+        QVERIFY(all.last().endsWith(QStringLiteral("Toplam:;3")) ||
+                all.last().contains(QStringLiteral("Toplam:")));
         // The depot door alone: only the one whose latest granted passage there is an entry.
         r = report({"--inside", "--doors", "2", "--csv", "-"});
         QCOMPARE(r.code, 0);
-        QVERIFY(lines(r.out).contains(QStringLiteral("Ar-Ge;CAN ÖZ;00103;Personel;Alfa;Montaj;Depo;Depo Kapısı;"
-                                                     "10.11.2026;10:00;")));
+        QVERIFY(
+            lines(r.out).contains(QStringLiteral("Ar-Ge;CAN ÖZ;00103;Personel;Alfa;Montaj;Depo;Depo Kapısı;"
+                                                 "10.11.2026;10:00;")));
         // A user restricted to company 2 sees AYŞE, and no visitor of someone outside the scope.
         r = report({"--inside", "--doors", "1", "--user", "beta", "--csv", "-"});
         QCOMPARE(r.code, 0);
         QCOMPARE(lines(r.out).size(), 3);
         QVERIFY(lines(r.out).at(1).startsWith(QStringLiteral("Ar-Ge;AYŞE DEMİR;")));
-        QVERIFY(m_db->run(QStringLiteral("delete from ziyaretci_bilgileri; delete from ziyaretci_kartlari;")));
+        QVERIFY(
+            m_db->run(QStringLiteral("delete from ziyaretci_bilgileri; delete from ziyaretci_kartlari;")));
     }
 
     void changeHistory() {
         QVERIFY(m_db->run(QStringLiteral(
             "insert into islem_gecmisi (tarih, kullanici, tablo, kayit_id, islem, degisiklikler) values"
-            " ('2026-11-02 10:00:00', 'ayse', 'personel_kartlari', 3, 'Değişiklik', '{\"adi\":{\"eski\":\"A\",\"yeni\":\"B\"},\"bolum_kod\":{\"eski\":1,\"yeni\":null},\"kartno\":{\"eski\":null,\"yeni\":\"00103\"},\"personelresmi\":{\"degisti\":true}}'),"
+            " ('2026-11-02 10:00:00', 'ayse', 'personel_kartlari', 3, 'Değişiklik', "
+            "'{\"adi\":{\"eski\":\"A\",\"yeni\":\"B\"},\"bolum_kod\":{\"eski\":1,\"yeni\":null},\"kartno\":{"
+            "\"eski\":null,\"yeni\":\"00103\"},\"personelresmi\":{\"degisti\":true}}'),"
             " ('2026-11-03 11:00:00', 'mehmet', 'gruplar', 1, 'Silme', NULL),"
             " ('2026-12-01 09:00:00', 'ayse', 'gruplar', 2, 'Ekleme', NULL);")));
-        Run r = report({"--audit", "--from", "2026-11-01", "--to", "2026-11-30", "--operator", "ayse", "--csv", "-"});
+        Run r = report(
+            {"--audit", "--from", "2026-11-01", "--to", "2026-11-30", "--operator", "ayse", "--csv", "-"});
         QCOMPARE(r.code, 0);
         QCOMPARE(lines(r.out).size(), 3);
         // The changed columns as an officer reads them; the photo only as changed.
@@ -157,7 +168,8 @@ private slots:
                      "02.11.2026;10:00;ayse;personel_kartlari;3;Değişiklik;"
                      "adi: A → B, bolum_kod: 1 → (boş), kartno: 00103, personelresmi: değişti;")),
                  qPrintable(lines(r.out).at(1)));
-        r = report({"--audit", "--from", "2026-11-01", "--to", "2026-12-31", "--table", "gruplar", "--csv", "-"});
+        r = report(
+            {"--audit", "--from", "2026-11-01", "--to", "2026-12-31", "--table", "gruplar", "--csv", "-"});
         QCOMPARE(lines(r.out).size(), 4);
         // Full rights only, as in the console.
         r = report({"--audit", "--from", "2026-11-01", "--to", "2026-12-31", "--user", "beta", "--csv", "-"});

@@ -5,8 +5,8 @@
 #include "TestSupport.h"
 #include "console/shell/AnaForm.h"
 #include "console/shell/DatalarBinding.h"
-#include "core/auth/PasswordHash.h"
 #include "console/shell/PlaceholderFamily.h"
+#include "core/auth/PasswordHash.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QTest>

@@ -441,8 +441,9 @@ private slots:
         QCOMPARE(ana.login().password, QStringLiteral("yeni"));
         QCOMPARE(f.ini(QStringLiteral("kullanicilar"), QStringLiteral("parola")), QStringLiteral("yeni"));
         // The history holds the one change, by this operator, without the password.
-        QCOMPARE(m_db->scalar(QStringLiteral("select group_concat(concat_ws('|', kullanici, tablo, kayit_id, islem, "
-                                             "degisiklikler)) from islem_gecmisi"))
+        QCOMPARE(m_db->scalar(QStringLiteral(
+                                  "select group_concat(concat_ws('|', kullanici, tablo, kayit_id, islem, "
+                                  "degisiklikler)) from islem_gecmisi"))
                      .toString(),
                  QStringLiteral("op|users|%1|Değişiklik|{\"sifre\":{\"degisti\":true}}").arg(id));
     }
@@ -727,7 +728,8 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("says");
         QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << true << 0 << "usage: console";
-        QTest::newRow("-h without a display") << QStringList{QStringLiteral("-h")} << false << 0 << "usage: console";
+        QTest::newRow("-h without a display")
+            << QStringList{QStringLiteral("-h")} << false << 0 << "usage: console";
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")} << true << 2 << "--bogus";
         QTest::newRow("no display") << QStringList{} << false << 2 << "xvfb-run";
     }

@@ -5,6 +5,7 @@
 #include "core/CommandLine.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ProgramUi.h"
 #include "platform/ui/SingleInstance.h"
 
 #include <QApplication>
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     const QString title = QStringLiteral("Veltrana Access Control");
     QApplication::setApplicationName(QStringLiteral("console"));
     QApplication::setApplicationVersion(SplashForm::fileVersion());
+    ProgramUi::setUp(title);
     // The close box only hides the main window; the program ends through its exit command.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -5,6 +5,7 @@
 #include "panel/PanelArgs.h"
 #include "panel/PanelForm.h"
 #include "panel/UnixSignals.h"
+#include "platform/ui/ProgramUi.h"
 #include "platform/ui/SingleInstance.h"
 
 #include <QApplication>
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     QLoggingCategory::setFilterRules(QStringLiteral("veltrana.*.debug=false\nveltrana.db.debug=false"));
     // The window is hidden to the tray at times; only the shutdown ends the program.
     app.setQuitOnLastWindowClosed(false);
+    ProgramUi::setUp(args.applicationTitle());
 
     SingleInstance guard(args.applicationTitle());
     if (!guard.isPrimary()) {

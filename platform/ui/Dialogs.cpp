@@ -1,4 +1,5 @@
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ProgramUi.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -58,8 +59,7 @@ bool Dialogs::ask(const QString& caption, const QString& text, Icon icon, QWidge
 }
 
 void Dialogs::error(const QString& text, QWidget* parent) {
-    QString caption = QCoreApplication::instance() ? QGuiApplication::applicationDisplayName() : QString();
-    message(caption, text, Icon::Critical, Ok, Ok, parent);
+    message(ProgramUi::title(), text, Icon::Critical, Ok, Ok, parent);
 }
 
 QString Dialogs::qtFilter(const QString& designFilter) {
@@ -82,8 +82,10 @@ QString Dialogs::qtFilter(const QString& designFilter) {
 Dialogs::Button QtDialogs::message(const QString& caption, const QString& text, Icon icon, Buttons buttons,
                                    Button defaultButton, QWidget* parent) {
     QMessageBox box(parent);
-    // An empty title would be filled in with the program's name by the window system: a blank looks empty.
-    box.setWindowTitle(caption.isEmpty() ? QStringLiteral(" ") : caption);
+    // A box without a caption of its own shows the program's title; a blank keeps the window system from
+    // putting the program's file name there before the title is known.
+    const QString title = caption.isEmpty() ? ProgramUi::title() : caption;
+    box.setWindowTitle(title.isEmpty() ? QStringLiteral(" ") : title);
     box.setText(text);
     switch (icon) {
     case Icon::None:

@@ -32,6 +32,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/ui/DbNavigator.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ProgramUi.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -215,6 +216,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("console"));
     QApplication::setQuitOnLastWindowClosed(false);
+    ProgramUi::setUp(QStringLiteral("Veltrana Access Control"));
     const QStringList args = app.arguments().mid(1); // Qt's own options taken out
     for (const QString& a : args)
         if (a.startsWith(QLatin1Char('-')))

@@ -4,15 +4,21 @@
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/DbNavigator.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ProgramUi.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimeEdit>
@@ -219,24 +225,6 @@ private slots:
         ds.cancel();
     }
 
-    // The real message box: a title left empty is shown blank (the window system would put the program's
-    // name there), a given one as it stands.
-    void messageBoxTitles() {
-        for (const QString& caption : {QString(), QStringLiteral("UYARI")}) {
-            QString shown;
-            QTimer::singleShot(0, this, [&shown] {
-                for (QWidget* w : QApplication::topLevelWidgets())
-                    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                        shown = box->windowHandle() ? box->windowHandle()->title() : box->windowTitle();
-                        box->done(QMessageBox::Ok);
-                    }
-            });
-            QtDialogs real;
-            real.message(caption, QStringLiteral("Metin"), Dialogs::Icon::Warning, Dialogs::Ok, Dialogs::Ok);
-            QCOMPARE(shown, caption.isEmpty() ? QStringLiteral(" ") : caption);
-        }
-    }
-
     void bindersFollowTheRowAndWriteTheField() {
         ScriptedDialogs dialogs;
         Dataset people(*conn), groups(*conn);
@@ -411,6 +399,43 @@ private slots:
         QFETCH(QString, design);
         QFETCH(QString, qt);
         QCOMPARE(Dialogs::qtFilter(design), qt);
+    }
+
+    // Runs last: the program set-up changes the process's locale and translations. A message box without a
+    // caption shows the program's title (blank before the title is known), a given caption as it stands;
+    // Qt's own widgets speak Turkish and format dates the Turkish way whatever the machine's locale.
+    void programSetUpGivesTitlesAndTurkishQtTexts() {
+        const auto shownTitle = [this](const QString& caption) {
+            QString shown;
+            QTimer::singleShot(0, this, [&shown] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                        shown = box->windowHandle() ? box->windowHandle()->title() : box->windowTitle();
+                        box->done(QMessageBox::Ok);
+                    }
+            });
+            QtDialogs().message(caption, QStringLiteral("Metin"), Dialogs::Icon::Warning, Dialogs::Ok,
+                                Dialogs::Ok);
+            return shown;
+        };
+        QCOMPARE(shownTitle(QString()), QStringLiteral(" "));
+
+        QVERIFY2(ProgramUi::setUp(QStringLiteral("Veltrana Access Control")),
+                 "Qt's Turkish translations (qt6-translations-l10n) are missing");
+        QCOMPARE(shownTitle(QString()), QStringLiteral("Veltrana Access Control"));
+        QCOMPARE(shownTitle(QStringLiteral("UYARI")), QStringLiteral("UYARI"));
+
+        QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("İptal"));
+        QFileDialog files(nullptr, QStringLiteral("Aç"));
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        const auto labels = files.findChildren<QLabel*>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(),
+                            [](QLabel* l) { return l->text().contains(QStringLiteral("Dosya")); }));
+        QCalendarWidget calendar;
+        QCOMPARE(calendar.locale().monthName(12), QStringLiteral("Aralık"));
+        QCOMPARE(calendar.firstDayOfWeek(), Qt::Monday);
+        QCOMPARE(QLocale().toString(1234.5, 'f', 1), QStringLiteral("1.234,5"));
     }
 };
 

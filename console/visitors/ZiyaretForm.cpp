@@ -250,7 +250,6 @@ void ZiyaretForm::buildUi() {
     nav->addWidget(buttons);
     m_iade = new QCheckBox(S("  Kart İade Alındı"), visit);
     VisitorUi::name(m_iade, QStringLiteral("kartiadebox"), S("Kart İade Alındı"));
-    m_iade->setAutoFillBackground(true);
     connect(m_iade, &QCheckBox::clicked, this, &ZiyaretForm::iadeClicked);
     nav->addWidget(m_iade);
     zf->addRow(nav);
@@ -409,9 +408,10 @@ void ZiyaretForm::showRow() {
     m_bitisSaat->setTime(bitis.isValid() ? bitis.time() : QTime(0, 0));
     const bool iade = row && z.value(QStringLiteral("kartiade")).toInt() == 1;
     m_iade->setChecked(iade);
-    QPalette p = m_iade->palette();
-    p.setColor(QPalette::Window, iade ? Qt::white : QColor(0xff, 0x60, 0x60));
-    m_iade->setPalette(p);
+    // A style sheet, not the palette: the main window's style sheet reaches this window and a palette's
+    // background is then not painted. The whole box is coloured, caption included.
+    m_iade->setStyleSheet(QStringLiteral("QCheckBox#kartiadebox { background-color: %1; padding: 3px 8px; }")
+                              .arg(iade ? QStringLiteral("white") : QStringLiteral("#ff6060")));
     const QVariant edilen = row ? z.value(QStringLiteral("ziyaret_edilen")) : QVariant();
     for (QComboBox* c : {m_personelAdi, m_soyadi})
         c->setCurrentIndex(edilen.isNull() ? -1 : c->findData(edilen.toInt()));

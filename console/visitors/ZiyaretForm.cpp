@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -223,6 +224,10 @@ void ZiyaretForm::buildUi() {
     basla->addWidget(m_baslaSaat);
     zf->addRow(S("    Ziyaret Tarih ve Saati"), basla);
     m_bitisTarih = dateBox("bitistarih", S("Bitiş Tarihi"));
+    // Delete empties the end date (a checked-out visit saved so is open again); the box's text line gets
+    // the keys.
+    m_bitisTarih->installEventFilter(this);
+    if (auto* line = m_bitisTarih->findChild<QLineEdit*>()) line->installEventFilter(this);
     m_bitisSaat = timeBox("bitissaat", S("Bitiş Saati"));
     auto* bitis = new QHBoxLayout;
     bitis->addWidget(m_bitisTarih);
@@ -383,6 +388,15 @@ void ZiyaretForm::runGuarded(const std::function<void()>& work) {
     } catch (const DbError& e) {
         dialogs().error(e.message(), this);
     }
+}
+
+bool ZiyaretForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
+        m_bitisTarih && (watched == m_bitisTarih || watched->parent() == m_bitisTarih)) {
+        m_bitisTarih->setDate(m_bitisTarih->minimumDate()); // shown blank, stored as no end
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void ZiyaretForm::showRow() {

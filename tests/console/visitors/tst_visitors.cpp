@@ -334,6 +334,38 @@ private slots:
         QCOMPARE(s.swipe(QStringLiteral("1001"), 1, QStringLiteral("13:00:00")), 15); // kept, visit closed
     }
 
+    // Delete empties the end date of a checked-out visit (it stays empty on leaving the box); saving
+    // reopens the visit and its card is admitted again.
+    void deleteKeyEmptiesTheEndDate() {
+        Site s;
+        QVERIFY2(s.db.isReady(), qPrintable(s.db.error()));
+        ScriptedDialogs dlg;
+        const int id = s.visitInside(QStringLiteral("DENİZ"), QStringLiteral("1001"));
+        s.clock = at(QStringLiteral("2026-03-10 12:00:00"));
+        s.islem->mode = ZiyaretIslem::KayitDuzenle;
+        QVERIFY(s.dm->ziyarettable.locate(QStringLiteral("id"), id));
+        s.form->hazirla();
+        s.in<QPushButton>(s.form, "cikisyapbuton")->click();
+        QCOMPARE(s.visit(id), QStringLiteral("1,1,ended"));
+        QCOMPARE(s.swipe(QStringLiteral("1001"), 1, QStringLiteral("12:30:00")), 16);
+        s.form->show();
+        s.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.form));
+        auto* bitis = s.in<QDateEdit>(s.form, "bitistarih");
+        QVERIFY(bitis->date() != bitis->minimumDate());
+        bitis->setFocus();
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        s.in<QLineEdit>(s.form, "adisoyadi")->setFocus(); // leaving the box
+        QCOMPARE(bitis->date(), bitis->minimumDate());
+        QVERIFY(s.post());
+        s.form->hide();
+        QCOMPARE(s.visit(id), QStringLiteral("0,0,open"));
+        QCOMPARE(s.card(QStringLiteral("1001")), QStringLiteral("1,%1").arg(id));
+        QCOMPARE(s.swipe(QStringLiteral("1001"), 1, QStringLiteral("12:45:00")), 1);
+        QCOMPARE(dlg.messages(), QStringList());
+    }
+
     void reopenDoesNotTakeACardNowLentToAnother() {
         Site s;
         QVERIFY2(s.db.isReady(), qPrintable(s.db.error()));

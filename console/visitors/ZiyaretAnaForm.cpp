@@ -209,10 +209,10 @@ void ZiyaretAnaForm::loadNames(bool quiet) {
     }
 }
 
-void ZiyaretAnaForm::yenile(bool quiet) {
-    if (!m_ziyaret) return;
+bool ZiyaretAnaForm::yenile(bool quiet) {
+    if (!m_ziyaret) return false;
     // The visit window works on the same rows: they are re-read when it closes.
-    if (m_ziyaret->isEditing() || (m_windows.ziyaret && m_windows.ziyaret->isVisible())) return;
+    if (m_ziyaret->isEditing() || (m_windows.ziyaret && m_windows.ziyaret->isVisible())) return false;
     try {
         if (Dataset* v = m_islem.sources().ziyaretcitable; v && v->isActive() && !v->isEditing())
             v->refresh();
@@ -228,14 +228,13 @@ void ZiyaretAnaForm::yenile(bool quiet) {
             dialogs().error(e.message(), this);
     }
     loadNames(quiet);
+    return true;
 }
 
 void ZiyaretAnaForm::otomatikYenile() {
-    if (!m_ziyaret || m_ziyaret->isEditing() || (m_windows.ziyaret && m_windows.ziyaret->isVisible())) return;
-    yenile(true);
+    if (!yenile(true)) return;
     donemiTazele();
-    if (!m_ziyaret->isEditing())
-        m_ziyaret->setFilter(ZiyaretIslem::masaFiltre(m_durum, m_tarihYok, dateOf(m_from), dateOf(m_to)));
+    filtrele(m_tarihYok);
 }
 
 int ZiyaretAnaForm::ac() {

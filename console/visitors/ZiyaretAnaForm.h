@@ -59,8 +59,9 @@ public:
     // "Filtrele": the visits re-read and the filter run with the dates applied, whatever the period.
     void filtreleButon();
     // Re-reads the visits, the visitors and the visited persons from the server, keeping the focused visit;
-    // quiet: a failure is logged, not shown (the desk's own timer). Not while a visit is being edited.
-    void yenile(bool quiet = false);
+    // quiet: a failure is logged, not shown (the desk's own timer). Not while a visit is being edited
+    // (false then).
+    bool yenile(bool quiet = false);
     // The desk filter (filtrele).
     void filtrele(bool tarihYok);
 

@@ -2,6 +2,7 @@
 
 #include "console/data/Datalar.h"
 #include "console/devices/DeviceFamily.h"
+#include "core/Codes.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Binders.h"
 #include "platform/ui/DatasetModel.h"
@@ -290,4 +291,13 @@ void DeviceWindow::kapiGruplari() {
         return;
     }
     DoorGroupWindow::open(this);
+}
+
+int DeviceWindow::addDirectionColumn() {
+    DatasetModel::ValueMap map;
+    for (int code : {Codes::Entry, Codes::Exit, Codes::Auxiliary})
+        map.append({code, Codes::directionText(code)});
+    const int column = m_model->addColumn(QStringLiteral("giris_cikis"), QStringLiteral("Gir/Çık Dur."));
+    m_model->setValueMap(column, map);
+    return column;
 }

@@ -97,6 +97,8 @@ protected:
     // Runs an action, showing a failure in the standard error box.
     bool guarded(const std::function<void()>& action);
     bool numberTaken(int cihazno, const QVariant& ownId);
+    // The grid's "Gir/Çık Dur." column, each direction a device row may hold shown as its text.
+    int addDirectionColumn();
     // A device row got a new number (the ZK window renames its control).
     virtual void renamed(int oldNumber, int newNumber) {
         Q_UNUSED(oldNumber);

@@ -61,8 +61,7 @@ Tegs_kapiayarform::Tegs_kapiayarform(TDatalar& data, const AccessSettings& setti
     m->setColumnReadOnly(m->addColumn(QStringLiteral("cihazno"), QStringLiteral("Cihaz No")));
     m->addColumn(QStringLiteral("cihazadi"), QStringLiteral("Cihaz Adı"));
     m->addColumn(QStringLiteral("cihazadres"), QStringLiteral("Cihaz Adresi"));
-    m->setValueMap(m->addColumn(QStringLiteral("giris_cikis"), QStringLiteral("Gir/Çık Dur.")),
-                   {{1, QStringLiteral("Giriş")}, {2, QStringLiteral("Çıkış")}});
+    addDirectionColumn();
     m->setLookup(m->addColumn(QStringLiteral("kapi_grubu"), QStringLiteral("Kapı Grubu")),
                  &data.kapigruptable, QStringLiteral("id"), QStringLiteral("kapi_adi"));
 

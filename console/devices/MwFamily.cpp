@@ -53,8 +53,7 @@ Tmw_kapiayarform::Tmw_kapiayarform(TDatalar& data, const AccessSettings& setting
     m->setCheckColumn(m->addColumn(QStringLiteral("aktif"), QStringLiteral("Aktif")));
     m->addColumn(QStringLiteral("cihazno"), QStringLiteral("Cihaz No"));
     m->addColumn(QStringLiteral("cihazadi"), QStringLiteral("Cihaz Adı"));
-    m->setValueMap(m->addColumn(QStringLiteral("giris_cikis"), QStringLiteral("Gir/Çık Dur.")),
-                   {{1, QStringLiteral("Giriş")}, {2, QStringLiteral("Çıkış")}});
+    addDirectionColumn();
     m->setLookup(m->addColumn(QStringLiteral("kapi_grubu"), QStringLiteral("Kapı Grubu")),
                  &data.kapigruptable, QStringLiteral("id"), QStringLiteral("kapi_adi"));
     m->setReadOnly(true);

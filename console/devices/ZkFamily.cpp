@@ -108,10 +108,7 @@ TKapiAyarForm::TKapiAyarForm(TDatalar& data, const AccessSettings& settings, QWi
                     {4, QStringLiteral("57600")},
                     {5, QStringLiteral("115200")}});
     m->addColumn(QStringLiteral("makineno"), QStringLiteral("Makine No"));
-    m->setValueMap(m->addColumn(QStringLiteral("giris_cikis"), QStringLiteral("Gir/Çık Dur.")),
-                   {{1, QStringLiteral("Giriş")},
-                    {2, QStringLiteral("Çıkış")},
-                    {3, QStringLiteral("Ek Cihaz Giriş/Çıkış")}});
+    addDirectionColumn();
     m->setLookup(m->addColumn(QStringLiteral("kapi_grubu"), QStringLiteral("Kapı Grubu")),
                  &data.kapigruptable, QStringLiteral("id"), QStringLiteral("kapi_adi"));
     const int durum = m->addColumn(QStringLiteral("durum"), QStringLiteral("Durum"));

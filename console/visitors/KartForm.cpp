@@ -41,12 +41,13 @@ KartForm::KartForm(Connection& db, Dataset* kartlartable, QWidget* parent)
 
     using Nav = DbNavigator;
     m_nav = Nav::editing(kartlartable, this);
-    // A new card takes the smallest free code; a card goes without a question.
+    // A new card takes the smallest free code; a card on an open visit goes only after its own question,
+    // any other after the navigator's.
     m_nav->setBeforeAction([this](Nav::Button b) {
         if (b == Nav::Insert)
             ekle();
         else if (b == Nav::Delete)
-            m_kartlar->remove();
+            return !kullanimdakiniSil();
         else
             return true;
         return false;
@@ -76,6 +77,26 @@ int KartForm::ac() {
     const int r = dialogs().exec(this);
     if (m_kartlar && m_kartlar->isEditing()) m_kartlar->cancel();
     return r;
+}
+
+bool KartForm::kullanimdakiniSil() {
+    if (!m_kartlar || m_kartlar->currentRow() < 0 || m_kartlar->state() == Dataset::State::Insert)
+        return false;
+    const QList<AcikZiyaret> open =
+        ZiyaretIslem::kartinAcikZiyareti(m_db, m_kartlar->value(QStringLiteral("id")));
+    if (open.isEmpty()) return false;
+    const AcikZiyaret& z = open.first();
+    const QString visit = z.ziyaretci.isEmpty()
+                              ? QStringLiteral("Ziyaret No %1").arg(z.id)
+                              : QStringLiteral("Ziyaret No %1, %2").arg(z.id).arg(z.ziyaretci);
+    // The visitor's next swipe would be refused as an unknown card.
+    if (dialogs().message(
+            QStringLiteral("Uyarı"),
+            QStringLiteral("Bu kart açık bir ziyarette kullanılıyor (%1). Yine de silinsin mi?").arg(visit),
+            Dialogs::Icon::Warning, Dialogs::Buttons(Dialogs::Yes) | Dialogs::No, Dialogs::No,
+            this) == Dialogs::Yes)
+        m_kartlar->remove();
+    return true;
 }
 
 void KartForm::ekle() {

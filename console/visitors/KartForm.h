@@ -21,6 +21,9 @@ public:
     int ac();
     // Navigator Insert: a new card with the smallest positive code not yet used.
     void ekle();
+    // Navigator Delete of a card bound to an open visit: asks naming the visit (default No) and deletes on
+    // Yes. False when the card is on no open visit (the navigator asks its own question).
+    bool kullanimdakiniSil();
 
     DbNavigator* navigator() const { return m_nav; }
     QTableView* grid() const { return m_grid; }

@@ -32,7 +32,7 @@ VisitorWindows::VisitorWindows(AnaForm& ana, TDatalar& d) : QObject(&ana) {
         QStringLiteral("select * from ziyaretci_giriscikis where ziyaret_id=? order by tarih,saat"), {-1});
 
     m_kartSec = new KartSecForm(s.kartlartable, &ana);
-    m_ziyaretciSec = new ZiyaretciSecForm(s.ziyaretcitable, &ana);
+    m_ziyaretciSec = new ZiyaretciSecForm(*m_islem, &ana);
     m_kart = new KartForm(*s.db, s.kartlartable, &ana);
     QPointer<AnaForm> main(&ana);
     m_ziyaret = new ZiyaretForm(

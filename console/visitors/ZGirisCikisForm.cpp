@@ -28,6 +28,7 @@ QString S(const char* utf8) {
 // The passage messages as this list shows them.
 const DatasetModel::ValueMap& mesajlar() {
     static const DatasetModel::ValueMap map = {
+        {0, S("Elle giriş")}, // entered by hand in this window: no device decided it
         {1, S("Geçiş İzni Verildi")},
         {2, S("İzin verilmedi")},
         {3, S("Kapıdan Geçiş Yetkisi Yok")},
@@ -117,8 +118,8 @@ void ZGirisCikisForm::buildUi() {
         if (v.isNull() || !m_personel->isActive()) return QString();
         const QVariant adi = m_personel->lookup(QStringLiteral("id"), v, QStringLiteral("adi"));
         if (adi.isNull()) return QString();
-        return adi.toString() + QLatin1Char(' ') +
-               m_personel->lookup(QStringLiteral("id"), v, QStringLiteral("soyadi")).toString();
+        return ZiyaretIslem::adSoyad(adi,
+                                     m_personel->lookup(QStringLiteral("id"), v, QStringLiteral("soyadi")));
     });
     auto stamp = [](const QVariant& v) {
         const QDateTime t = v.toDateTime();
@@ -181,15 +182,11 @@ void ZGirisCikisForm::buildUi() {
     using Nav = DbNavigator;
     m_nav = Nav::editing(m_hareketler, this);
     // Nothing to do before the window has read the movements; a new one belongs to the focused visit; a
-    // movement goes without a question.
+    // movement goes after the navigator's question, as a row of any other list.
     m_nav->setBeforeAction([this](Nav::Button b) {
         if (!m_hareketler->isActive()) return false;
-        if (b == Nav::Insert)
-            ekle();
-        else if (b == Nav::Delete)
-            m_hareketler->remove();
-        else
-            return true;
+        if (b != Nav::Insert) return true;
+        ekle();
         return false;
     });
 

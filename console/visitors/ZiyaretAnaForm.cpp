@@ -18,12 +18,16 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcDesk, "veltrana.console.visitors.desk")
 
 namespace {
 QString S(const char* utf8) {
@@ -40,6 +44,11 @@ ZiyaretAnaForm::ZiyaretAnaForm(ZiyaretIslem& islem, Windows windows, QWidget* pa
     m_personel->setObjectName(QStringLiteral("ziyaretedilenadlari"));
     m_personel->setSql(QStringLiteral("select id, adi, soyadi from personel_kartlari"));
     buildUi();
+    // Another desk's (or program's) visits show up without anyone pressing a button.
+    m_yenileme = new QTimer(this);
+    m_yenileme->setObjectName(QStringLiteral("yenilemetimer"));
+    m_yenileme->setInterval(YenilemeAraligi);
+    connect(m_yenileme, &QTimer::timeout, this, &ZiyaretAnaForm::otomatikYenile);
     // The desk opens on today's visits of every state.
     setDonem(Bugun);
 }
@@ -156,8 +165,8 @@ void ZiyaretAnaForm::buildUi() {
         if (v.isNull() || !m_personel->isActive()) return QString();
         const QVariant adi = m_personel->lookup(QStringLiteral("id"), v, QStringLiteral("adi"));
         if (adi.isNull()) return QString();
-        return adi.toString() + QStringLiteral("  ") +
-               m_personel->lookup(QStringLiteral("id"), v, QStringLiteral("soyadi")).toString();
+        return ZiyaretIslem::adSoyad(adi,
+                                     m_personel->lookup(QStringLiteral("id"), v, QStringLiteral("soyadi")));
     });
     auto stamp = [](const QVariant& v) {
         const QDateTime t = v.toDateTime();
@@ -186,21 +195,56 @@ void ZiyaretAnaForm::buildUi() {
     resize(1100, 600);
 }
 
-void ZiyaretAnaForm::loadNames() {
+void ZiyaretAnaForm::loadNames(bool quiet) {
     try {
         if (m_personel->isActive())
             m_personel->refresh();
         else
             m_personel->open();
     } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
+        if (quiet)
+            qCWarning(lcDesk).noquote() << "the visited persons could not be read:" << e.message();
+        else
+            dialogs().error(e.message(), this);
     }
 }
 
-int ZiyaretAnaForm::ac() {
-    loadNames();
+bool ZiyaretAnaForm::yenile(bool quiet) {
+    if (!m_ziyaret) return false;
+    // The visit window works on the same rows: they are re-read when it closes.
+    if (m_ziyaret->isEditing() || (m_windows.ziyaret && m_windows.ziyaret->isVisible())) return false;
+    try {
+        if (Dataset* v = m_islem.sources().ziyaretcitable; v && v->isActive() && !v->isEditing())
+            v->refresh();
+        // The focused visit stays focused (refresh keeps the row by its id).
+        if (m_ziyaret->isActive())
+            m_ziyaret->refresh();
+        else
+            m_ziyaret->open();
+    } catch (const DbError& e) {
+        if (quiet)
+            qCWarning(lcDesk).noquote() << "the visits could not be re-read:" << e.message();
+        else
+            dialogs().error(e.message(), this);
+    }
+    loadNames(quiet);
+    return true;
+}
+
+void ZiyaretAnaForm::otomatikYenile() {
+    if (!yenile(true)) return;
+    donemiTazele();
     filtrele(m_tarihYok);
-    return dialogs().exec(this);
+}
+
+int ZiyaretAnaForm::ac() {
+    yenile();
+    donemiTazele();
+    filtrele(m_tarihYok);
+    m_yenileme->start();
+    const int r = dialogs().exec(this);
+    m_yenileme->stop();
+    return r;
 }
 
 void ZiyaretAnaForm::guarded(const std::function<void()>& work) {
@@ -233,19 +277,34 @@ void ZiyaretAnaForm::setDurum(int durum) {
 
 void ZiyaretAnaForm::setDonem(int donem) {
     if (QAbstractButton* b = m_donemler->button(donem)) b->setChecked(true);
+    m_donem = donem;
     if (donem == TumZamanlar) {
         m_tarihYok = true;
         filtrele(true);
         return;
     }
-    const QDate today = m_islem.now().date();
     m_tarihYok = false;
-    m_from->setDate(ZiyaretIslem::donemBaslangici(donem, today));
-    m_to->setDate(today);
+    donemTarihleri();
     filtrele(false);
 }
 
+void ZiyaretAnaForm::donemTarihleri() {
+    // Today is read whenever the period is applied: a desk left open overnight moves on with the date.
+    m_donemGunu = m_islem.now().date();
+    m_from->setDate(ZiyaretIslem::donemBaslangici(m_donem, m_donemGunu));
+    m_to->setDate(m_donemGunu);
+}
+
+void ZiyaretAnaForm::donemiTazele() {
+    if (m_donem == TumZamanlar || m_islem.now().date() == m_donemGunu) return;
+    if (m_from->date() != ZiyaretIslem::donemBaslangici(m_donem, m_donemGunu) || m_to->date() != m_donemGunu)
+        return;
+    donemTarihleri();
+}
+
 void ZiyaretAnaForm::filtreleButon() {
+    yenile();
+    donemiTazele();
     filtrele(false);
 }
 
@@ -253,7 +312,7 @@ void ZiyaretAnaForm::yeniZiyaret() {
     if (!m_windows.ziyaret) return;
     m_islem.mode = ZiyaretIslem::YeniKayit;
     m_windows.ziyaret->ac();
-    loadNames();
+    loadNames(false);
     filtrele(m_tarihYok);
 }
 

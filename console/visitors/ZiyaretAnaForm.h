@@ -14,6 +14,7 @@ class Query;
 class QButtonGroup;
 class QDateEdit;
 class QTableView;
+class QTimer;
 class QToolBar;
 class ZGirisCikisForm;
 class ZiyaretForm;
@@ -38,7 +39,7 @@ public:
     ZiyaretAnaForm(ZiyaretIslem& islem, Windows windows, QWidget* parent = nullptr);
     ~ZiyaretAnaForm() override;
 
-    // Shows the desk modally.
+    // Shows the desk modally, its visits re-read; while shown it re-reads them by itself.
     int ac();
     // What "Raporlar" opens.
     void setRaporlar(std::function<void()> open) { m_windows.raporlar = std::move(open); }
@@ -55,8 +56,12 @@ public:
     void setDurum(int durum);
     // A period choice.
     void setDonem(int donem);
-    // "Filtrele": the filter with the dates applied, whatever the period.
+    // "Filtrele": the visits re-read and the filter run with the dates applied, whatever the period.
     void filtreleButon();
+    // Re-reads the visits, the visitors and the visited persons from the server, keeping the focused visit;
+    // quiet: a failure is logged, not shown (the desk's own timer). Not while a visit is being edited
+    // (false then).
+    bool yenile(bool quiet = false);
     // The desk filter (filtrele).
     void filtrele(bool tarihYok);
 
@@ -67,10 +72,18 @@ public:
     QTableView* grid() const { return m_grid; }
     DatasetModel* model() const { return m_model; }
     QToolBar* toolbar() const { return m_toolbar; }
+    // Every 30 s while the desk is shown: re-read and filter again.
+    QTimer* yenilemeZamanlayici() const { return m_yenileme; }
+    static constexpr int YenilemeAraligi = 30000;
 
 private:
     void buildUi();
-    void loadNames();
+    void loadNames(bool quiet);
+    // The period's dates ending today.
+    void donemTarihleri();
+    // A period set on an earlier day moves on to today, unless the operator typed other dates since.
+    void donemiTazele();
+    void otomatikYenile();
     QDate dateOf(QDateEdit* e) const;
     void guarded(const std::function<void()>& work);
 
@@ -85,6 +98,9 @@ private:
     QButtonGroup* m_donemler = nullptr;
     QDateEdit* m_from = nullptr;
     QDateEdit* m_to = nullptr;
+    QTimer* m_yenileme = nullptr;
     int m_durum = Tumu;
+    int m_donem = Bugun;
+    QDate m_donemGunu; // the day the period's dates were computed
     bool m_tarihYok = false;
 };

@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -223,6 +224,10 @@ void ZiyaretForm::buildUi() {
     basla->addWidget(m_baslaSaat);
     zf->addRow(S("    Ziyaret Tarih ve Saati"), basla);
     m_bitisTarih = dateBox("bitistarih", S("Bitiş Tarihi"));
+    // Delete empties the end date (a checked-out visit saved so is open again); the box's text line gets
+    // the keys.
+    m_bitisTarih->installEventFilter(this);
+    if (auto* line = m_bitisTarih->findChild<QLineEdit*>()) line->installEventFilter(this);
     m_bitisSaat = timeBox("bitissaat", S("Bitiş Saati"));
     auto* bitis = new QHBoxLayout;
     bitis->addWidget(m_bitisTarih);
@@ -250,7 +255,6 @@ void ZiyaretForm::buildUi() {
     nav->addWidget(buttons);
     m_iade = new QCheckBox(S("  Kart İade Alındı"), visit);
     VisitorUi::name(m_iade, QStringLiteral("kartiadebox"), S("Kart İade Alındı"));
-    m_iade->setAutoFillBackground(true);
     connect(m_iade, &QCheckBox::clicked, this, &ZiyaretForm::iadeClicked);
     nav->addWidget(m_iade);
     zf->addRow(nav);
@@ -386,6 +390,15 @@ void ZiyaretForm::runGuarded(const std::function<void()>& work) {
     }
 }
 
+bool ZiyaretForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
+        m_bitisTarih && (watched == m_bitisTarih || watched->parent() == m_bitisTarih)) {
+        m_bitisTarih->setDate(m_bitisTarih->minimumDate()); // shown blank, stored as no end
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void ZiyaretForm::showRow() {
     if (!m_ziyaret || m_loading) return;
     m_loading = true;
@@ -409,9 +422,10 @@ void ZiyaretForm::showRow() {
     m_bitisSaat->setTime(bitis.isValid() ? bitis.time() : QTime(0, 0));
     const bool iade = row && z.value(QStringLiteral("kartiade")).toInt() == 1;
     m_iade->setChecked(iade);
-    QPalette p = m_iade->palette();
-    p.setColor(QPalette::Window, iade ? Qt::white : QColor(0xff, 0x60, 0x60));
-    m_iade->setPalette(p);
+    // A style sheet, not the palette: the main window's style sheet reaches this window and a palette's
+    // background is then not painted. The whole box is coloured, caption included.
+    m_iade->setStyleSheet(QStringLiteral("QCheckBox#kartiadebox { background-color: %1; padding: 3px 8px; }")
+                              .arg(iade ? QStringLiteral("white") : QStringLiteral("#ff6060")));
     const QVariant edilen = row ? z.value(QStringLiteral("ziyaret_edilen")) : QVariant();
     for (QComboBox* c : {m_personelAdi, m_soyadi})
         c->setCurrentIndex(edilen.isNull() ? -1 : c->findData(edilen.toInt()));

@@ -82,6 +82,9 @@ public:
     // The company and department choices narrow the two person lists.
     void DoFilter();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildUi();
     void showRow();

@@ -1,5 +1,6 @@
 #include "console/visitors/ZiyaretIslem.h"
 
+#include "platform/db/AuditTrail.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/DbError.h"
@@ -46,6 +47,30 @@ void restorePending(Dataset& ds, bool wasInsert, const QVariantMap& values) {
     } catch (const std::exception& e) {
         qCWarning(lcVisit) << "cannot restore the visit's edits:" << e.what();
     }
+}
+// Records a change made by a statement in the change history, when one is kept for the table.
+void recordUpdate(Connection& db, const QString& table, const QVariant& id,
+                  const QList<AuditTrail::Change>& changes) {
+    AuditTrail* trail = AuditTrail::of(db);
+    if (!trail || !trail->records(table)) return;
+    const SqlResult r = trail->record(table, id, AuditTrail::Kind::Update, changes);
+    if (!r.ok) throw DbError::fromResult(r, QStringLiteral("insert into islem_gecmisi"));
+}
+
+QList<AcikZiyaret> openVisits(Connection& db, const QString& sql, const QVariant& key) {
+    const SqlResult r = db.exec(sql, {key});
+    if (!r.ok) throw DbError::fromResult(r, sql);
+    QList<AcikZiyaret> out;
+    for (int i = 0; i < r.rows.size(); ++i) {
+        AcikZiyaret z;
+        z.id = r.value(i, QStringLiteral("id")).toInt();
+        z.kartno = r.value(i, QStringLiteral("kartno")).toString();
+        z.ziyaretci = r.value(i, QStringLiteral("adisoyadi")).toString();
+        z.kartiade = r.value(i, QStringLiteral("kartiade")).toInt();
+        z.tarihBitis = r.value(i, QStringLiteral("tarih_bitis"));
+        out << z;
+    }
+    return out;
 }
 } // namespace
 
@@ -157,7 +182,8 @@ void ZiyaretIslem::degisti() {
 }
 
 void ZiyaretIslem::kartSecildi(const QString& kart) {
-    m_src.ziyarettable->setValue(QStringLiteral("kartno"), kart.isEmpty() ? hatirlananKart : kart.left(20));
+    // No card chosen (the picker closed): the visit keeps the card it shows, also one chosen but not saved.
+    if (!kart.isEmpty()) m_src.ziyarettable->setValue(QStringLiteral("kartno"), kart.left(20));
 }
 
 bool ZiyaretIslem::ziyaretciYukle(int id) {
@@ -207,7 +233,13 @@ void ZiyaretIslem::dogrula() const {
                                                                  QStringLiteral("cihazadi"))
                                       : QVariant();
             const QString device = name.toString().isEmpty() ? QString::number(k.cihazno) : name.toString();
-            throw ZiyaretReddi(S("%1 için izin bitiş saati başlangıç saatinden önce olamaz.").arg(device));
+            // The doors look a visitor's window up within one day (basla <= now <= bitis): one that passes
+            // midnight would admit nobody, so it is refused with what can be entered instead.
+            const QString from = k.basla.toString(QStringLiteral("HH:mm"));
+            const QString to = k.bitis.toString(QStringLiteral("HH:mm"));
+            throw ZiyaretReddi(S("%1 için izin gece yarısını geçemez (%2–%3): kapı izni aynı gün içindeki "
+                                 "saatlerde arar. %2–23:59 ya da 00:00–%3 girin.")
+                                   .arg(device, from, to));
         }
 }
 
@@ -255,7 +287,6 @@ void ZiyaretIslem::kaydet() {
 
     int newId = ziyaretno;
     QList<KapiIzni> kapilarSonra = kapilar;
-    bool reopened = false;
     try {
         m_src.db->transaction([&] {
             const QString kart = z.value(QStringLiteral("kartno")).toString();
@@ -270,7 +301,6 @@ void ZiyaretIslem::kaydet() {
                 // A closed visit whose end was cleared is open again; its card comes back if still free.
                 z.setValue(QStringLiteral("cikis_durum"), 0);
                 z.setValue(QStringLiteral("kartiade"), 0);
-                reopened = true;
                 if (!kart.isEmpty() && cardVisit(kart) == 0) bindCard(kart, id);
             }
 
@@ -301,17 +331,17 @@ void ZiyaretIslem::kaydet() {
         restorePending(z, wasInsert, before);
         throw;
     }
-    if (reopened) {
-        cikisGorunur = true;
-        iadeGorunur = false;
-    }
+    // A saved visit shows its state: open (a new one too) offers checkout, closed the card return box.
+    const bool acik = z.value(QStringLiteral("cikis_durum")).toInt() == 0;
+    cikisGorunur = acik;
+    iadeGorunur = !acik;
     if (ziyaretno == YeniZiyaret) {
         ziyaretno = newId;
         kapilariOku(newId, false);
     }
     hatirlananKart = z.value(QStringLiteral("kartno")).toString().left(20);
     mode = KayitDuzenle;
-    kartSecEnabled = z.value(QStringLiteral("cikis_durum")).toInt() == 0;
+    kartSecEnabled = acik;
 }
 
 void ZiyaretIslem::cikisYap() {
@@ -402,6 +432,78 @@ void ZiyaretIslem::ziyaretSil() {
     }
 }
 
+QList<AcikZiyaret> ZiyaretIslem::kartinAcikZiyareti(Connection& db, const QVariant& kartId) {
+    return openVisits(
+        db,
+        QStringLiteral("select zk.id, zk.kartno, zk.kartiade, zk.tarih_bitis, zb.adisoyadi from "
+                       "kartlar as k join ziyaretci_kartlari as zk on zk.id=k.ziyaretno left join "
+                       "ziyaretci_bilgileri as zb on zb.id=zk.ziyaretci_id where k.id=? and "
+                       "zk.cikis_durum=0"),
+        kartId);
+}
+
+QList<AcikZiyaret> ZiyaretIslem::ziyaretcininAcikZiyaretleri(Connection& db, const QVariant& ziyaretciId) {
+    return openVisits(
+        db,
+        QStringLiteral("select zk.id, zk.kartno, zk.kartiade, zk.tarih_bitis, zb.adisoyadi from "
+                       "ziyaretci_kartlari as zk left join ziyaretci_bilgileri as zb on "
+                       "zb.id=zk.ziyaretci_id where zk.ziyaretci_id=? and zk.cikis_durum=0 "
+                       "order by zk.id"),
+        ziyaretciId);
+}
+
+void ZiyaretIslem::ziyaretciSil() {
+    Dataset& v = *m_src.ziyaretcitable;
+    if (!v.isActive() || v.currentRow() < 0) return;
+    if (v.isEditing()) v.cancel();
+    const QVariant visitor = v.value(QStringLiteral("id"));
+    const QDateTime end = now();
+    try {
+        m_src.db->transaction([&] {
+            // Read inside the transaction: a visit opened meanwhile at another desk is checked out too.
+            for (const AcikZiyaret& z : ziyaretcininAcikZiyaretleri(*m_src.db, visitor)) {
+                const QVariant bitis = z.tarihBitis.isNull() ? QVariant(end) : z.tarihBitis;
+                run(S("update ziyaretci_kartlari set cikis_durum=\"1\", kartiade=\"1\", tarih_bitis=? where "
+                      "id=?"),
+                    {bitis, z.id});
+                recordUpdate(*m_src.db, QStringLiteral("ziyaretci_kartlari"), z.id,
+                             {{QStringLiteral("cikis_durum"), 0, 1},
+                              {QStringLiteral("kartiade"), z.kartiade, 1},
+                              {QStringLiteral("tarih_bitis"), z.tarihBitis, bitis}});
+                if (z.kartno.isEmpty()) continue;
+                const QString sql = QStringLiteral("select id from kartlar where kartno=? and ziyaretno=?");
+                const SqlResult card = m_src.db->exec(sql, {z.kartno, z.id});
+                if (!card.ok) throw DbError::fromResult(card, sql);
+                if (card.isEmpty()) continue; // the card went to another visit meanwhile
+                freeCard(z.kartno, z.id);
+                recordUpdate(*m_src.db, QStringLiteral("kartlar"), card.value(0, QStringLiteral("id")),
+                             {{QStringLiteral("durum"), 1, 0}, {QStringLiteral("ziyaretno"), z.id, 0}});
+            }
+            v.remove();
+        });
+    } catch (...) {
+        // The list may have dropped the row the server still has.
+        try {
+            v.refresh();
+            v.locate(QStringLiteral("id"), visitor);
+        } catch (const std::exception& e) {
+            qCWarning(lcVisit) << "cannot re-read the visitors:" << e.what();
+        }
+        throw;
+    }
+    // The desk and the visit window show the visits as stored; a visit being edited keeps its edits.
+    try {
+        Dataset& z = *m_src.ziyarettable;
+        if (z.isActive() && !z.isEditing()) z.refresh();
+    } catch (const std::exception& e) {
+        qCWarning(lcVisit) << "cannot re-read the visits:" << e.what();
+    }
+}
+
+QString ZiyaretIslem::adSoyad(const QVariant& adi, const QVariant& soyadi) {
+    return (adi.toString() + QLatin1Char(' ') + soyadi.toString()).simplified();
+}
+
 qint64 ZiyaretIslem::enKucukBosKod(const QList<qint64>& sortedIds) {
     qint64 aday = 1;
     for (qint64 id : sortedIds) {
@@ -467,7 +569,8 @@ DatasetFilter ZiyaretIslem::masaFiltre(int durum, bool tarihYok, QDate from, QDa
     default:
         break;
     }
-    if (!tarihYok && from.isValid() && to.isValid()) {
+    // Who is inside is inside whatever day they came: the period narrows the other states only.
+    if (!tarihYok && durum != 1 && from.isValid() && to.isValid()) {
         f.add(QStringLiteral("tarih_basla"), FilterCondition::Op::GreaterOrEqual,
               QDateTime(from, QTime(0, 0)));
         f.add(QStringLiteral("tarih_basla"), FilterCondition::Op::Less,

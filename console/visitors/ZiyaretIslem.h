@@ -39,6 +39,15 @@ struct KapiIzni {
     QTime bitis;
 };
 
+// An open visit (the visitor inside), as the delete questions name it.
+struct AcikZiyaret {
+    int id = 0;
+    QString kartno;
+    QString ziyaretci; // the visitor's name
+    int kartiade = 0;
+    QVariant tarihBitis;
+};
+
 // A save, checkout or card change refused before anything was written; the text is for the operator.
 class ZiyaretReddi : public std::runtime_error {
 public:
@@ -81,7 +90,7 @@ public:
     void yenikayit();
     // Mode 2: the current row of ziyarettable, its visitor and its door permissions.
     void kayitduzenle();
-    // The card picker's result: a card goes into the visit's kartno, none puts the remembered card back.
+    // The card picker's result: a card goes into the visit's kartno; none leaves the card shown as it is.
     void kartSecildi(const QString& kart);
     // Copies a known visitor into the six boxes; false when the id names no visitor.
     bool ziyaretciYukle(int id);
@@ -101,7 +110,18 @@ public:
     void kartIade(bool alindi);
     // Deletes the current visit, frees its card and drops its door permissions.
     void ziyaretSil();
+    // Deletes the current visitor of ziyaretcitable. Its open visits are checked out and their cards freed
+    // in the same transaction, each change recorded in the history, so no visit is left open without a
+    // visitor and no card stays bound to it.
+    void ziyaretciSil();
 
+    // The open visit a card (by its code) is bound to; none when the card is free or its visit closed.
+    static QList<AcikZiyaret> kartinAcikZiyareti(Connection& db, const QVariant& kartId);
+    // The open visits of a visitor.
+    static QList<AcikZiyaret> ziyaretcininAcikZiyaretleri(Connection& db, const QVariant& ziyaretciId);
+
+    // A person's name as the visitor windows show it: the parts joined with one blank, none left empty.
+    static QString adSoyad(const QVariant& adi, const QVariant& soyadi);
     // The smallest positive card code not in the ids (ascending).
     static qint64 enKucukBosKod(const QList<qint64>& sortedIds);
     // Periods of the desk: 0 "Bugün", 1 "Son 2 gün", 2 "Son 1 Hafta ", 3 "Son 1 Ay", 4 "Son 1 Yıl";
@@ -112,7 +132,7 @@ public:
     // The visitor lists' filter (filtre, z_filtre): name or identity number starting with the text.
     static DatasetFilter ziyaretciFiltre(const QString& text);
     // The desk's filter: state 0 all, 1 inside, 2 checked out, 3 card not returned; the dates apply when
-    // not ignored and both are valid.
+    // not ignored and both are valid, and never to the visitors inside.
     static DatasetFilter masaFiltre(int durum, bool tarihYok, QDate from, QDate to);
 
 private:

@@ -19,8 +19,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-ZiyaretciSecForm::ZiyaretciSecForm(Dataset* ziyaretcitable, QWidget* parent)
-    : QDialog(parent), m_ziyaretciler(ziyaretcitable) {
+ZiyaretciSecForm::ZiyaretciSecForm(ZiyaretIslem& islem, QWidget* parent)
+    : QDialog(parent), m_islem(islem), m_ziyaretciler(islem.sources().ziyaretcitable) {
+    Dataset* ziyaretcitable = m_ziyaretciler;
     setObjectName(QStringLiteral("ziyaretcisecform"));
     setWindowTitle(QStringLiteral("Ziyaretçi Seçimi"));
     m_model = new DatasetModel(ziyaretcitable, this);
@@ -128,13 +129,36 @@ void ZiyaretciSecForm::secildi() {
 
 void ZiyaretciSecForm::sil() {
     if (!m_ziyaretciler || m_ziyaretciler->currentRow() < 0) return;
-    if (!dialogs().ask(QStringLiteral("Uyarı"),
-                       QStringLiteral("Bu ziyaretçiyi silmek istediğinizden emin misiniz? "),
-                       Dialogs::Icon::Question, this))
-        return;
     try {
-        m_ziyaretciler->remove();
+        const QList<AcikZiyaret> open = ZiyaretIslem::ziyaretcininAcikZiyaretleri(
+            *m_islem.sources().db, m_ziyaretciler->value(QStringLiteral("id")));
+        if (open.isEmpty()) {
+            if (!dialogs().ask(QStringLiteral("Uyarı"),
+                               QStringLiteral("Bu ziyaretçiyi silmek istediğinizden emin misiniz? "),
+                               Dialogs::Icon::Question, this))
+                return;
+        } else {
+            // The visitor is inside: deleting checks the visit out and frees its card, so ask naming it.
+            QStringList visits;
+            for (const AcikZiyaret& z : open)
+                visits << (z.kartno.isEmpty()
+                               ? QStringLiteral("Ziyaret No %1").arg(z.id)
+                               : QStringLiteral("Ziyaret No %1, Kart No %2").arg(z.id).arg(z.kartno));
+            const QString text =
+                QStringLiteral("Bu ziyaretçi içeride: açık ziyareti var (%1). Silinirse ziyaretin "
+                               "çıkışı yapılır ve kartı boşa çıkar. Yine de silinsin mi?")
+                    .arg(visits.join(QStringLiteral("; ")));
+            if (dialogs().message(QStringLiteral("Uyarı"), text, Dialogs::Icon::Warning,
+                                  Dialogs::Buttons(Dialogs::Yes) | Dialogs::No, Dialogs::No,
+                                  this) != Dialogs::Yes)
+                return;
+        }
+        m_islem.ziyaretciSil();
     } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
+        dialogs().error(e.outcomeUnknown()
+                            ? e.message()
+                            : QStringLiteral("Ziyaretçi silinemedi; hiçbir değişiklik yapılmadı.\n") +
+                                  e.message(),
+                        this);
     }
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class DatasetModel;
+class ZiyaretIslem;
 class QLineEdit;
 class QTableView;
 
@@ -13,20 +14,22 @@ class QTableView;
 class ZiyaretciSecForm : public QDialog {
     Q_OBJECT
 public:
-    explicit ZiyaretciSecForm(Dataset* ziyaretcitable, QWidget* parent = nullptr);
+    // The visitors are the operation's ziyaretcitable; deleting one checks its open visits out.
+    explicit ZiyaretciSecForm(ZiyaretIslem& islem, QWidget* parent = nullptr);
 
     // Shows the picker; the chosen visitor's id, or -4 when closed without a choice.
     int sec();
     int sonuc() const { return m_sonuc; }
     void filtre();
     void secildi();
-    // Navigator Delete, after asking.
+    // Navigator Delete, after asking (naming the visitor's open visits, if any).
     void sil();
 
     QLineEdit* aramaEdit() const { return m_arama; }
     QTableView* grid() const { return m_grid; }
 
 private:
+    ZiyaretIslem& m_islem;
     QPointer<Dataset> m_ziyaretciler;
     DatasetModel* m_model = nullptr;
     QLineEdit* m_arama = nullptr;

@@ -11,6 +11,7 @@
 #include "console/devices/ZkFamily.h"
 #include "core/decision/GecisKontrol.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/DatasetModel.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAbstractButton>
@@ -1017,6 +1018,32 @@ private slots:
             if (!dir.isEmpty())
                 w->grab().save(dir + QLatin1Char('/') + w->objectName() + QStringLiteral(".png"));
             w->hide();
+        }
+    }
+
+    // The three windows' grids show every direction as its text, the auxiliary device's included.
+    void gridsShowDirectionTexts() {
+        TestDatabase db(QStringLiteral("direction"));
+        QVERIFY2(db.isReady(), qPrintable(db.error()));
+        QVERIFY(db.run("insert into cihazlar (cihazno, cihazadi, cihazadres, aktif, giris_cikis) values"
+                       " (1, 'Giriş', 1, 1, 1), (2, 'Çıkış', 2, 1, 2), (3, 'Ek', 3, 1, 3);"));
+        TestHome home(db.params());
+        home.set("ayarlar", "comport", "/dev/null/none");
+        ConsoleSide console;
+        QVERIFY(console.data.baglantikur());
+        std::vector<std::unique_ptr<DeviceWindow>> windows;
+        windows.push_back(std::make_unique<TKapiAyarForm>(console.data, console.settings));
+        windows.push_back(std::make_unique<Tegs_kapiayarform>(console.data, console.settings));
+        windows.push_back(std::make_unique<Tmw_kapiayarform>(console.data, console.settings, nullptr));
+        for (auto& w : windows) {
+            DatasetModel* m = w->model();
+            const int column = m->columnOfField(QStringLiteral("giris_cikis"));
+            QVERIFY2(column >= 0, qPrintable(w->objectName()));
+            QStringList shown;
+            for (int r = 0; r < m->rowCount(); ++r)
+                shown << m->displayText(r, column);
+            shown.sort();
+            QCOMPARE(shown, (QStringList{"Ek Cihaz Giriş/Çıkış", "Giriş", "Çıkış"}));
         }
     }
 

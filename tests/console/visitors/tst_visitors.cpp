@@ -16,6 +16,7 @@
 #include "console/visitors/ZiyaretRaporForm.h"
 #include "console/visitors/ZiyaretciSecForm.h"
 #include "core/decision/GecisKontrol.h"
+#include "platform/db/AuditTrail.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/DbNavigator.h"
 #include "platform/ui/Dialogs.h"
@@ -35,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -97,7 +99,7 @@ struct Site {
         islem->setClock([this] { return clock; });
         owner = std::make_unique<QWidget>();
         kartSec = new KartSecForm(s.kartlartable, owner.get());
-        ziyaretciSec = new ZiyaretciSecForm(s.ziyaretcitable, owner.get());
+        ziyaretciSec = new ZiyaretciSecForm(*islem, owner.get());
         form = new ZiyaretForm(
             *islem, {kartSec, ziyaretciSec}, [] { return QString(); }, owner.get());
     }
@@ -185,6 +187,15 @@ struct Site {
         newVisit(name, QStringLiteral("111"), kart);
         if (!post()) qWarning() << "save failed";
         return currentId();
+    }
+    // A saved, open visit whose card passes device 1 all day; the window is closed afterwards.
+    int visitInside(const QString& name, const QString& kart) {
+        newVisit(name, QStringLiteral("111"), kart);
+        allow(1, QStringLiteral("00:00"), QStringLiteral("23:59"));
+        if (!post()) qWarning() << "save failed";
+        const int id = currentId();
+        form->kapat();
+        return id;
     }
     // One swipe at a device at a time of day; returns the outcome code.
     int swipe(const QString& kart, int cihazno, const QString& time) {
@@ -283,6 +294,75 @@ private slots:
         QCOMPARE(s.visit(id), QStringLiteral("0,0,open"));
         QCOMPARE(s.card(QStringLiteral("1001")), bound);
         QVERIFY(!s.in<QPushButton>(s.form, "cikisyapbuton")->isHidden());
+        QCOMPARE(dlg.messages(), QStringList());
+    }
+
+    // "  Kart İade Alındı" is white when ticked and red when not, the whole box with its caption, also under
+    // the main window's style sheet (which overrides palettes).
+    void cardReturnBoxShowsItsColour() {
+        Site s;
+        QVERIFY2(s.db.isReady(), qPrintable(s.db.error()));
+        ScriptedDialogs dlg;
+        s.owner->setStyleSheet(QStringLiteral("QMainWindow#AnaForm { background: white; }"));
+        const int id = s.savedVisit(QStringLiteral("ECE"), QStringLiteral("1001"));
+        s.in<QPushButton>(s.form, "cikisyapbuton")->click();
+        auto* box = s.in<QCheckBox>(s.form, "kartiadebox");
+        s.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.form));
+        // Share of the box's pixels that are red, and white.
+        auto shares = [&] {
+            const QImage img = box->grab().toImage();
+            int red = 0, white = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) {
+                    const QColor c = img.pixelColor(x, y);
+                    red += c.red() > 200 && c.green() < 140 && c.blue() < 140;
+                    white += c.red() > 245 && c.green() > 245 && c.blue() > 245;
+                }
+            const double all = double(img.width() * img.height());
+            return std::make_pair(red / all, white / all);
+        };
+        QVERIFY(box->isChecked());
+        auto [red, white] = shares();
+        QVERIFY2(red < 0.05 && white > 0.5,
+                 qPrintable(QStringLiteral("red %1 white %2").arg(red).arg(white)));
+        box->click(); // the visitor kept the card
+        QCOMPARE(s.card(QStringLiteral("1001")), QStringLiteral("1,%1").arg(id));
+        std::tie(red, white) = shares();
+        QVERIFY2(red > 0.5, qPrintable(QStringLiteral("red %1 white %2").arg(red).arg(white)));
+        s.form->hide();
+        QCOMPARE(s.swipe(QStringLiteral("1001"), 1, QStringLiteral("13:00:00")), 15); // kept, visit closed
+    }
+
+    // Delete empties the end date of a checked-out visit (it stays empty on leaving the box); saving
+    // reopens the visit and its card is admitted again.
+    void deleteKeyEmptiesTheEndDate() {
+        Site s;
+        QVERIFY2(s.db.isReady(), qPrintable(s.db.error()));
+        ScriptedDialogs dlg;
+        const int id = s.visitInside(QStringLiteral("DENİZ"), QStringLiteral("1001"));
+        s.clock = at(QStringLiteral("2026-03-10 12:00:00"));
+        s.islem->mode = ZiyaretIslem::KayitDuzenle;
+        QVERIFY(s.dm->ziyarettable.locate(QStringLiteral("id"), id));
+        s.form->hazirla();
+        s.in<QPushButton>(s.form, "cikisyapbuton")->click();
+        QCOMPARE(s.visit(id), QStringLiteral("1,1,ended"));
+        QCOMPARE(s.swipe(QStringLiteral("1001"), 1, QStringLiteral("12:30:00")), 16);
+        s.form->show();
+        s.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.form));
+        auto* bitis = s.in<QDateEdit>(s.form, "bitistarih");
+        QVERIFY(bitis->date() != bitis->minimumDate());
+        bitis->setFocus();
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        s.in<QLineEdit>(s.form, "adisoyadi")->setFocus(); // leaving the box
+        QCOMPARE(bitis->date(), bitis->minimumDate());
+        QVERIFY(s.post());
+        s.form->hide();
+        QCOMPARE(s.visit(id), QStringLiteral("0,0,open"));
+        QCOMPARE(s.card(QStringLiteral("1001")), QStringLiteral("1,%1").arg(id));
+        QCOMPARE(s.swipe(QStringLiteral("1001"), 1, QStringLiteral("12:45:00")), 1);
         QCOMPARE(dlg.messages(), QStringList());
     }
 
@@ -450,10 +530,11 @@ private slots:
             << QStringLiteral("2026-03-10 09:00:00") << QStringLiteral("00:00") << QStringLiteral("23:59")
             << QStringLiteral("Bitiş tarih ve saati ziyaret tarih ve saatinden önce "
                               "olamaz.");
-        QTest::newRow("door window reversed")
-            << QString() << QStringLiteral("17:00") << QStringLiteral("09:00")
-            << QStringLiteral("Turnike 1 için izin bitiş saati başlangıç "
-                              "saatinden önce olamaz.");
+        // The doors cannot admit across midnight: the message says so and what to enter.
+        QTest::newRow("door window across midnight")
+            << QString() << QStringLiteral("22:00") << QStringLiteral("06:00")
+            << QStringLiteral("Turnike 1 için izin gece yarısını geçemez (22:00–06:00): kapı izni aynı gün "
+                              "içindeki saatlerde arar. 22:00–23:59 ya da 00:00–06:00 girin.");
     }
     void badTimesAreRefused() {
         QFETCH(QString, end);
@@ -583,6 +664,133 @@ private slots:
         QCOMPARE(s.db.count(QStringLiteral("z_kapiyetkileri")), 0);
     }
 
+    // A card on an open visit is deleted only after a question naming the visit (default No); any other
+    // card after the navigator's own question.
+    void deletingACardInUseAsksFirst() {
+        Site s;
+        QVERIFY2(s.db.isReady(), qPrintable(s.db.error()));
+        ScriptedDialogs dlg;
+        const int id = s.visitInside(QStringLiteral("ZEYNEP KAYA"), QStringLiteral("1001"));
+        KartForm kf(s.dm->baglanti, &s.dm->kartlartable);
+        auto deleteCards = [&](const QStringList& cards) {
+            dlg.answerDialog([&, cards](QDialog*) {
+                for (const QString& c : cards) {
+                    s.dm->kartlartable.locate(QStringLiteral("kartno"), c);
+                    kf.navigator()->press(DbNavigator::Delete);
+                }
+                return int(QDialog::Accepted);
+            });
+            kf.ac();
+        };
+        dlg.answer(Dialogs::No);  // the card in use stays
+        dlg.answer(Dialogs::Yes); // a free card goes
+        deleteCards({QStringLiteral("1001"), QStringLiteral("1002")});
+        const QString question =
+            QStringLiteral(
+                "Bu kart açık bir ziyarette kullanılıyor (Ziyaret No %1, ZEYNEP KAYA). Yine de silinsin mi?")
+                .arg(id);
+        QCOMPARE(dlg.messages(), (QStringList{question, QStringLiteral("Kayıt silinsin mi?")}));
+        QCOMPARE(dlg.records().at(1).defaultButton, Dialogs::No);
+        QCOMPARE(dlg.records().at(1).icon, Dialogs::Icon::Warning);
+        QCOMPARE(s.card(QStringLiteral("1001")), QStringLiteral("1,%1").arg(id));
+        QCOMPARE(s.card(QStringLiteral("1002")), QStringLiteral("none"));
+        QCOMPARE(s.swipe(QStringLiteral("1001"), 1, QStringLiteral("11:00:00")), 1);
+        dlg.answer(Dialogs::Yes); // the operator insists
+        deleteCards({QStringLiteral("1001")});
+        QCOMPARE(dlg.messages().last(), question);
+        QCOMPARE(s.card(QStringLiteral("1001")), QStringLiteral("none"));
+        QCOMPARE(s.swipe(QStringLiteral("1001"), 1, QStringLiteral("11:01:00")), 5);
+    }
+
+    // Deleting a visitor who is inside asks naming the open visit; on Yes the visit is checked out, its card
+    // freed and the visitor deleted together, each recorded in the history; a failure leaves all of it.
+    void deletingAVisitorInsideChecksTheVisitOut() {
+        Site s;
+        QVERIFY2(s.db.isReady(), qPrintable(s.db.error()));
+        ScriptedDialogs dlg;
+        AuditTrail* trail = AuditTrail::of(s.dm->baglanti);
+        QVERIFY(trail);
+        trail->setOperator(QStringLiteral("admin"));
+        const int id = s.visitInside(QStringLiteral("KEMAL SU"), QStringLiteral("1001"));
+        const int visitor = s.scalar(QStringLiteral("select id from ziyaretci_bilgileri")).toInt();
+        auto deleteInPicker = [&](Dialogs::Button answer) {
+            dlg.answer(answer);
+            dlg.answerDialog([&](QDialog* d) {
+                s.dm->ziyaretcitable.locate(QStringLiteral("id"), visitor);
+                d->findChild<QToolButton*>(QStringLiteral("navDelete"))->click();
+                return int(QDialog::Rejected);
+            });
+            s.ziyaretciSec->sec();
+        };
+        s.clock = at(QStringLiteral("2026-03-10 12:00:00"));
+        deleteInPicker(Dialogs::No);
+        QCOMPARE(dlg.messages(),
+                 QStringList{
+                     QStringLiteral("Bu ziyaretçi içeride: açık ziyareti var (Ziyaret No %1, Kart No 1001). "
+                                    "Silinirse ziyaretin çıkışı yapılır ve kartı boşa çıkar. Yine de "
+                                    "silinsin mi?")
+                         .arg(id)});
+        QCOMPARE(dlg.last().defaultButton, Dialogs::No);
+        QCOMPARE(s.visit(id), QStringLiteral("0,0,open"));
+        // The history cannot be written: nothing of the three changes stays.
+        QVERIFY(s.db.run(QStringLiteral("rename table islem_gecmisi to gecmis_yedek;")));
+        deleteInPicker(Dialogs::Yes);
+        QCOMPARE(dlg.last().icon, Dialogs::Icon::Critical);
+        QVERIFY2(
+            dlg.last().text.startsWith(QStringLiteral("Ziyaretçi silinemedi; hiçbir değişiklik yapılmadı.")),
+            qPrintable(dlg.last().text));
+        QCOMPARE(s.visit(id), QStringLiteral("0,0,open"));
+        QCOMPARE(s.card(QStringLiteral("1001")), QStringLiteral("1,%1").arg(id));
+        QCOMPARE(s.db.count(QStringLiteral("ziyaretci_bilgileri")), 1);
+        QCOMPARE(s.dm->ziyaretcitable.findRow(QStringLiteral("id"), visitor) >= 0, true);
+        QVERIFY(s.db.run(QStringLiteral("rename table gecmis_yedek to islem_gecmisi;")));
+        deleteInPicker(Dialogs::Yes);
+        QCOMPARE(s.db.count(QStringLiteral("ziyaretci_bilgileri")), 0);
+        QCOMPARE(s.visit(id), QStringLiteral("1,1,ended"));
+        QCOMPARE(s.scalar(QStringLiteral("select tarih_bitis from ziyaretci_kartlari where id=%1").arg(id))
+                     .toDateTime(),
+                 s.clock);
+        QCOMPARE(s.card(QStringLiteral("1001")), QStringLiteral("0,0"));
+        QCOMPARE(s.db.count(
+                     QStringLiteral("islem_gecmisi"),
+                     QStringLiteral("(tablo='ziyaretci_kartlari' and kayit_id=%1 and islem='Değişiklik') or "
+                                    "(tablo='kartlar' and kayit_id=1 and islem='Değişiklik') or "
+                                    "(tablo='ziyaretci_bilgileri' and kayit_id=%2 and islem='Silme')")
+                         .arg(id)
+                         .arg(visitor)),
+                 3);
+        // The returned card is refused as lent to no visit, not as outside the visiting hours.
+        QCOMPARE(s.swipe(QStringLiteral("1001"), 1, QStringLiteral("12:30:00")), 16);
+    }
+
+    // The visit window after its first save is the open visit's: checkout at once. The card picker closed
+    // without a choice keeps the card chosen before.
+    void checkoutRightAfterTheFirstSave() {
+        Site s;
+        QVERIFY2(s.db.isReady(), qPrintable(s.db.error()));
+        ScriptedDialogs dlg;
+        s.newVisit(QStringLiteral("SELİN"), QStringLiteral("5"), QStringLiteral("1002"));
+        dlg.answerDialog([](QDialog* d) {
+            d->findChild<QPushButton*>(QStringLiteral("kapatbuton"))->click();
+            return d->result();
+        });
+        s.in<QPushButton>(s.form, "kartsecbuton")->click();
+        QCOMPARE(s.in<QLineEdit>(s.form, "kartno")->text(), QStringLiteral("1002"));
+        s.allow(1, QStringLiteral("08:00"), QStringLiteral("18:00"));
+        QVERIFY(s.post());
+        const int id = s.currentId();
+        QCOMPARE(s.card(QStringLiteral("1002")), QStringLiteral("1,%1").arg(id));
+        auto* cikis = s.in<QPushButton>(s.form, "cikisyapbuton");
+        QVERIFY(!cikis->isHidden());
+        QVERIFY(s.in<QCheckBox>(s.form, "kartiadebox")->isHidden());
+        QCOMPARE(s.swipe(QStringLiteral("1002"), 1, QStringLiteral("11:00:00")), 1);
+        cikis->click();
+        QCOMPARE(s.visit(id), QStringLiteral("1,1,ended"));
+        QVERIFY(cikis->isHidden());
+        QCOMPARE(s.swipe(QStringLiteral("1002"), 1, QStringLiteral("11:30:00")), 16);
+        QCOMPARE(dlg.messages(), QStringList());
+    }
+
     void smallestFreeCode_data() {
         QTest::addColumn<QList<qint64>>("ids");
         QTest::addColumn<qint64>("code");
@@ -680,7 +888,8 @@ private slots:
                                         " (2, '1002', '2026-03-10 09:00:00', '2026-03-10 10:00:00', 1, 1),"
                                         " (3, '2001', '2026-03-10 09:30:00', '2026-03-10 11:00:00', 0, 1),"
                                         " (4, '', '2026-03-09 23:59:00', null, 0, 0),"
-                                        " (5, '', '2026-02-01 10:00:00', '2026-02-01 12:00:00', 0, 1);")));
+                                        " (5, '', '2026-02-01 10:00:00', '2026-02-01 12:00:00', 0, 1);"
+                                        "update ziyaretci_kartlari set ziyaret_edilen=2 where id=3;")));
         s.dm->ziyarettable.refresh();
         ZiyaretAnaForm desk(*s.islem, {s.form, nullptr, nullptr, {}});
         QAbstractItemModelTester tester(desk.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -699,8 +908,8 @@ private slots:
         QCOMPARE(shown(), (QList<int>{1, 2, 3})); // today's visits
         press("kartiadeetmeyenlerbuton");
         QCOMPARE(shown(), (QList<int>{3}));
-        press("icerdekilerbuton");
-        QCOMPARE(shown(), (QList<int>{1}));
+        press("icerdekilerbuton"); // inside since yesterday too
+        QCOMPARE(shown(), (QList<int>{1, 4}));
         press("donem1"); // "Son 2 gün"
         QCOMPARE(shown(), (QList<int>{1, 4}));
         press("donem5"); // "Tüm Zamanlar"
@@ -720,6 +929,7 @@ private slots:
         QCOMPARE(shown(), (QList<int>{1, 2, 3}));
         const int row = s.dm->ziyarettable.findRow(QStringLiteral("id"), 3);
         QCOMPARE(desk.model()->displayText(row, 1), QStringLiteral("Çıkış Yapıldı"));
+        QCOMPARE(desk.model()->displayText(row, 4), QStringLiteral("AYŞE ÇELİK")); // one blank between
         QCOMPARE(desk.model()->displayText(row, 7), QStringLiteral("Kart İade edilmemiş"));
         // Checkout from the desk closes the focused visit and frees its card.
         QVERIFY(s.db.run(QStringLiteral("update kartlar set durum=1, ziyaretno=1 where kartno='1001';")));
@@ -727,6 +937,70 @@ private slots:
         desk.findChild<QAction*>(QStringLiteral("ziyaretcicikis"))->trigger();
         QCOMPARE(s.visit(1), QStringLiteral("1,1,ended"));
         QCOMPARE(s.card(QStringLiteral("1001")), QStringLiteral("0,0"));
+    }
+
+    // The desk re-reads the server when opened, on "Filtrele" and every 30 s while shown, keeping the focused
+    // visit; a desk left open overnight moves its "Bugün" on; the visitors inside are listed whatever day
+    // they came.
+    void theDeskFollowsTheServerAndTheDay() {
+        Site s;
+        QVERIFY2(s.db.isReady(), qPrintable(s.db.error()));
+        ScriptedDialogs dlg;
+        const QString insert = QStringLiteral("insert into ziyaretci_kartlari (id, kartno, tarih_basla, "
+                                              "cikis_durum, kartiade) values (%1, '', '%2', 0, 0);");
+        QVERIFY(s.db.run(insert.arg(1).arg(QStringLiteral("2026-03-10 08:00:00"))));
+        ZiyaretAnaForm desk(*s.islem, {s.form, nullptr, nullptr, {}});
+        auto shown = [&] {
+            QList<int> ids;
+            for (int r = 0; r < s.dm->ziyarettable.rowCount(); ++r)
+                ids << s.dm->ziyarettable.value(r, QStringLiteral("id")).toInt();
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        };
+        auto press = [&](const char* name) {
+            desk.findChild<QAbstractButton*>(QLatin1String(name))->click();
+        };
+        QVERIFY(s.db.run(insert.arg(2).arg(QStringLiteral("2026-03-10 09:00:00")))); // before the desk opens
+        dlg.answerDialog([&](QDialog*) {
+            [&] { QCOMPARE(shown(), (QList<int>{1, 2})); }();
+            [&] {
+                QVERIFY(s.db.run(insert.arg(3).arg(QStringLiteral("2026-03-10 10:00:00"))));
+            }(); // at another desk
+            press("filtrelebuton");
+            [&] { QCOMPARE(shown(), (QList<int>{1, 2, 3})); }();
+            QTimer* timer = desk.yenilemeZamanlayici();
+            [&] {
+                QVERIFY(timer->isActive());
+                QCOMPARE(timer->interval(), 30000);
+            }();
+            // Overnight: the next morning's visitor shows up by itself under "Bugün", the focus stays.
+            s.dm->ziyarettable.locate(QStringLiteral("id"), 2);
+            s.clock = at(QStringLiteral("2026-03-11 08:00:00"));
+            [&] { QVERIFY(s.db.run(insert.arg(4).arg(QStringLiteral("2026-03-11 07:55:00")))); }();
+            press("icerdekilerbuton");
+            [&] { QCOMPARE(shown(), (QList<int>{1, 2, 3})); }(); // not re-read yet
+            timer->setInterval(10);
+            [&] { QTRY_COMPARE(shown(), (QList<int>{1, 2, 3, 4})); }();
+            [&] { QCOMPARE(s.dm->ziyarettable.value(QStringLiteral("id")).toInt(), 2); }();
+            press("tumubuton");
+            [&] {
+                QCOMPARE(shown(), (QList<int>{4}));
+                QCOMPARE(desk.fromEdit()->date(), QDate(2026, 3, 11));
+                QCOMPARE(desk.toEdit()->date(), QDate(2026, 3, 11));
+            }();
+            return int(QDialog::Accepted);
+        });
+        desk.ac();
+        QVERIFY(!desk.yenilemeZamanlayici()->isActive());
+        // Opened again a day later: today's visits of that day.
+        s.clock = at(QStringLiteral("2026-03-12 09:00:00"));
+        QVERIFY(s.db.run(insert.arg(5).arg(QStringLiteral("2026-03-12 08:30:00"))));
+        dlg.answerDialog([&](QDialog*) {
+            [&] { QCOMPARE(shown(), (QList<int>{5})); }();
+            return int(QDialog::Accepted);
+        });
+        desk.ac();
+        QCOMPARE(dlg.messages(), QStringList());
     }
 
     void movementList() {
@@ -783,7 +1057,12 @@ private slots:
             w.hareketler()->setValue(QStringLiteral("giris_izin"), 1);
             w.hareketler()->setValue(QStringLiteral("giris_cikis"), 2);
             w.navigator()->press(DbNavigator::Post);
-            [&] { QCOMPARE(w.hareketler()->rowCount(), 2); }();
+            [&] {
+                QCOMPARE(w.hareketler()->rowCount(), 2);
+                // The device's outcome as text; the hand entry says so.
+                QCOMPARE(w.hareketModel()->displayText(0, 6), QStringLiteral("Geçiş İzni Verildi"));
+                QCOMPARE(w.hareketModel()->displayText(1, 6), QStringLiteral("Elle giriş"));
+            }();
             return int(QDialog::Accepted);
         });
         w.ac();
@@ -792,6 +1071,36 @@ private slots:
                  1);
         QVERIFY(!s.dm->ziyaretcitable.isFiltered());
         QCOMPARE(dlg.messages(), QStringList());
+    }
+
+    void deletingAMovementAsks() {
+        Site s;
+        QVERIFY2(s.db.isReady(), qPrintable(s.db.error()));
+        ScriptedDialogs dlg;
+        QVERIFY(s.db.run(QStringLiteral(
+            "insert into ziyaretci_bilgileri (id, kimlikno, adisoyadi) values (1, '1', 'NURAN');"
+            "insert into ziyaretci_kartlari (id, kartno, ziyaretci_id, tarih_basla, cikis_durum) values"
+            " (10, '1001', 1, '2026-03-10 09:00:00', 0);"
+            "insert into ziyaretci_giriscikis (ziyaret_id, ziyaretci_id, kartno, tarih, saat, giris_izin, "
+            "cihaz, "
+            "kapi, mesaj, giris_cikis) values (10, 1, '1001', '2026-03-10', '09:05:00', 1, 1, 1, 1, 1);")));
+        s.dm->ziyaretcitable.refresh();
+        ZGirisCikisForm w(s.islem->sources());
+        dlg.answer(Dialogs::No);
+        dlg.answer(Dialogs::Yes);
+        QList<int> left;
+        dlg.answerDialog([&](QDialog*) {
+            w.ziyaretler()->locate(QStringLiteral("id"), 10);
+            for (int i = 0; i < 2; ++i) {
+                w.navigator()->press(DbNavigator::Delete);
+                left << s.db.count(QStringLiteral("ziyaretci_giriscikis"));
+            }
+            return int(QDialog::Accepted);
+        });
+        w.ac();
+        QCOMPARE(left, (QList<int>{1, 0}));
+        QCOMPARE(dlg.messages(),
+                 (QStringList{QStringLiteral("Kayıt silinsin mi?"), QStringLiteral("Kayıt silinsin mi?")}));
     }
 
     // The statements are compared with runs of blanks folded into one.

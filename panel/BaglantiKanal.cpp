@@ -44,7 +44,8 @@ void ChannelCycle::step(const std::function<bool()>& stopRequested) {
     const bool network = m_config.kind == ChannelConfig::Network;
     if (m_config.mayLink && !m_config.mayLink()) {
         if (m_connected) {
-            qCInfo(lcChannel) << "device" << m_config.cihazno << "is served by another program: link closed";
+            qCInfo(lcChannel) << "device" << m_config.cihazno
+                              << "is not served here (its lock is not held): link closed";
             m_control.CloseLink();
             m_connected = false;
         }

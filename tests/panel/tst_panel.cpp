@@ -1334,9 +1334,10 @@ void TestPanel::deviceServedElsewhere() {
     QVERIFY(waitForAction(sim, 2, QStringLiteral("events"), 2, 10000));
     QCOMPARE(countActions(sim, 1, QStringLiteral("connected")), 1);
     QVERIFY(panel.shutDown());
-    // Stopped: its locks are free.
-    QVERIFY(db.scalar(QStringLiteral("select is_used_lock('%1')").arg(DeviceLocks::lockName(db.name(), 2)))
-                .isNull());
+    // Stopped: its locks are free (once the server has ended the session).
+    QTRY_VERIFY(
+        db.scalar(QStringLiteral("select is_used_lock('%1')").arg(DeviceLocks::lockName(db.name(), 2)))
+            .isNull());
 }
 
 namespace {

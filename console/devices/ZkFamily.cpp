@@ -259,6 +259,7 @@ void TKapiAyarForm::writeState(int cihazno, const QVariantMap& values) {
 }
 
 void TKapiAyarForm::cihazlarabaglan() {
+    m_starting = true;
     if (dbOpen()) {
         guarded([this] {
             const SqlResult rows = m_data.baglanti.exec(QStringLiteral("select * from cihazlar"));
@@ -290,6 +291,7 @@ void TKapiAyarForm::cihazlarabaglan() {
                             numbers(l.devices(DeviceLocks::State::Elsewhere)));
         });
     }
+    m_starting = false;
     m_timer1.start();
 }
 
@@ -420,6 +422,11 @@ bool TKapiAyarForm::served(int cihazno) const {
 
 void TKapiAyarForm::lockChanged(int cihazno) {
     if (m_closing || !dbOpen()) return;
+    if (m_starting || m_passRunning) {
+        // The start-up connect or a check pass is handling the devices (and events meanwhile): after it.
+        QTimer::singleShot(250, this, [this, cihazno] { lockChanged(cihazno); });
+        return;
+    }
     guarded([&] {
         if (served(cihazno)) {
             // Taken over: linked now rather than at the next check pass.
@@ -430,7 +437,9 @@ void TKapiAyarForm::lockChanged(int cihazno) {
             const auto it = m_controls.find(cihazno);
             std::shared_ptr<ZkDevice> device =
                 it != m_controls.end() ? it->second : createControl(cihazno, true);
-            const bool opened = openLink(device, rowFrom(r.rows.first()), 65535);
+            const Row row = rowFrom(r.rows.first());
+            if (probe(device, row)) return; // linked already
+            const bool opened = openLink(device, row, 65535);
             qCInfo(lcZkForm) << "the console drives device" << cihazno
                              << (opened ? "now" : "but cannot link it");
             writeState(cihazno, {{QStringLiteral("durum"), opened ? 1 : 2}});

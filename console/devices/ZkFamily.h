@@ -121,6 +121,7 @@ private:
     QTimer m_timer1;
     LinkTicks m_ticks;
     bool m_passRunning = false;
+    bool m_starting = false; // the start-up connect runs
     TBaglanForm* m_baglan;
     QThreadPool m_answers;
     DeviceFactory m_factory;

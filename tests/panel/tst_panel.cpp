@@ -1327,7 +1327,8 @@ void TestPanel::deviceServedElsewhere() {
     const qint64 session = db.scalar(QStringLiteral("select is_used_lock('%1')").arg(lock1)).toLongLong();
     QVERIFY(session > 0);
     QVERIFY(db.run(QStringLiteral("kill connection %1;").arg(session)));
-    QCOMPARE(db.scalar(QStringLiteral("select get_lock('%1', 0)").arg(lock1)).toInt(), 1);
+    // The killed session ends a moment after the kill returns.
+    QCOMPARE(db.scalar(QStringLiteral("select get_lock('%1', 5)").arg(lock1)).toInt(), 1);
     QVERIFY(waitForAction(sim, 1, QStringLiteral("disconnected"), 1, 10000));
     QTRY_COMPARE(stateText(0), QStringLiteral("Başka bir programca kullanılıyor"));
     // Device 2's lock went with the session too: taken again and linked again.

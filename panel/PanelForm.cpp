@@ -665,24 +665,19 @@ void Tpanelform::lockDevices() {
     if (!served.devices.isEmpty())
         m_datalar.Panelislem(QStringLiteral("update cihazlar set durum=\"0\" %1 ").arg(served.filterText()));
     table->refresh();
-    lockChanged(0);
-
-    const auto list = [](const QList<int>& devices) {
-        QStringList numbers;
-        for (int n : devices)
-            numbers << QString::number(n);
-        return numbers.isEmpty() ? QStringLiteral("none") : numbers.join(QStringLiteral(", "));
-    };
-    QString line =
-        QStringLiteral("%1 %2 serving devices %3%4")
-            .arg(QStringLiteral(VELTRANA_FILE_DESCRIPTION), QStringLiteral(VELTRANA_FILE_VERSION),
-                 list(served.devices),
-                 m_options.args.devices.isEmpty() ? QStringLiteral(" (every device of the database)")
-                                                  : QString());
     const QList<int> elsewhere = m_locks->devices(DeviceLocks::State::Elsewhere);
-    if (!elsewhere.isEmpty()) line += QStringLiteral("; left to other programs: ") + list(elsewhere);
-    const QList<int> unknown = m_locks->devices(DeviceLocks::State::Asking);
-    if (!unknown.isEmpty()) line += QStringLiteral("; locks not answered yet: ") + list(unknown);
+    table->setServedElsewhere(QSet<int>(elsewhere.cbegin(), elsewhere.cend()));
+
+    using State = DeviceLocks::State;
+    QString line =
+        QStringLiteral("%1 %2 serving devices %3%4; left to other programs: %5")
+            .arg(QStringLiteral(VELTRANA_FILE_DESCRIPTION), QStringLiteral(VELTRANA_FILE_VERSION),
+                 m_locks->listed(State::Held),
+                 m_options.args.devices.isEmpty() ? QStringLiteral(" (every device of the database)")
+                                                  : QString(),
+                 m_locks->listed(State::Elsewhere));
+    if (!m_locks->devices(State::Asking).isEmpty())
+        line += QStringLiteral("; locks not answered yet: ") + m_locks->listed(State::Asking);
     qCInfo(lcPanel).noquote() << line;
 }
 

@@ -279,16 +279,9 @@ void TKapiAyarForm::cihazlarabaglan() {
                 writeState(row.cihazno, {{QStringLiteral("durum"), opened ? 1 : 2}});
             }
             if (!m_data.cihaztable.isEditing()) m_data.cihaztable.refresh();
-            const auto numbers = [](const QList<int>& devices) {
-                QStringList out;
-                for (int n : devices)
-                    out << QString::number(n);
-                return out.isEmpty() ? QStringLiteral("none") : out.join(QStringLiteral(", "));
-            };
             qCInfo(lcZkForm).noquote()
                 << QStringLiteral("the console drives devices %1; left to other programs: %2")
-                       .arg(numbers(l.devices(DeviceLocks::State::Held)),
-                            numbers(l.devices(DeviceLocks::State::Elsewhere)));
+                       .arg(l.listed(DeviceLocks::State::Held), l.listed(DeviceLocks::State::Elsewhere));
         });
     }
     m_starting = false;

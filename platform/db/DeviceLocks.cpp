@@ -95,6 +95,13 @@ QList<int> DeviceLocks::devices(State state) const {
     return out;
 }
 
+QString DeviceLocks::listed(State state) const {
+    QStringList numbers;
+    for (int n : devices(state))
+        numbers << QString::number(n);
+    return numbers.isEmpty() ? QStringLiteral("none") : numbers.join(QStringLiteral(", "));
+}
+
 void DeviceLocks::run() {
     // QtSql connections belong to their thread and need a name of their own in the process.
     Connection c(QStringLiteral("veltrana-locks-%1").arg(quintptr(this), 0, 16));

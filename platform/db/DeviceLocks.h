@@ -62,6 +62,8 @@ public:
     qint64 holder(int cihazno) const;
     // The devices asked for that are in the state, in ascending order.
     QList<int> devices(State state) const;
+    // "1, 2", or "none": the devices of a state for a log line.
+    QString listed(State state) const;
 
 signals:
     // A device's state changed (see state()).

@@ -37,7 +37,8 @@ public:
     };
     struct Options {
         int checkMs = 2000;
-        // Short: a check must not hold up the links for long while the server hangs.
+        // Short: a check must not hold up the links, nor the program's end, for long while the server hangs;
+        // a session the server ended is seen at once anyway.
         Connection::Timeouts timeouts{2, 2, 2, 500, 2000};
     };
 

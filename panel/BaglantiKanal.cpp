@@ -42,6 +42,17 @@ bool ChannelCycle::mustReport(int reported, bool connected) {
 
 void ChannelCycle::step(const std::function<bool()>& stopRequested) {
     const bool network = m_config.kind == ChannelConfig::Network;
+    if (m_config.mayLink && !m_config.mayLink()) {
+        if (m_connected) {
+            qCInfo(lcChannel) << "device" << m_config.cihazno
+                              << "is not served here (its lock is not held): link closed";
+            m_control.CloseLink();
+            m_connected = false;
+        }
+        // Taken over later, the first cycle writes the state again.
+        m_reported = 0;
+        return;
+    }
     if (m_config.active) {
         if (m_connected && !stopRequested()) {
             int value = 0;
@@ -90,7 +101,7 @@ struct TBaglantiKanal::Sync {
     std::mutex mutex;
     std::condition_variable cond;
     bool wake = false;
-    bool linkLost = false; // the binding saw the link go: check it now instead of at the cycle's end
+    bool linkLost = false; // the binding saw the link go, or the lock changed: check it now
 };
 
 TBaglantiKanal::TBaglantiKanal(const ChannelConfig& config, std::shared_ptr<ZkDevice> control,
@@ -158,6 +169,14 @@ void TBaglantiKanal::requestClose() {
 void TBaglantiKanal::requestTerminate() {
     m_terminate = true;
     wake();
+}
+
+void TBaglantiKanal::recheck() {
+    {
+        std::lock_guard lock(m_sync->mutex);
+        m_sync->linkLost = true;
+    }
+    m_sync->cond.notify_all();
 }
 
 bool TBaglantiKanal::stopOrTerminate() const {

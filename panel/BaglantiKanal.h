@@ -29,6 +29,9 @@ struct ChannelConfig {
     bool extendedEvents = true;
     // access.ini CihazlariKapat: at the stop, shut the device down instead of closing the link.
     bool shutDownAtStop = false;
+    // Whether this program may link to the device now (it holds the device's lock); unset: always. While it
+    // may not, the link stays closed and the state is left to the program that serves the device.
+    std::function<bool()> mayLink;
 
     static ChannelConfig network(int cihazno, int listIndex, int ipport, const QString& ipadres, bool aktif);
     static ChannelConfig serial(int cihazno, int listIndex, int baudCode, int portno, int makineno,
@@ -86,6 +89,8 @@ public:
     void requestClose();
     // Ends at the next check, without closing steps.
     void requestTerminate();
+    // Runs the next cycle now instead of at the end of the wait (the device's lock was taken or lost).
+    void recheck();
     bool stopRequested() const { return m_stop.load() != ChannelCycle::Stop::None; }
     // Set when the closing steps are done (the device list entry's finished flag).
     bool isDone() const { return m_done.load(); }

@@ -120,6 +120,12 @@ void DeviceTable::setDoorGroups(const QHash<int, QString>& names) {
     if (!m_rows.isEmpty()) emit dataChanged(index(0, KapiGrubu), index(int(m_rows.size()) - 1, KapiGrubu));
 }
 
+void DeviceTable::setServedElsewhere(const QSet<int>& devices) {
+    if (devices == m_elsewhere) return;
+    m_elsewhere = devices;
+    if (!m_rows.isEmpty()) emit dataChanged(index(0, Durum), index(int(m_rows.size()) - 1, Durum));
+}
+
 void DeviceTable::setCurrentRow(int row) {
     if (row < -1 || row >= m_rows.size() || row == m_current) return;
     // Leaving an edited row posts it, as a data-aware grid does.
@@ -201,7 +207,10 @@ QVariant DeviceTable::data(const QModelIndex& index, int role) const {
     case PortNo:
     case Baudrate:
     case GirisCikis:
+        return codeText(column, v);
     case Durum:
+        if (m_elsewhere.contains(m_rows[index.row()].value(QStringLiteral("cihazno")).toInt()))
+            return QStringLiteral("Başka bir programca kullanılıyor");
         return codeText(column, v);
     case KapiGrubu:
         return v.isNull() ? QString() : m_doorGroups.value(v.toInt());

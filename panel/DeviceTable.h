@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QSqlRecord>
 #include <QString>
 
@@ -45,6 +46,8 @@ public:
 
     // Door group names for the "Kapı Grubu" column (`kapi_gruplari` id -> `kapi_adi`).
     void setDoorGroups(const QHash<int, QString>& names);
+    // Devices another program serves: their "Durum" says so instead of that program's state.
+    void setServedElsewhere(const QSet<int>& devices);
 
     int currentRow() const { return m_current; }
     void setCurrentRow(int row);
@@ -83,6 +86,7 @@ private:
     QString m_lastError;
     QList<QSqlRecord> m_rows;
     QHash<int, QString> m_doorGroups;
+    QSet<int> m_elsewhere;
     int m_current = -1;
     int m_editRow = -1;
     QMap<int, QVariant> m_pending; // column -> new value of the edited row

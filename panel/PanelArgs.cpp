@@ -18,13 +18,24 @@ PanelArgs PanelArgs::parse(const QStringList& parameters) {
     }
     a.named = true;
     a.instanceName = parameters.first();
-    // At most ten device numbers: parameters 2 to 11.
-    for (int i = 1; i < parameters.size() && i <= 10; ++i) {
+    // A list the panel cannot read is refused: skipping what is not a number would leave an empty list,
+    // which means every device of the database, also those other panels serve.
+    for (int i = 1; i < parameters.size(); ++i) {
         bool ok = false;
         const int n = parameters[i].trimmed().toInt(&ok);
-        // -3 is the old "not a number" marker and is skipped like a non-number.
-        if (ok && n != -3) a.devices << n;
+        if (!ok) {
+            if (a.error.isEmpty())
+                a.error =
+                    QStringLiteral("\"%1\" is not a device number (give each number as a parameter of its "
+                                   "own: panel NAME 1 2 3)")
+                        .arg(parameters[i]);
+            continue;
+        }
+        // At most ten device numbers: parameters 2 to 11. -3 is the old "not a number" marker, skipped.
+        if (i <= 10 && n != -3) a.devices << n;
     }
+    if (parameters.size() > 1 && a.devices.isEmpty() && a.error.isEmpty())
+        a.error = QStringLiteral("the device list names no device (give only NAME to serve every device)");
     return a;
 }
 
@@ -33,7 +44,8 @@ QString PanelArgs::usage() {
         "usage: panel NAME [DEVICE...]\n"
         "  Serves ZK terminals: one connection channel per device, every passage decided and answered.\n"
         "  NAME      names this instance; one panel runs per name (a second start brings it to the front)\n"
-        "  DEVICE    device numbers (cihazno) to serve, at most ten; none: every device of the database\n"
+        "  DEVICE    device numbers (cihazno) to serve, one per parameter, at most ten; none: every device\n"
+        "            of the database. A device another program serves is left to it until it is free.\n"
         "  -h, --help  this text\n"
         "The database and the settings come from access.ini in the program folder (or VELTRANA_HOME).\n");
 }

@@ -9,9 +9,11 @@
 struct PanelArgs {
     bool named = false;
     QString instanceName;
-    QList<int> devices; // in order; garbage and -3 are skipped
+    QList<int> devices; // in order; -3 is skipped
     bool help = false;  // --help or -h
-    QString error;      // an unknown option, or no instance name: the program does not run
+    // An unknown option, no instance name, or a device list that is not a list of numbers: the program does
+    // not run.
+    QString error;
 
     // `parameters` excludes the program name.
     static PanelArgs parse(const QStringList& parameters);

@@ -4,6 +4,7 @@
 #include "core/recording/TextFunctions.h"
 #include "panel/Datalar.h"
 #include "panel/DeviceTable.h"
+#include "platform/db/DeviceLocks.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/SingleInstance.h"
 #include "platform/zk/ZkDevice.h"
@@ -137,16 +138,12 @@ bool Tpanelform::connectDatabase() {
     m_databaseLabel->hide();
     m_connected = true;
     setWindowTitle(m_options.args.caption(QStringLiteral(VELTRANA_FILE_VERSION)));
-    qCInfo(lcPanel).noquote() << QStringLiteral(VELTRANA_FILE_DESCRIPTION)
-                              << QStringLiteral(VELTRANA_FILE_VERSION) << "serving"
-                              << (m_options.args.devices.isEmpty() ? QStringLiteral("every device")
-                                                                   : m_options.args.filterText());
 
     m_filter = m_options.args.filterText();
-    m_datalar.Panelislem(QStringLiteral("update cihazlar set durum=\"0\" %1 ").arg(m_filter));
     m_datalar.cihaztable()->setSelect(
         QStringLiteral("select * from cihazlar %1 order by cihazno").arg(m_filter));
     m_datalar.cihaztable()->open();
+    lockDevices();
     syncGridToTable();
     // Reached only after a retry: the window was shown meanwhile.
     if (m_shownOnce) QTimer::singleShot(0, this, &Tpanelform::CihazlaraBaglan);
@@ -433,6 +430,7 @@ void Tpanelform::startChannel(int row) {
     cfg.waitFactor = m_options.waitFactor;
     cfg.extendedEvents = m_extendedEvents;
     cfg.shutDownAtStop = s.CihazlariKapat;
+    if (m_locks) cfg.mayLink = [locks = m_locks, cihazno] { return locks->holds(cihazno); };
     entry->control = ctl;
     entry->channel =
         std::make_unique<TBaglantiKanal>(cfg, ctl, this, [this](int n, bool c) { return UpdateState(n, c); });
@@ -551,7 +549,7 @@ void Tpanelform::KapiAcButonClick() {
     if (row < 0 || table->field(row, QStringLiteral("durum")).toInt() != 1) return;
     const int cihazno = table->field(row, QStringLiteral("cihazno")).toInt();
     std::shared_ptr<ZkDevice> ctl = control(cihazno);
-    if (!ctl) return;
+    if (!ctl || (m_locks && !m_locks->holds(cihazno))) return;
     // Through the answer workers: a slow device must not freeze the window.
     m_answers->openDoor(cihazno, ctl, m_datalar.settings().tetiksuresi);
 }
@@ -559,10 +557,10 @@ void Tpanelform::KapiAcButonClick() {
 void Tpanelform::GuncelButonClick() {
     if (m_stopping || isRenewing() || !m_connected) return;
     m_guncelButon->setEnabled(false);
-    m_datalar.Panelislem(QStringLiteral("update cihazlar set durum=\"0\" %1 ").arg(m_filter));
     DeviceTable* table = m_datalar.cihaztable();
     if (table->isEditing() && !table->post()) table->cancel();
     table->refresh();
+    lockDevices();
     // Every channel closes its link and ends; only then are its control and its entry discarded.
     for (auto& e : m_entries) {
         e->channel->requestClose();
@@ -644,6 +642,50 @@ void Tpanelform::discardEverything() {
     for (const auto& [cihazno, ctl] : m_controls)
         if (m_answers) m_answers->forget(cihazno);
     m_controls.clear();
+    // The links are closed: the devices are free for other programs.
+    m_locks.reset();
     // The door commands forgotten here are recorded before the program ends.
     recordUnopened();
+}
+
+void Tpanelform::lockDevices() {
+    DeviceTable* table = m_datalar.cihaztable();
+    if (!m_locks) {
+        m_locks = std::make_shared<DeviceLocks>(m_datalar.baglanti().params());
+        connect(m_locks.get(), &DeviceLocks::changed, this, &Tpanelform::lockChanged);
+    }
+    QList<int> listed;
+    for (int row = 0; row < table->rowCount(); ++row)
+        listed << table->field(row, QStringLiteral("cihazno")).toInt();
+    m_locks->keepOnly(listed);
+    m_locks->want(listed, 5000);
+    // Only the devices served here start again from state 0: another program's state is its to write.
+    PanelArgs served;
+    served.devices = m_locks->devices(DeviceLocks::State::Held);
+    if (!served.devices.isEmpty())
+        m_datalar.Panelislem(QStringLiteral("update cihazlar set durum=\"0\" %1 ").arg(served.filterText()));
+    table->refresh();
+    const QList<int> elsewhere = m_locks->devices(DeviceLocks::State::Elsewhere);
+    table->setServedElsewhere(QSet<int>(elsewhere.cbegin(), elsewhere.cend()));
+
+    using State = DeviceLocks::State;
+    QString line =
+        QStringLiteral("%1 %2 serving devices %3%4; left to other programs: %5")
+            .arg(QStringLiteral(VELTRANA_FILE_DESCRIPTION), QStringLiteral(VELTRANA_FILE_VERSION),
+                 m_locks->listed(State::Held),
+                 m_options.args.devices.isEmpty() ? QStringLiteral(" (every device of the database)")
+                                                  : QString(),
+                 m_locks->listed(State::Elsewhere));
+    if (!m_locks->devices(State::Asking).isEmpty())
+        line += QStringLiteral("; locks not answered yet: ") + m_locks->listed(State::Asking);
+    qCInfo(lcPanel).noquote() << line;
+}
+
+void Tpanelform::lockChanged(int cihazno) {
+    if (!m_locks) return;
+    const QList<int> elsewhere = m_locks->devices(DeviceLocks::State::Elsewhere);
+    m_datalar.cihaztable()->setServedElsewhere(QSet<int>(elsewhere.cbegin(), elsewhere.cend()));
+    // The channel links or unlinks at once instead of at the end of its wait.
+    for (const auto& e : m_entries)
+        if (e->cihazno == cihazno && e->channel) e->channel->recheck();
 }

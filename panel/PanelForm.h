@@ -23,6 +23,7 @@ class QTableView;
 class QTimer;
 class QToolButton;
 class QWidget;
+class DeviceLocks;
 class Tdatalar;
 class ZkDevice;
 
@@ -140,6 +141,10 @@ private:
                        AnswerQueue::Unsent why);
     // Main thread: turns the reported passages into refused ones (outcome 30).
     void recordUnopened();
+    // Asks for the locks of the listed devices (a device is served by one program at a time), resets the
+    // state of those served here and logs what is served and what is left to other programs.
+    void lockDevices();
+    void lockChanged(int cihazno);
     void updateNavigator();
     bool ask(const QString& text);
     void tell(const QString& text);
@@ -159,6 +164,7 @@ private:
     std::vector<std::unique_ptr<DeviceEntry>> m_entries;
     std::vector<std::unique_ptr<DeviceEntry>> m_retiring; // channels ending during a renewal
     std::map<int, std::shared_ptr<ZkDevice>> m_controls;
+    std::shared_ptr<DeviceLocks> m_locks; // the channels' gates share it; released after them
     std::unique_ptr<AnswerQueue> m_answers;
     struct Unopened {
         int cihazno;

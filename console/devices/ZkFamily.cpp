@@ -4,6 +4,7 @@
 #include "core/decision/GecisKontrol.h"
 #include "core/recording/TextFunctions.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DeviceLocks.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/OffThread.h"
@@ -114,6 +115,12 @@ TKapiAyarForm::TKapiAyarForm(TDatalar& data, const AccessSettings& settings, QWi
     const int durum = m->addColumn(QStringLiteral("durum"), QStringLiteral("Durum"));
     m->setValueMap(durum,
                    {{1, QStringLiteral("Bağlantı Kuruldu")}, {2, QStringLiteral("Bağlantı Kurulamadı")}});
+    m->setRowOverride(durum, [this](int row) {
+        const int n = m_data.cihaztable.value(row, QStringLiteral("cihazno")).toInt();
+        return m_locks && m_locks->state(n) == DeviceLocks::State::Elsewhere
+                   ? QStringLiteral("Başka bir programca kullanılıyor")
+                   : QString();
+    });
     m->setColumnReadOnly(durum);
     m->setCheckColumn(
         m->addColumn(QStringLiteral("ziyarete_acik"), QStringLiteral("Ziyaretçi Takipte Göster")));
@@ -140,6 +147,7 @@ TKapiAyarForm::~TKapiAyarForm() {
     m_timer1.stop();
     m_answers.waitForDone(5000);
     m_controls.clear();
+    m_locks.reset();
 }
 
 bool TKapiAyarForm::dbOpen() const {
@@ -248,20 +256,32 @@ void TKapiAyarForm::writeState(int cihazno, const QVariantMap& values) {
 }
 
 void TKapiAyarForm::cihazlarabaglan() {
+    m_starting = true;
     if (dbOpen()) {
         guarded([this] {
             const SqlResult rows = m_data.baglanti.exec(QStringLiteral("select * from cihazlar"));
             if (!rows.ok) throw DbError::fromResult(rows, QStringLiteral("select * from cihazlar"));
+            QList<int> listed;
+            for (const QSqlRecord& r : rows.rows)
+                listed << rowFrom(r).cihazno;
+            DeviceLocks& l = locks();
+            offThread([&l, listed] { return l.want(listed, 5000); });
             for (const QSqlRecord& r : rows.rows) {
                 const Row row = rowFrom(r);
                 std::shared_ptr<ZkDevice> device = createControl(row.cihazno, true);
+                // Another program links to it and writes its state; taken over when its lock is free.
+                if (!served(row.cihazno)) continue;
                 bool opened = false;
                 if (r.value(QStringLiteral("aktif")).toInt() == 1) opened = openLink(device, row, 65535);
                 writeState(row.cihazno, {{QStringLiteral("durum"), opened ? 1 : 2}});
             }
             if (!m_data.cihaztable.isEditing()) m_data.cihaztable.refresh();
+            qCInfo(lcZkForm).noquote()
+                << QStringLiteral("the console drives devices %1; left to other programs: %2")
+                       .arg(l.listed(DeviceLocks::State::Held), l.listed(DeviceLocks::State::Elsewhere));
         });
     }
+    m_starting = false;
     m_timer1.start();
 }
 
@@ -296,6 +316,10 @@ void TKapiAyarForm::checkPass() {
                 device = it->second;
             else
                 device = createControl(row.cihazno, true);
+            if (!served(row.cihazno)) {
+                locks().want({row.cihazno}, 0);
+                continue;
+            }
             const QString name = r.value(QStringLiteral("cihazadi")).toString();
             QVariantMap state;
             if (r.value(QStringLiteral("durum")).toInt() == 1) {
@@ -370,6 +394,53 @@ void TKapiAyarForm::baglantilarikes() {
         std::shared_ptr<ZkDevice> d = device;
         offThread([d] { return d->CloseLink(); });
     }
+    // The links are closed: the devices are free for other programs.
+    m_locks.reset();
+}
+
+DeviceLocks& TKapiAyarForm::locks() {
+    if (!m_locks) {
+        m_locks = std::make_unique<DeviceLocks>(m_data.baglanti.params());
+        connect(m_locks.get(), &DeviceLocks::changed, this, &TKapiAyarForm::lockChanged);
+    }
+    return *m_locks;
+}
+
+bool TKapiAyarForm::served(int cihazno) const {
+    return m_locks && m_locks->holds(cihazno);
+}
+
+void TKapiAyarForm::lockChanged(int cihazno) {
+    if (m_closing || !dbOpen()) return;
+    if (m_starting || m_passRunning) {
+        // The start-up connect or a check pass is handling the devices (and events meanwhile): after it.
+        QTimer::singleShot(250, this, [this, cihazno] { lockChanged(cihazno); });
+        return;
+    }
+    guarded([&] {
+        if (served(cihazno)) {
+            // Taken over: linked now rather than at the next check pass.
+            const SqlResult r =
+                m_data.baglanti.exec(QStringLiteral("select * from cihazlar where cihazno=?"), {cihazno});
+            if (!r.ok) throw DbError::fromResult(r, QStringLiteral("select * from cihazlar"));
+            if (r.isEmpty() || r.value(0, QStringLiteral("aktif")).toInt() != 1) return;
+            const auto it = m_controls.find(cihazno);
+            std::shared_ptr<ZkDevice> device =
+                it != m_controls.end() ? it->second : createControl(cihazno, true);
+            const Row row = rowFrom(r.rows.first());
+            if (probe(device, row)) return; // linked already
+            const bool opened = openLink(device, row, 65535);
+            qCInfo(lcZkForm) << "the console drives device" << cihazno
+                             << (opened ? "now" : "but cannot link it");
+            writeState(cihazno, {{QStringLiteral("durum"), opened ? 1 : 2}});
+        } else if (const auto it = m_controls.find(cihazno);
+                   it != m_controls.end() && m_locks->state(cihazno) == DeviceLocks::State::Asking) {
+            // Lost (only a held lock becomes unknown again): another program may serve it now, the link goes.
+            std::shared_ptr<ZkDevice> d = it->second;
+            offThread([d] { return d->CloseLink(); });
+        }
+    });
+    if (!m_data.cihaztable.isEditing()) guarded([this] { m_data.cihaztable.refresh(); });
 }
 
 void TKapiAyarForm::baglanbutonClick() {
@@ -386,6 +457,11 @@ void TKapiAyarForm::baglanbutonClick() {
         const SqlResult r =
             m_data.baglanti.exec(QStringLiteral("select * from cihazlar where cihazno=?"), {cihazno});
         if (!r.ok || r.isEmpty()) return;
+        DeviceLocks& l = locks();
+        if (!offThread([&l, cihazno] { return l.want({cihazno}, 5000) && l.holds(cihazno); })) {
+            qCInfo(lcZkForm) << "device" << cihazno << "is served by another program: not linked";
+            return;
+        }
         const bool opened = openLink(device, rowFrom(r.rows.first()), 32767);
         writeState(cihazno, {{QStringLiteral("durum"), opened ? 1 : 2}});
         if (!list.isEditing()) list.refresh();

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 
+class DeviceLocks;
 class QLabel;
 class QSqlRecord;
 class ZkDevice;
@@ -81,6 +82,8 @@ public:
     // Waits for the answers handed to the pool.
     void waitForAnswers() { m_answers.waitForDone(5000); }
     QString libraryVersion() const { return m_libraryVersion; }
+    // The devices' locks once the console drives them (a device is linked only while its lock is held).
+    DeviceLocks* deviceLocks() const { return m_locks.get(); }
 
 protected:
     void renamed(int oldNumber, int newNumber) override;
@@ -105,6 +108,10 @@ private:
     void passage(int cihazno, const QString& cardText, int verify, int state);
     bool dbOpen() const;
     void writeState(int cihazno, const QVariantMap& values);
+    DeviceLocks& locks();
+    bool served(int cihazno) const;
+    // A lock taken (the device is linked now) or lost (its link is closed).
+    void lockChanged(int cihazno);
 
     QPointer<TDatalar> m_dataGuard;
     const AccessSettings& m_settings;
@@ -114,10 +121,12 @@ private:
     QTimer m_timer1;
     LinkTicks m_ticks;
     bool m_passRunning = false;
+    bool m_starting = false; // the start-up connect runs
     TBaglanForm* m_baglan;
     QThreadPool m_answers;
     DeviceFactory m_factory;
     bool m_closing = false;
+    std::unique_ptr<DeviceLocks> m_locks;
 };
 
 class ZkFamily : public DeviceFamily {

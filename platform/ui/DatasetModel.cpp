@@ -114,6 +114,11 @@ void DatasetModel::setFormatter(int column, Formatter formatter) {
     m_columns[column].formatter = std::move(formatter);
 }
 
+void DatasetModel::setRowOverride(int column, RowOverride rowOverride) {
+    if (column < 0 || column >= m_columns.size()) return;
+    m_columns[column].rowOverride = std::move(rowOverride);
+}
+
 void DatasetModel::setColumnReadOnly(int column, bool on) {
     if (column >= 0 && column < m_columns.size()) m_columns[column].readOnly = on;
 }
@@ -161,6 +166,10 @@ QString DatasetModel::defaultText(const QVariant& value) {
 QString DatasetModel::displayText(int row, int column) const {
     const Column c = columnAt(column);
     if (!m_dataset || c.field.isEmpty() || !m_dataset->hasField(c.field)) return {};
+    if (c.rowOverride) {
+        const QString text = c.rowOverride(row);
+        if (!text.isNull()) return text;
+    }
     const QVariant v = m_dataset->value(row, c.field);
     if (c.formatter) return c.formatter(v);
     if (c.check) return {};

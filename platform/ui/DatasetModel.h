@@ -23,6 +23,8 @@ class DatasetModel : public QAbstractTableModel {
 public:
     using ValueMap = QList<QPair<QVariant, QString>>;
     using Formatter = std::function<QString(const QVariant& value)>;
+    // A text for some rows of a column (a null text leaves the cell to the column's other rules).
+    using RowOverride = std::function<QString(int row)>;
 
     explicit DatasetModel(Dataset* dataset, QObject* parent = nullptr);
 
@@ -38,6 +40,7 @@ public:
     void setLookup(int column, Dataset* lookup, const QString& keyField, const QString& displayField);
     void setCheckColumn(int column, const QVariant& checked = 1, const QVariant& unchecked = 0);
     void setFormatter(int column, Formatter formatter);
+    void setRowOverride(int column, RowOverride rowOverride);
     void setColumnReadOnly(int column, bool on = true);
     void setReadOnly(bool on);
     bool isReadOnly() const { return m_readOnly; }
@@ -70,6 +73,7 @@ private:
         QVariant checked = 1;
         QVariant unchecked = 0;
         Formatter formatter;
+        RowOverride rowOverride;
         bool readOnly = false;
     };
     int visibleColumnCount() const;

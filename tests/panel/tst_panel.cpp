@@ -11,6 +11,7 @@
 #include "panel/LogReader.h"
 #include "panel/PanelArgs.h"
 #include "panel/PanelForm.h"
+#include "platform/db/DeviceLocks.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/SingleInstance.h"
@@ -190,6 +191,7 @@ private slots:
     void doorCommandsUnderAFlood();
     void gridClicksAndTray();
     void lostLinkRetriedAtOnce();
+    void deviceServedElsewhere();
 
     // The program.
     void programCommandLine_data();
@@ -209,37 +211,63 @@ void TestPanel::commandLine_data() {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("error");
 
     QTest::newRow("none") << QStringList() << "Veltrana Access Control Panel"
                           << "Zidoro Zevirod Uvize 3.3.0.15"
-                          << "";
+                          << ""
+                          << "no instance name";
     QTest::newRow("name only") << QStringList{"B"} << "Veltrana Access Control Panel [B]"
                                << "Zidoro Zevirod Uvize_B 3.3.0.15"
+                               << ""
                                << "";
     QTest::newRow("A 3 5 7") << QStringList{"A", "3", "5", "7"} << "Veltrana Access Control Panel [A]"
                              << "Zidoro Zevirod Uvize_A 3.3.0.15"
-                             << " where cihazno in (\"3\",\"5\",\"7\")";
-    QTest::newRow("garbage and -3 skipped")
-        << QStringList{"A", "x", "3", "-3", "5;drop table cihazlar", " 7 ", "-4"}
-        << "Veltrana Access Control Panel [A]"
+                             << " where cihazno in (\"3\",\"5\",\"7\")"
+                             << "";
+    QTest::newRow("-3 skipped, blanks and negatives read")
+        << QStringList{"A", "3", "-3", " 7 ", "-4"} << "Veltrana Access Control Panel [A]"
         << "Zidoro Zevirod Uvize_A 3.3.0.15"
-        << " where cihazno in (\"3\",\"7\",\"-4\")";
+        << " where cihazno in (\"3\",\"7\",\"-4\")"
+        << "";
     QTest::newRow("at most ten numbers")
         << QStringList{"A", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}
         << "Veltrana Access Control Panel [A]"
         << "Zidoro Zevirod Uvize_A 3.3.0.15"
-        << " where cihazno in (\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\",\"10\")";
-    QTest::newRow("only garbage") << QStringList{"A", "x", "-3"} << "Veltrana Access Control Panel [A]"
+        << " where cihazno in (\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\",\"10\")"
+        << "";
+    // A list the panel cannot read never means "every device".
+    QTest::newRow("comma-separated list")
+        << QStringList{"guney", "1,2"} << "Veltrana Access Control Panel [guney]"
+        << "Zidoro Zevirod Uvize_guney 3.3.0.15"
+        << ""
+        << "\"1,2\" is not a device number";
+    QTest::newRow("a word") << QStringList{"A", "abc"} << "Veltrana Access Control Panel [A]"
+                            << "Zidoro Zevirod Uvize_A 3.3.0.15"
+                            << ""
+                            << "\"abc\" is not a device number";
+    QTest::newRow("garbage among numbers")
+        << QStringList{"A", "3", "5;drop table cihazlar", "7"} << "Veltrana Access Control Panel [A]"
+        << "Zidoro Zevirod Uvize_A 3.3.0.15"
+        << " where cihazno in (\"3\",\"7\")"
+        << "\"5;drop table cihazlar\" is not a device number";
+    QTest::newRow("nothing left") << QStringList{"A", "-3"} << "Veltrana Access Control Panel [A]"
                                   << "Zidoro Zevirod Uvize_A 3.3.0.15"
-                                  << "";
+                                  << ""
+                                  << "the device list names no device";
 }
 
 void TestPanel::commandLine() {
     QFETCH(QStringList, params);
+    QFETCH(QString, error);
     const PanelArgs a = PanelArgs::parse(params);
     QTEST(a.applicationTitle(), "title");
     QTEST(a.caption(QStringLiteral("3.3.0.15")), "caption");
     QTEST(a.filterText(), "filter");
+    if (error.isEmpty())
+        QVERIFY2(a.error.isEmpty(), qPrintable(a.error));
+    else
+        QVERIFY2(a.error.startsWith(error), qPrintable(a.error));
 }
 
 void TestPanel::answerLines_data() {
@@ -693,8 +721,8 @@ void TestPanel::deviceFilter() {
         QVERIFY(addDevice(db, n, Loopback, 1, 0, 9));
     TestHome home(db.params());
 
-    Panel panel({QStringLiteral("A"), QStringLiteral("3"), QStringLiteral("x"), QStringLiteral("-3"),
-                 QStringLiteral("5"), QStringLiteral("7")});
+    Panel panel({QStringLiteral("A"), QStringLiteral("3"), QStringLiteral("-3"), QStringLiteral("5"),
+                 QStringLiteral("7")});
     QCOMPARE(panel.form.windowTitle(), QStringLiteral("Zidoro Zevirod Uvize_A 3.3.0.15"));
     DeviceTable* table = panel.datalar.cihaztable();
     QCOMPARE(table->rowCount(), 3);
@@ -1262,6 +1290,57 @@ void TestPanel::lostLinkRetriedAtOnce() {
     QVERIFY(panel.shutDown());
 }
 
+// A device whose lock another session holds is neither linked nor reset; it is taken over once the lock
+// is free, and given up when the lock's session is killed and another takes the lock meanwhile.
+void TestPanel::deviceServedElsewhere() {
+    TestDatabase db(QStringLiteral("panel"));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    ZkTerminalSimThread sim(2);
+    QVERIFY2(sim.isReady(), qPrintable(sim.error()));
+    QVERIFY(addDevice(db, 1, Loopback, sim.port(1), 1, 1));
+    QVERIFY(addDevice(db, 2, Loopback, sim.port(2), 1, 1));
+    TestHome home(db.params());
+    const QString lock1 = DeviceLocks::lockName(db.name(), 1);
+    // The other program: this test's own session.
+    QCOMPARE(db.scalar(QStringLiteral("select get_lock('%1', 0)").arg(lock1)).toInt(), 1);
+
+    Panel panel({QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("2")});
+    QVERIFY(waitForAction(sim, 2, QStringLiteral("events")));
+    QTRY_COMPARE(durum(db, 2), 1);
+    const auto stateText = [&](int row) {
+        return panel.datalar.cihaztable()->index(row, DeviceTable::Durum).data().toString();
+    };
+    QCOMPARE(stateText(0), QStringLiteral("Başka bir programca kullanılıyor"));
+    QCOMPARE(countActions(sim, 1, QStringLiteral("connected")), 0);
+    // Its state is the other program's: not reset, not written.
+    QCOMPARE(durum(db, 1), 1);
+    QVERIFY(db.run(QStringLiteral("update cihazlar set durum=7 where cihazno=1;")));
+
+    // The other program stops: taken over within 10 s.
+    QCOMPARE(db.scalar(QStringLiteral("select release_lock('%1')").arg(lock1)).toInt(), 1);
+    QVERIFY(waitForAction(sim, 1, QStringLiteral("events"), 1, 10000));
+    QTRY_COMPARE(durum(db, 1), 1);
+    QTRY_COMPARE(stateText(0), QStringLiteral("Bağlantı Kuruldu"));
+
+    // The panel's lock session is killed and another session takes device 1's lock before the panel
+    // asks again: the panel notices, drops that link and keeps device 2.
+    const qint64 session = db.scalar(QStringLiteral("select is_used_lock('%1')").arg(lock1)).toLongLong();
+    QVERIFY(session > 0);
+    QVERIFY(db.run(QStringLiteral("kill connection %1;").arg(session)));
+    // The killed session ends a moment after the kill returns.
+    QCOMPARE(db.scalar(QStringLiteral("select get_lock('%1', 5)").arg(lock1)).toInt(), 1);
+    QVERIFY(waitForAction(sim, 1, QStringLiteral("disconnected"), 1, 10000));
+    QTRY_COMPARE(stateText(0), QStringLiteral("Başka bir programca kullanılıyor"));
+    // Device 2's lock went with the session too: taken again and linked again.
+    QVERIFY(waitForAction(sim, 2, QStringLiteral("events"), 2, 10000));
+    QCOMPARE(countActions(sim, 1, QStringLiteral("connected")), 1);
+    QVERIFY(panel.shutDown());
+    // Stopped: its locks are free (once the server has ended the session).
+    QTRY_VERIFY(
+        db.scalar(QStringLiteral("select is_used_lock('%1')").arg(DeviceLocks::lockName(db.name(), 2)))
+            .isNull());
+}
+
 namespace {
 
 // The panel program with the test's program folder.
@@ -1315,6 +1394,9 @@ void TestPanel::programCommandLine_data() {
     QTest::newRow("no name") << QStringList() << 2 << "no instance name";
     QTest::newRow("unknown option") << QStringList{"--verbose"} << 2 << "unknown option --verbose";
     QTest::newRow("unknown option among devices") << QStringList{"A", "3", "-x"} << 2 << "unknown option -x";
+    QTest::newRow("comma-separated devices")
+        << QStringList{"guney", "1,2"} << 2 << "\"1,2\" is not a device number";
+    QTest::newRow("no device left") << QStringList{"A", "-3"} << 2 << "the device list names no device";
 }
 
 void TestPanel::programCommandLine() {

@@ -10,6 +10,7 @@
 #include "console/devices/MwProtocol.h"
 #include "console/devices/ZkFamily.h"
 #include "core/decision/GecisKontrol.h"
+#include "platform/db/DeviceLocks.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/Dialogs.h"
@@ -18,6 +19,7 @@
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
@@ -950,6 +952,137 @@ private slots:
         // The open waits about 1.5 s for the terminal; a blocked window would see at most one tick.
         QVERIFY2(ms > 1000, qPrintable(QString::number(ms)));
         QVERIFY2(ticks >= 10, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(ms)));
+    }
+
+    // A console driving the ZK terminals beside `panel NAME 1 2`, started in both orders: each terminal is
+    // linked by one program, each swipe decided once. When the holder dies (the panel killed) or its lock
+    // session is killed (the console's), the other program takes the terminals over within 10 s.
+    void zkBesidePanel_data() {
+        QTest::addColumn<bool>("panelFirst");
+        QTest::newRow("panel first, then killed") << true;
+        QTest::newRow("console first, then its lock session killed") << false;
+    }
+    void zkBesidePanel() {
+        QFETCH(bool, panelFirst);
+        TestDatabase db(QStringLiteral("zklock"));
+        QVERIFY2(db.isReady(), qPrintable(db.error()));
+        ZkTerminalSimThread sim(2);
+        QVERIFY2(sim.isReady(), qPrintable(sim.error()));
+        QVERIFY(
+            db.run(QStringLiteral("insert into gruplar (id, grup_adi) values (1, 'G');"
+                                  "insert into personel_kartlari (id, kartno, adi, soyadi, grup_kod) values "
+                                  "(7, '00007', 'ÖZGE', 'IŞIK', 1);"
+                                  "insert into cihazlar (cihazno, cihazadi, ipadres, ipport, aktif) values "
+                                  "(1, 'Kapı', '127.0.0.1', %1, 1), (2, 'Arka', '127.0.0.1', %2, 1);"
+                                  "insert into kapi_yetkileri (cihazno, herzamanyetki, grup_id) values "
+                                  "(1, 1, 1), (2, 1, 1);")
+                       .arg(sim.port(1))
+                       .arg(sim.port(2))));
+        TestHome home(db.params());
+
+        const auto count = [&](int terminal, const char* kind) {
+            int n = 0;
+            for (const ZkSimAction& a : sim.actions())
+                n += a.terminal == terminal && a.kind == QLatin1String(kind);
+            return n;
+        };
+        // Both terminals reached `times` actions of the kind, the console's events handled meanwhile.
+        const auto reached = [&](const char* kind, int times, int ms) {
+            QDeadlineTimer deadline(ms);
+            while (count(1, kind) < times || count(2, kind) < times) {
+                if (deadline.hasExpired()) return false;
+                QTest::qWait(20);
+            }
+            return true;
+        };
+        QProcess panel;
+        QByteArray panelLog;
+        const auto panelSays = [&](const char* text) {
+            QDeadlineTimer deadline(15000);
+            while (!panelLog.contains(text)) {
+                if (deadline.hasExpired() || panel.state() == QProcess::NotRunning) return false;
+                panel.waitForReadyRead(50);
+                panelLog += panel.readAllStandardError();
+                QCoreApplication::processEvents();
+            }
+            return true;
+        };
+        const auto startPanel = [&] {
+            panel.start(binDir() + QStringLiteral("/panel"),
+                        {QStringLiteral("lock-%1").arg(QCoreApplication::applicationPid()),
+                         QStringLiteral("1"), QStringLiteral("2")});
+        };
+        ConsoleSide console;
+        QVERIFY(console.data.baglantikur());
+        std::unique_ptr<ZkFamily> family;
+        if (panelFirst) {
+            startPanel();
+            QVERIFY2(panelSays("serving devices 1, 2"), panelLog.constData());
+            QVERIFY(reached("events", 1, 10000));
+            family = std::make_unique<ZkFamily>(console.context);
+            family->startDriving();
+            // The console's device window says who serves the devices.
+            DatasetModel* model = family->form()->model();
+            for (int row = 0; row < model->rowCount(); ++row)
+                QCOMPARE(model->displayText(row, model->columnOfField("durum")),
+                         QStringLiteral("Başka bir programca kullanılıyor"));
+        } else {
+            family = std::make_unique<ZkFamily>(console.context);
+            family->startDriving();
+            QVERIFY(reached("events", 1, 10000));
+            startPanel();
+            QVERIFY2(panelSays("serving devices none; left to other programs: 1, 2"), panelLog.constData());
+        }
+        QVERIFY2(panelSays("started 2 channels"), panelLog.constData());
+        // A swipe: one door command and one granted row, whichever program decides it.
+        const auto oneDecision = [&](int terminal) {
+            const QString where = QStringLiteral("cihaz=%1 and giris_izin=1").arg(terminal);
+            const int rowsBefore = db.count("personel_giriscikis", where);
+            const int doorsBefore = count(terminal, "door-open");
+            sim.command(QStringLiteral("swipe %1 7").arg(terminal));
+            QDeadlineTimer deadline(5000);
+            while (count(terminal, "door-open") == doorsBefore && !deadline.hasExpired())
+                QTest::qWait(20);
+            QTest::qWait(1000); // a second program's answer would come meanwhile
+            const int doors = count(terminal, "door-open") - doorsBefore;
+            const int rows = db.count("personel_giriscikis", where) - rowsBefore;
+            return doors == 1 && rows == 1 ? QString()
+                                           : QStringLiteral("%1 doors, %2 rows").arg(doors).arg(rows);
+        };
+        QCOMPARE(oneDecision(1), QString());
+        // The second program never linked.
+        QCOMPARE(count(1, "connected"), 1);
+        QCOMPARE(count(2, "connected"), 1);
+
+        sim.clearActions();
+        if (panelFirst) {
+            panel.kill();
+            QVERIFY(panel.waitForFinished(5000));
+        } else {
+            const QVariant session = db.scalar(
+                QStringLiteral("select is_used_lock('%1')").arg(DeviceLocks::lockName(db.name(), 1)));
+            QVERIFY(!session.isNull());
+            QVERIFY(db.run(QStringLiteral("kill connection %1;").arg(session.toLongLong())));
+        }
+        // The holder's links go and the other program links within 10 s.
+        QVERIFY(reached("disconnected", 1, 10000));
+        QVERIFY(reached("connected", 1, 10000));
+        if (!panelFirst) {
+            DatasetModel* model = family->form()->model();
+            QTRY_COMPARE(model->displayText(0, model->columnOfField("durum")),
+                         QStringLiteral("Başka bir programca kullanılıyor"));
+        }
+        QVERIFY(reached("events", 1, 5000));
+        QCOMPARE(oneDecision(2), QString());
+        QCOMPARE(count(1, "connected"), 1);
+        QCOMPARE(count(2, "connected"), 1);
+
+        family->form()->waitForAnswers();
+        family->closeLinks();
+        if (panel.state() != QProcess::NotRunning) {
+            panel.terminate();
+            QVERIFY(panel.waitForFinished(10000));
+        }
     }
 
     // Insert takes the smallest free number and makes its control; delete asks and frees it.

@@ -73,8 +73,10 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         splash.reset();
         QApplication::restoreOverrideCursor();
-        const auto* db = dynamic_cast<const DbError*>(&e);
-        dialogs().error(db ? db->message() : QString::fromLocal8Bit(e.what()));
+        if (const auto* db = dynamic_cast<const DbError*>(&e))
+            dialogs().error(*db);
+        else
+            dialogs().error(QString::fromLocal8Bit(e.what()));
         return 1;
     }
     QObject::connect(&guard, &SingleInstance::activationRequested, ana.get(),

@@ -69,7 +69,7 @@ void KapiNavigator::press(Button b) {
         else
             standard(b);
     } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
+        dialogs().error(e, this);
     } catch (const std::exception& e) {
         dialogs().error(QString::fromLocal8Bit(e.what()), this);
     }
@@ -209,7 +209,7 @@ bool DeviceWindow::guarded(const std::function<void()>& action) {
         action();
         return true;
     } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
+        dialogs().error(e, this);
     } catch (const std::exception& e) {
         dialogs().error(QString::fromLocal8Bit(e.what()), this);
     }

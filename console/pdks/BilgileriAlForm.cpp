@@ -107,7 +107,7 @@ void BilgileriAlForm::showEvent(QShowEvent* event) {
     try {
         m_staging->open();
     } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
+        dialogs().error(e, this);
     }
     QDialog::showEvent(event);
 }
@@ -141,7 +141,7 @@ try {
     m_staging->open();
     if (m_passages && m_passages->isActive()) m_passages->refresh();
 } catch (const DbError& e) {
-    dialogs().error(e.message(), this);
+    dialogs().error(e, this);
     return;
 }
 showCounts(m_last.read, m_last.remaining);
@@ -160,6 +160,6 @@ void BilgileriAlForm::cxButton1Click() {
         if (!r.ok) throw DbError::fromResult(r, QStringLiteral("delete from hareket_tampon"));
         m_staging->refresh();
     } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
+        dialogs().error(e, this);
     }
 }

@@ -90,7 +90,7 @@ void personelesitle(AnaForm& ana) {
         progress.close();
         pdks.close();
         if (Dataset* p = ana.data().PersonelTable; p && p->isActive()) p->refresh();
-        d.error(e.message(), &ana);
+        d.error(e, &ana);
         return;
     }
     progress.close();

@@ -34,7 +34,7 @@ template <typename F> void TGecisYetkiForm::guarded(F&& f) {
     try {
         f();
     } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
+        dialogs().error(e, this);
     }
 }
 

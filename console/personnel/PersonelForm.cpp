@@ -438,7 +438,7 @@ void TPersonelForm::searchChanged(const QString& text) {
         else
             persons.setFilter(searchFilter(text));
     } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
+        dialogs().error(e, this);
     }
 }
 
@@ -529,7 +529,7 @@ void TPersonelForm::loadPicture() {
     try {
         persons.setValue(QStringLiteral("personelresmi"), bytes);
     } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
+        dialogs().error(e, this);
     }
 }
 
@@ -539,7 +539,7 @@ void TPersonelForm::clearPicture() {
     try {
         persons.setValue(QStringLiteral("personelresmi"), QVariant(QMetaType(QMetaType::QByteArray)));
     } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
+        dialogs().error(e, this);
     }
 }
 

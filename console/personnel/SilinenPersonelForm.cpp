@@ -64,6 +64,6 @@ void TSilinenPersonelForm::GeriAl() {
     try {
         m_data.GeriAl();
     } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
+        dialogs().error(e, this);
     }
 }

@@ -225,7 +225,7 @@ PersonelSecimForm::PersonelSecimForm(const PersonelSecimContext& context, QWidge
                 try {
                     m_personel->setCurrentRow(row);
                 } catch (const DbError& e) {
-                    dialogs().error(e.message(), this);
+                    dialogs().error(e, this);
                 }
             });
     connect(m_ok, &QPushButton::clicked, this, [this] {

@@ -47,7 +47,7 @@ bool SiteReportForm::list() {
             return false;
         }
     } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
+        dialogs().error(e, this);
         return false;
     }
     return runReport(r, &m_db);

@@ -561,7 +561,7 @@ void AnaForm::runCommand(const QString& name) {
             qCInfo(lcShell).noquote() << "command" << name << "has no window yet";
         }
     } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
+        dialogs().error(e, this);
     } catch (const std::exception& e) {
         dialogs().error(QString::fromLocal8Bit(e.what()), this);
     }
@@ -711,7 +711,7 @@ void AnaForm::firstShow() {
     } catch (const DbError& e) {
         // A failure after connecting (Update.ini, a standing dataset) ends the start-up with the server's
         // text.
-        dialogs().error(e.message(), this);
+        dialogs().error(e, this);
         releaseData();
         endProgram(1);
         return;
@@ -781,7 +781,7 @@ bool AnaForm::runLogin() {
     try {
         startAfterLogin();
     } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
+        dialogs().error(e, this);
     }
     return true;
 }

@@ -228,7 +228,7 @@ void KullaniciForm::listItemChanged(List which, int index, bool checked) {
         m_choices[which].setChecked(index, checked);
         setBuffer(which);
     } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
+        dialogs().error(e, this);
     }
 }
 

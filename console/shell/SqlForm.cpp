@@ -489,7 +489,7 @@ void SqlForm::openTable(const QString& table) {
         m_veriGrid->resizeColumnsToContents();
         m_stack->setCurrentWidget(m_tabloPanel);
     } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
+        dialogs().error(e, this);
     }
 }
 

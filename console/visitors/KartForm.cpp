@@ -71,7 +71,7 @@ int KartForm::ac() {
         else
             m_kartlar->open();
     } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
+        dialogs().error(e, this);
         return QDialog::Rejected;
     }
     const int r = dialogs().exec(this);

@@ -64,7 +64,7 @@ QString KartSecForm::sec(const QString& hatirlanan) {
         filtrele();
         m_kartlar->locate(QStringLiteral("kartno"), hatirlanan);
     } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
+        dialogs().error(e, this);
         return {};
     }
     // Closing any other way than "Seç" chooses nothing.

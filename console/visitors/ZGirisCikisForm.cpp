@@ -219,7 +219,7 @@ int ZGirisCikisForm::ac() {
     try {
         hazirla();
     } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
+        dialogs().error(e, this);
         kapat();
         return QDialog::Rejected;
     }
@@ -250,7 +250,7 @@ void ZGirisCikisForm::kapat() {
         if (m_hareketler && m_hareketler->isEditing()) m_hareketler->cancel();
         if (m_ziyaretciler) m_ziyaretciler->setFiltered(false);
     } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
+        dialogs().error(e, this);
     }
 }
 
@@ -259,7 +259,7 @@ void ZGirisCikisForm::z_filtre() {
     try {
         m_ziyaretciler->setFilter(ZiyaretIslem::ziyaretciFiltre(m_arama->text()));
     } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
+        dialogs().error(e, this);
     }
 }
 
@@ -284,7 +284,7 @@ void ZGirisCikisForm::filtrele() {
         m_hareketler->setFiltered(false);
         m_hareketler->open();
     } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
+        dialogs().error(e, this);
     }
 }
 

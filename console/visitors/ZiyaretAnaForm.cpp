@@ -205,7 +205,7 @@ void ZiyaretAnaForm::loadNames(bool quiet) {
         if (quiet)
             qCWarning(lcDesk).noquote() << "the visited persons could not be read:" << e.message();
         else
-            dialogs().error(e.message(), this);
+            dialogs().error(e, this);
     }
 }
 
@@ -225,7 +225,7 @@ bool ZiyaretAnaForm::yenile(bool quiet) {
         if (quiet)
             qCWarning(lcDesk).noquote() << "the visits could not be re-read:" << e.message();
         else
-            dialogs().error(e.message(), this);
+            dialogs().error(e, this);
     }
     loadNames(quiet);
     return true;
@@ -253,7 +253,7 @@ void ZiyaretAnaForm::guarded(const std::function<void()>& work) {
     } catch (const ZiyaretReddi& r) {
         dialogs().warning(QStringLiteral("UYARI"), r.text(), this);
     } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
+        dialogs().error(e, this);
     }
 }
 

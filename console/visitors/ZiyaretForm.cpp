@@ -345,7 +345,7 @@ int ZiyaretForm::ac() {
     try {
         hazirla();
     } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
+        dialogs().error(e, this);
         kapat();
         return QDialog::Rejected;
     }
@@ -376,7 +376,7 @@ void ZiyaretForm::kapat() {
         if (m_ziyaret->isActive()) m_ziyaret->refresh();
         if (Dataset* v = m_islem.sources().ziyaretcitable; v && v->isActive()) v->refresh();
     } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
+        dialogs().error(e, this);
     }
 }
 
@@ -386,7 +386,7 @@ void ZiyaretForm::runGuarded(const std::function<void()>& work) {
     } catch (const ZiyaretReddi& r) {
         dialogs().warning(QStringLiteral("UYARI"), r.text(), this);
     } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
+        dialogs().error(e, this);
     }
 }
 

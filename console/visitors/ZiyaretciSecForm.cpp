@@ -108,7 +108,7 @@ int ZiyaretciSecForm::sec() {
         m_arama->clear();
         filtre();
     } catch (const DbError& e) {
-        dialogs().error(e.message(), this);
+        dialogs().error(e, this);
         return m_sonuc;
     }
     if (dialogs().exec(this) != QDialog::Accepted) m_sonuc = -4;

@@ -161,6 +161,8 @@ public:
     // The server refused a value of the statement for its column (too long, out of range, not of the
     // column's type, NULL where none may be): the row's data is at fault, not the statement or the link.
     static bool isValueRefused(int errorNumber);
+    // The link to the server broke (the client's lost-connection errors, or the server ended the session).
+    static bool isConnectionLost(int errorNumber);
 
     // A double-quoted SQL literal with the value escaped, for the places where a statement text is built.
     static QString quoted(const QString& value);
@@ -192,7 +194,6 @@ private:
     void startBackoff();
     SqlResult endTransaction(bool commitIt);
     bool setUpSession();
-    static bool isConnectionLost(int errorNumber);
     // The client library's handle of the open session, or nullptr.
     st_mysql* clientHandle() const;
     // True when the server has closed the idle session (its end of the socket is shut or reset).

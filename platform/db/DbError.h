@@ -1,12 +1,13 @@
 #pragma once
 
 #include "platform/db/Connection.h"
+#include "platform/db/ServerErrors.h"
 
 #include <QString>
 #include <stdexcept>
 
-// A database operation that failed: ends the handler that ran it; the window shows message() (the
-// server's text) in the standard error box.
+// A database operation that failed: ends the handler that ran it; the window shows operatorMessage() in the
+// standard error box, with the server's text behind its details (Dialogs::error).
 class DbError : public std::runtime_error {
 public:
     explicit DbError(const QString& message, int number = 0, QString sql = {})
@@ -19,7 +20,13 @@ public:
         return e;
     }
 
+    // The server's (or the connection's) text, for logs and details.
     QString message() const { return m_message; }
+    // What the operator reads: the server's errors an operator can cause in Turkish; a COMMIT whose answer
+    // was lost keeps its own sentence.
+    QString operatorMessage() const {
+        return m_outcomeUnknown ? m_message : ServerErrors::operatorText(m_number, m_message, m_sql);
+    }
     int number() const { return m_number; }
     QString sql() const { return m_sql; }
     // A COMMIT whose answer was lost: the work may be stored or not (see SqlResult::outcomeUnknown).

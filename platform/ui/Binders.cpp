@@ -38,7 +38,7 @@ bool FieldBinder::store(const QVariant& value, QString* error) {
     try {
         m_dataset->setValue(m_field, value);
     } catch (const DbError& e) {
-        message = e.message();
+        message = e.operatorMessage();
     }
     m_updating = false;
     if (message.isEmpty()) return true;

@@ -244,7 +244,7 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
         m_dataset->setValue(c.field, stored);
     } catch (const DbError& e) {
         qCInfo(lcDatasetModel).noquote() << "edit refused:" << e.message();
-        dialogs().error(e.message());
+        dialogs().error(e);
         return false;
     }
     return true;
@@ -267,7 +267,7 @@ void DatasetModel::bindSelection(QItemSelectionModel* selection) {
                     m_dataset->setCurrentRow(current.row());
                 } catch (const DbError& e) {
                     // The pending edit could not be posted: stay on its row.
-                    dialogs().error(e.message());
+                    dialogs().error(e);
                     syncView();
                 }
             });

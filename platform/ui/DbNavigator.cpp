@@ -181,7 +181,7 @@ void DbNavigator::press(Button b) {
         if (m_before && !m_before(b)) return;
         runAction(b);
     } catch (const DbError& e) {
-        dialogs().error(e.message(), window());
+        dialogs().error(e, window());
     }
     updateButtons();
 }

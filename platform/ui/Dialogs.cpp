@@ -1,4 +1,5 @@
 #include "platform/ui/Dialogs.h"
+#include "platform/db/DbError.h"
 #include "platform/ui/ProgramUi.h"
 
 #include <QApplication>
@@ -62,6 +63,13 @@ void Dialogs::error(const QString& text, QWidget* parent) {
     message(ProgramUi::title(), text, Icon::Critical, Ok, Ok, parent);
 }
 
+void Dialogs::error(const DbError& failure, QWidget* parent) {
+    const QString text = failure.operatorMessage();
+    const QString server = failure.message();
+    qCWarning(lcDialogs).noquote() << "shown as" << text << "- the server said:" << server;
+    message(ProgramUi::title(), text, Icon::Critical, Ok, Ok, parent, text == server ? QString() : server);
+}
+
 QString Dialogs::qtFilter(const QString& designFilter) {
     const QStringList parts = designFilter.split(QLatin1Char('|'));
     QStringList out;
@@ -80,8 +88,9 @@ QString Dialogs::qtFilter(const QString& designFilter) {
 }
 
 Dialogs::Button QtDialogs::message(const QString& caption, const QString& text, Icon icon, Buttons buttons,
-                                   Button defaultButton, QWidget* parent) {
+                                   Button defaultButton, QWidget* parent, const QString& details) {
     QMessageBox box(parent);
+    if (!details.isEmpty()) box.setDetailedText(details);
     // A box without a caption of its own shows the program's title; a blank keeps the window system from
     // putting the program's file name there before the title is known.
     const QString title = caption.isEmpty() ? ProgramUi::title() : caption;
@@ -195,12 +204,14 @@ void ScriptedDialogs::clear() {
 }
 
 Dialogs::Button ScriptedDialogs::message(const QString& caption, const QString& text, Icon icon,
-                                         Buttons buttons, Button defaultButton, QWidget*) {
+                                         Buttons buttons, Button defaultButton, QWidget*,
+                                         const QString& details) {
     if (buttons == NoButton) buttons = Ok;
     Record r;
     r.kind = Kind::Message;
     r.caption = caption;
     r.text = text;
+    r.details = details;
     r.icon = icon;
     r.buttons = buttons;
     r.defaultButton = defaultButton;

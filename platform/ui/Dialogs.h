@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+class DbError;
 class QDialog;
 class QWidget;
 
@@ -29,9 +30,11 @@ public:
     virtual ~Dialogs() = default;
 
     // A message box with the given caption, icon and buttons; returns the button pressed (the escape
-    // button, e.g. No or Cancel, when the box is closed).
+    // button, e.g. No or Cancel, when the box is closed). Details, when given, wait behind the box's
+    // details button.
     virtual Button message(const QString& caption, const QString& text, Icon icon, Buttons buttons,
-                           Button defaultButton = NoButton, QWidget* parent = nullptr) = 0;
+                           Button defaultButton = NoButton, QWidget* parent = nullptr,
+                           const QString& details = {}) = 0;
     // File dialogs; the filter is written as the design gives it: "Excel Sayfası (*.xls)|*.xls|...".
     // An empty text means cancelled.
     virtual QString openFile(const QString& caption, const QString& folder, const QString& filter,
@@ -49,6 +52,9 @@ public:
              QWidget* parent = nullptr);
     // The standard box for a failed operation: the program's title as caption, the error icon, OK.
     void error(const QString& text, QWidget* parent = nullptr);
+    // A failed statement in that box: the operator's sentence (DbError::operatorMessage), the server's text
+    // behind the details button and in the log.
+    void error(const DbError& failure, QWidget* parent = nullptr);
 
     // The service in use: the installed one, else the Qt implementation.
     static Dialogs& instance();
@@ -68,7 +74,8 @@ Dialogs& dialogs();
 class QtDialogs : public Dialogs {
 public:
     Button message(const QString& caption, const QString& text, Icon icon, Buttons buttons,
-                   Button defaultButton = NoButton, QWidget* parent = nullptr) override;
+                   Button defaultButton = NoButton, QWidget* parent = nullptr,
+                   const QString& details = {}) override;
     QString openFile(const QString& caption, const QString& folder, const QString& filter,
                      QWidget* parent = nullptr) override;
     QString saveFile(const QString& caption, const QString& proposed, const QString& filter,
@@ -92,6 +99,7 @@ public:
         QString filter;
         QString dialogName; // object name of a modal window
         QString answer;     // what was answered, as text ("Yes", a file name, "1")
+        QString details;    // a message box's details
     };
 
     ScriptedDialogs();
@@ -111,7 +119,8 @@ public:
     void clear();
 
     Button message(const QString& caption, const QString& text, Icon icon, Buttons buttons,
-                   Button defaultButton = NoButton, QWidget* parent = nullptr) override;
+                   Button defaultButton = NoButton, QWidget* parent = nullptr,
+                   const QString& details = {}) override;
     QString openFile(const QString& caption, const QString& folder, const QString& filter,
                      QWidget* parent = nullptr) override;
     QString saveFile(const QString& caption, const QString& proposed, const QString& filter,

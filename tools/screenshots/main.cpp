@@ -122,8 +122,8 @@ public:
     void on(const QString& name, Handler h) { m_handlers[name].append(std::move(h)); }
     void answer(Button b) { m_answers.append(b); }
 
-    Button message(const QString& caption, const QString& text, Icon, Buttons buttons, Button def,
-                   QWidget*) override {
+    Button message(const QString& caption, const QString& text, Icon, Buttons buttons, Button def, QWidget*,
+                   const QString&) override {
         Button b = !m_answers.isEmpty() ? m_answers.takeFirst() : def;
         if (b == NoButton) b = buttons.testFlag(Ok) ? Ok : def;
         std::fprintf(stdout, "message \"%s\": %s -> %d\n", qPrintable(caption), qPrintable(text), int(b));

@@ -471,7 +471,7 @@ private slots:
         QTest::newRow("no hiring date, leaving date set")
             << "00200" << false << "İşe giriş tarihi boş bırakılamaz" << false;
         QTest::newRow("card of another person")
-            << "00101" << true << "Duplicate entry '00101' for key 'kartno'" << true;
+            << "00101" << true << "Bu kart numarası başka bir personelde kayıtlı: 00101." << true;
     }
     void personSaveChecks() {
         QFETCH(QString, kartno);
@@ -509,6 +509,8 @@ private slots:
         const ScriptedDialogs::Record& r = dlg.last();
         if (errorBox) {
             QCOMPARE(r.icon, Dialogs::Icon::Critical);
+            // The server's own text waits behind the details.
+            QCOMPARE(r.details, QStringLiteral("Duplicate entry '00101' for key 'kartno'"));
         } else {
             QCOMPARE(r.caption, QStringLiteral("UYARI"));
             QCOMPARE(r.icon, Dialogs::Icon::Warning);

@@ -29,7 +29,12 @@ private slots:
                     "create table narrow_innodb (id int unsigned not null auto_increment primary key, "
                     "k varchar(5), n tinyint, d date) engine=InnoDB;"
                     "create table narrow_myisam (id int unsigned not null auto_increment primary key, "
-                    "k varchar(5), n tinyint, d date) engine=MyISAM;"));
+                    "k varchar(5), n tinyint, d date) engine=MyISAM;"
+                    "create table kartlar (id int not null primary key, kartno varchar(16) not null, "
+                    "giristarihi date not null, unique key kartno (kartno)) engine=InnoDB;"
+                    "create table personel_kartlari like kartlar;"
+                    "insert into kartlar values (1, '00101', '2020-01-01');"
+                    "insert into personel_kartlari values (1, '00101', '2020-01-01');"));
     }
 
     void inlineBinds_data() {
@@ -491,6 +496,53 @@ private slots:
             c.exec(QStringLiteral("insert into %1 (id, k, n, d) values %2").arg(table, values));
         QCOMPARE(c.reconnects(), 1);
         QCOMPARE(again.errorNumber, error);
+    }
+
+    // What an operator reads for the server's errors an operator can cause: the server's real texts, in
+    // Turkish, naming the field and the value; a failure the server did not number keeps its text.
+    void operatorTexts_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("expected");
+        auto row = [](const char* name, const char* statement, const char* expected) {
+            QTest::newRow(name) << QString::fromUtf8(statement) << QString::fromUtf8(expected);
+        };
+        row("a person's card twice", "insert into personel_kartlari values (2, '00101', '2020-01-01')",
+            "Bu kart numarası başka bir personelde kayıtlı: 00101.");
+        row("a pool card twice", "update kartlar set kartno = '00101' where id = 1 or id = 2",
+            "Bu kart numarası kart listesinde zaten var: 00101. Başka bir numara girin.");
+        row("a number twice", "insert into kartlar values (1, '00102', '2020-01-01')",
+            "Bu numara başka bir kayıtta kullanılıyor: 1. Başka bir numara girin.");
+        row("a required date left empty", "insert into kartlar values (3, '00103', NULL)",
+            "İşe Giriş Tarihi boş bırakılamaz. Bir değer girip yeniden kaydedin.");
+        row("too long", "insert into narrow_innodb (k) values ('abcdef')",
+            "k için girilen değer çok uzun. Kısaltıp yeniden kaydedin.");
+        row("not a date", "insert into narrow_innodb (d) values ('2026-02-31')",
+            "d için girilen değer geçersiz. Düzeltip yeniden kaydedin.");
+        row("not the server's error", "select * from no_such_table", "");
+    }
+    void operatorTexts() {
+        QFETCH(QString, statement);
+        QFETCH(QString, expected);
+        // The duplicate of a pool card needs a second card to move onto the first one's number.
+        db->admin().exec(QStringLiteral("insert ignore into kartlar values (2, '00102', '2020-01-01')"));
+        const SqlResult r = db->admin().exec(statement);
+        QVERIFY(!r.ok);
+        const DbError e = DbError::fromResult(r, statement);
+        QCOMPARE(e.operatorMessage(), expected.isEmpty() ? r.error : expected);
+    }
+
+    void lostLinkIsToldInTurkish() {
+        DbError lost(QStringLiteral("Lost connection to server during query"), 2013);
+        QVERIFY(lost.operatorMessage().startsWith(QStringLiteral("Veritabanı sunucusuyla bağlantı koptu.")));
+        DbError unreachable(QStringLiteral("Can't connect to server on '10.0.0.9'"), 2003);
+        QVERIFY(
+            unreachable.operatorMessage().startsWith(QStringLiteral("Veritabanı sunucusuna bağlanılamadı.")));
+        // A lost COMMIT keeps its own sentence: the work may be stored.
+        SqlResult commit;
+        commit.errorNumber = 2013;
+        commit.outcomeUnknown = true;
+        commit.error = Connection::outcomeUnknownText(QStringLiteral("Lost connection"));
+        QCOMPARE(DbError::fromResult(commit, QStringLiteral("commit")).operatorMessage(), commit.error);
     }
 
     void limitTakesANumber() {

@@ -609,21 +609,19 @@ bool TDatalar::GeriAl() {
         return false;
     const QString n = n2s(SilinenPersonelTable.value(QStringLiteral("id")));
     const QString close = QStringLiteral("\"");
-    runTransaction(
-        {
-            QStringLiteral("insert into personel_kartlari select * from silinen_personel_kartlari where "
-                           "silinen_personel_kartlari.id=\"") +
-                n + close,
-            QStringLiteral("insert into personel_giriscikis select * from silinen_personel_giriscikis where "
-                           "personel_id=\"") +
-                n + close,
-            QStringLiteral(
-                "insert into ozel_izinler select * from silinen_ozel_izinler where personel_id=\"") +
-                n + close,
-            QStringLiteral("delete from silinen_personel_kartlari where id=\"") + n + close,
-            QStringLiteral("delete from silinen_personel_giriscikis where personel_id=\"") + n + close,
-            QStringLiteral("delete from silinen_ozel_izinler where personel_id=\"") + n + close,
-        });
+    runTransaction({
+        QStringLiteral("insert into personel_kartlari select * from silinen_personel_kartlari where "
+                       "silinen_personel_kartlari.id=\"") +
+            n + close,
+        QStringLiteral("insert into personel_giriscikis select * from silinen_personel_giriscikis where "
+                       "personel_id=\"") +
+            n + close,
+        QStringLiteral("insert into ozel_izinler select * from silinen_ozel_izinler where personel_id=\"") +
+            n + close,
+        QStringLiteral("delete from silinen_personel_kartlari where id=\"") + n + close,
+        QStringLiteral("delete from silinen_personel_giriscikis where personel_id=\"") + n + close,
+        QStringLiteral("delete from silinen_ozel_izinler where personel_id=\"") + n + close,
+    });
     PersonelTable.refresh();
     GirisCikisTable.refresh();
     ozelizintable.refresh();

@@ -6,10 +6,10 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
-#include <QMap>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QMap>
 #include <QTime>
 #include <algorithm>
 
@@ -190,9 +190,9 @@ Shape shapeOf(const QString& dataType) {
         QStringLiteral("int"),     QStringLiteral("integer"),  QStringLiteral("bigint"),
         QStringLiteral("decimal"), QStringLiteral("numeric"),  QStringLiteral("float"),
         QStringLiteral("double"),  QStringLiteral("real"),     QStringLiteral("year")};
-    static const QSet<QString> bytes{QStringLiteral("tinyblob"), QStringLiteral("blob"),
+    static const QSet<QString> bytes{QStringLiteral("tinyblob"),   QStringLiteral("blob"),
                                      QStringLiteral("mediumblob"), QStringLiteral("longblob"),
-                                     QStringLiteral("binary"), QStringLiteral("varbinary")};
+                                     QStringLiteral("binary"),     QStringLiteral("varbinary")};
     const QString t = dataType.toLower();
     if (numbers.contains(t)) return Shape::Number;
     if (t == QLatin1String("bit")) return Shape::Bit;
@@ -217,9 +217,9 @@ QString jsonValue(const QString& ref, Shape shape) {
 }
 
 bool isInteger(const QString& dataType) {
-    static const QSet<QString> ints{QStringLiteral("tinyint"), QStringLiteral("smallint"),
+    static const QSet<QString> ints{QStringLiteral("tinyint"),   QStringLiteral("smallint"),
                                     QStringLiteral("mediumint"), QStringLiteral("int"),
-                                    QStringLiteral("integer"), QStringLiteral("bigint")};
+                                    QStringLiteral("integer"),   QStringLiteral("bigint")};
     return ints.contains(dataType.toLower());
 }
 
@@ -296,9 +296,10 @@ QString AuditTrail::triggerBody(const QString& table, const QList<Column>& colum
     }
     QString when = QStringLiteral("@veltrana_kullanici IS NOT NULL");
     if (handEntries && recordsHandEntriesOnly(table))
-        when += event == Event::Insert   ? QStringLiteral(" AND NEW.`ellegiris` <> 0")
-                : event == Event::Delete ? QStringLiteral(" AND OLD.`ellegiris` <> 0")
-                                         : QStringLiteral(" AND (OLD.`ellegiris` <> 0 OR NEW.`ellegiris` <> 0)");
+        when += event == Event::Insert ? QStringLiteral(" AND NEW.`ellegiris` <> 0")
+                : event == Event::Delete
+                    ? QStringLiteral(" AND OLD.`ellegiris` <> 0")
+                    : QStringLiteral(" AND (OLD.`ellegiris` <> 0 OR NEW.`ellegiris` <> 0)");
     const Kind kind = event == Event::Insert   ? Kind::Insert
                       : event == Event::Update ? Kind::Update
                                                : Kind::Delete;
@@ -313,7 +314,8 @@ QString AuditTrail::triggerBody(const QString& table, const QList<Column>& colum
                "      IF @veltrana_eylem_an IS NULL OR @veltrana_eylem_an <> CAST(NOW(6) AS CHAR) THEN\n"
                "        SET @veltrana_eylem_an = CAST(NOW(6) AS CHAR), @veltrana_eylem = NULL;\n"
                "      END IF;\n"
-               "      INSERT INTO islem_gecmisi (id, tarih, kullanici, tablo, kayit_id, islem, degisiklikler, "
+               "      INSERT INTO islem_gecmisi (id, tarih, kullanici, tablo, kayit_id, islem, "
+               "degisiklikler, "
                "eylem)\n"
                "        VALUES (NULL, NOW(), @veltrana_kullanici, %3, %4, %5, CONCAT('{', d, '}'), "
                "@veltrana_eylem);\n"
@@ -331,8 +333,8 @@ QString AuditTrail::installTriggers(Connection& db) {
         "TABLE_NAME = 'islem_gecmisi' and COLUMN_NAME = 'eylem'"));
     if (!have.ok) return have.error;
     if (have.value(0, QStringLiteral("n")).toInt() == 0) {
-        const SqlResult add = db.exec(QStringLiteral(
-            "alter table islem_gecmisi add column `eylem` int(11) unsigned default NULL, add key `eylem` (`eylem`)"));
+        const SqlResult add = db.exec(QStringLiteral("alter table islem_gecmisi add column `eylem` int(11) "
+                                                     "unsigned default NULL, add key `eylem` (`eylem`)"));
         if (!add.ok) return QStringLiteral("islem_gecmisi.eylem: ") + add.error;
     }
     const SqlResult cols = db.exec(QStringLiteral(
@@ -348,10 +350,11 @@ QString AuditTrail::installTriggers(Connection& db) {
             tables[t] << Column{cols.value(i, QStringLiteral("c")).toString(),
                                 cols.value(i, QStringLiteral("d")).toString()};
     }
-    const SqlResult existing = db.exec(
-        QStringLiteral("select TRIGGER_NAME as n, EVENT_OBJECT_TABLE as t, ACTION_STATEMENT as s from "
-                       "information_schema.TRIGGERS where TRIGGER_SCHEMA = DATABASE() and TRIGGER_NAME like ?"),
-        {Connection::likePattern(QLatin1String(TriggerPrefix)) + QLatin1Char('%')});
+    const SqlResult existing =
+        db.exec(QStringLiteral(
+                    "select TRIGGER_NAME as n, EVENT_OBJECT_TABLE as t, ACTION_STATEMENT as s from "
+                    "information_schema.TRIGGERS where TRIGGER_SCHEMA = DATABASE() and TRIGGER_NAME like ?"),
+                {Connection::likePattern(QLatin1String(TriggerPrefix)) + QLatin1Char('%')});
     if (!existing.ok) return existing.error;
     QHash<QString, QPair<QString, QString>> current; // name -> (table, body)
     for (int i = 0; i < existing.rows.size(); ++i)

@@ -10,6 +10,7 @@
 #include "console/devices/MwProtocol.h"
 #include "console/devices/ZkFamily.h"
 #include "core/decision/GecisKontrol.h"
+#include "platform/db/AuditTrail.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
 
@@ -893,6 +894,7 @@ private slots:
         home.set("ayarlar", "denemesayisi", "1");
         ConsoleSide console;
         QVERIFY(console.data.baglantikur());
+        AuditTrail::of(console.data.baglanti)->setOperator(QStringLiteral("op"));
         TKapiAyarForm form(console.data, console.settings);
         console.data.gecis().setAnswer(&form);
         form.cihazlarabaglan();
@@ -916,6 +918,11 @@ private slots:
                  QStringLiteral("4 nolu cihaza 1 defadır bağlantı kurulamıyor. Bağlantı "
                                 "kurulması için denemeye devam edilsin mi?"));
         QCOMPARE(db.count("cihazlar", "durum=2 and denemesayisi=0 and aktif=0"), 1);
+        // The operator's answer is in the change history; the link state the window keeps is not.
+        QCOMPARE(db.scalar(QStringLiteral("select group_concat(concat_ws('|', kullanici, tablo, islem, "
+                                          "degisiklikler)) from islem_gecmisi"))
+                     .toString(),
+                 QStringLiteral(R"(op|cihazlar|Değişiklik|{"aktif":{"eski":1,"yeni":0}})"));
         // A row another program adds gets its control at the next pass.
         QVERIFY(
             db.run("insert into cihazlar (cihazno, ipadres, ipport, aktif) values (9, '127.0.0.1', 1, 1);"));

@@ -377,12 +377,14 @@ private slots:
         AuditTrail trail(*conn);
         trail.setOperator(QStringLiteral("ayse"));
         // Rows 1 and 2 change (a case-only edit counts), row 3 already holds its value.
-        const SqlResult bulk = conn->exec(QStringLiteral(
-            "update personel_kartlari set adi = if(id = 2, 'ışık', adi), sirket_kod = 2 where id in (1, 2, 3)"));
+        const SqlResult bulk =
+            conn->exec(QStringLiteral("update personel_kartlari set adi = if(id = 2, 'ışık', adi), "
+                                      "sirket_kod = 2 where id in (1, 2, 3)"));
         QVERIFY2(bulk.ok, qPrintable(bulk.error));
         QCOMPARE(bulk.rowsAffected, 2);
         QVERIFY(conn->exec(QStringLiteral("delete from personel_kartlari where id = 5")).ok);
-        QVERIFY(db->admin().exec(QStringLiteral("update personel_kartlari set soyadi = 'X' where id = 4")).ok);
+        QVERIFY(
+            db->admin().exec(QStringLiteral("update personel_kartlari set soyadi = 'X' where id = 4")).ok);
 
         const SqlResult r = db->admin().exec(QStringLiteral(
             "select id, eylem, kullanici, kayit_id, islem, degisiklikler from islem_gecmisi order by id"));
@@ -397,7 +399,8 @@ private slots:
         QCOMPARE(at(1, "eylem"), at(0, "id"));
         QCOMPARE(at(2, "islem"), QStringLiteral("Silme"));
         QVERIFY(r.rows[2].isNull(QStringLiteral("eylem")));
-        QVERIFY2(at(2, "degisiklikler").contains(QStringLiteral(R"("giristarihi":{"eski":"2020-05-05","yeni":null})")),
+        QVERIFY2(at(2, "degisiklikler")
+                     .contains(QStringLiteral(R"("giristarihi":{"eski":"2020-05-05","yeni":null})")),
                  qPrintable(at(2, "degisiklikler")));
         for (int i = 0; i < 3; ++i)
             QCOMPARE(at(i, "kullanici"), QStringLiteral("ayse"));
@@ -432,14 +435,16 @@ private slots:
         const SqlResult r = c.exec(QStringLiteral("update personel_kartlari set adi = 'YENİ' where id = 1"));
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(c.reconnects(), 1);
-        QCOMPARE(db->scalar(QStringLiteral("select concat(kullanici, ' ', kayit_id) from islem_gecmisi")).toString(),
+        QCOMPARE(db->scalar(QStringLiteral("select concat(kullanici, ' ', kayit_id) from islem_gecmisi"))
+                     .toString(),
                  QStringLiteral("ayse 1"));
     }
 
     // The triggers follow the tables' columns: a column added later is recorded once they are made again.
     void triggersFollowTheColumns() {
-        QVERIFY(db->run(QStringLiteral("delete from islem_gecmisi; alter table kodlar_bolum add column not_alani "
-                                       "varchar(20) default NULL;")));
+        QVERIFY(
+            db->run(QStringLiteral("delete from islem_gecmisi; alter table kodlar_bolum add column not_alani "
+                                   "varchar(20) default NULL;")));
         auto drop = qScopeGuard([&] {
             db->run(QStringLiteral("alter table kodlar_bolum drop column not_alani;"));
             AuditTrail::installTriggers(db->admin());
@@ -447,10 +452,13 @@ private slots:
         QCOMPARE(AuditTrail::installTriggers(db->admin()), QString());
         AuditTrail trail(*conn);
         trail.setOperator(QStringLiteral("ayse"));
-        QVERIFY(conn->exec(QStringLiteral("insert into kodlar_bolum (id, not_alani) values (NULL, 'not')")).ok);
-        QVERIFY2(db->scalar(QStringLiteral("select degisiklikler from islem_gecmisi")).toString().contains(
-                     QStringLiteral(R"("not_alani":{"eski":null,"yeni":"not"})")),
-                 qPrintable(db->scalar(QStringLiteral("select degisiklikler from islem_gecmisi")).toString()));
+        QVERIFY(
+            conn->exec(QStringLiteral("insert into kodlar_bolum (id, not_alani) values (NULL, 'not')")).ok);
+        QVERIFY2(
+            db->scalar(QStringLiteral("select degisiklikler from islem_gecmisi"))
+                .toString()
+                .contains(QStringLiteral(R"("not_alani":{"eski":null,"yeni":"not"})")),
+            qPrintable(db->scalar(QStringLiteral("select degisiklikler from islem_gecmisi")).toString()));
     }
 
     void eventsRunInOrderAndBeforeHandlersAbandon() {

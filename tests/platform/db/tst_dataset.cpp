@@ -440,11 +440,12 @@ private slots:
                  QStringLiteral("ayse 1"));
     }
 
-    // The triggers follow the tables' columns: a column added later is recorded once they are made again.
+    // The triggers follow the tables' columns: a column added later is recorded once they are made again. A
+    // history table of an older console gains the action column.
     void triggersFollowTheColumns() {
-        QVERIFY(
-            db->run(QStringLiteral("delete from islem_gecmisi; alter table kodlar_bolum add column not_alani "
-                                   "varchar(20) default NULL;")));
+        QVERIFY(db->run(
+            QStringLiteral("delete from islem_gecmisi; alter table islem_gecmisi drop column eylem; "
+                           "alter table kodlar_bolum add column not_alani varchar(20) default NULL;")));
         auto drop = qScopeGuard([&] {
             db->run(QStringLiteral("alter table kodlar_bolum drop column not_alani;"));
             AuditTrail::installTriggers(db->admin());
@@ -454,11 +455,11 @@ private slots:
         trail.setOperator(QStringLiteral("ayse"));
         QVERIFY(
             conn->exec(QStringLiteral("insert into kodlar_bolum (id, not_alani) values (NULL, 'not')")).ok);
-        QVERIFY2(
-            db->scalar(QStringLiteral("select degisiklikler from islem_gecmisi"))
-                .toString()
-                .contains(QStringLiteral(R"("not_alani":{"eski":null,"yeni":"not"})")),
-            qPrintable(db->scalar(QStringLiteral("select degisiklikler from islem_gecmisi")).toString()));
+        const QString changes =
+            db->scalar(QStringLiteral("select degisiklikler from islem_gecmisi")).toString();
+        QVERIFY2(changes.contains(QStringLiteral(R"("not_alani":{"eski":null,"yeni":"not"})")),
+                 qPrintable(changes));
+        QCOMPARE(db->count(QStringLiteral("islem_gecmisi"), QStringLiteral("eylem is null")), 1);
     }
 
     void eventsRunInOrderAndBeforeHandlersAbandon() {

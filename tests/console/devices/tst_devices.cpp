@@ -852,6 +852,7 @@ private slots:
         TestHome home(db.params());
         ConsoleSide console;
         QVERIFY(console.data.baglantikur());
+        AuditTrail::of(console.data.baglanti)->setOperator(QStringLiteral("op"));
         ZkFamily family(console.context);
         family.startDriving();
         QCOMPARE(db.count("cihazlar", "durum=1"), 2);
@@ -878,6 +879,8 @@ private slots:
         family.form()->waitForAnswers();
         family.closeLinks();
         QVERIFY(await(sim, 1, "disconnected"));
+        // The passages and the link state are the devices' doing, not the operator's: no history.
+        QCOMPARE(db.count("islem_gecmisi"), 0);
     }
 
     // Supervision: a lost link is reopened behind the wait box; a terminal that stays away counts

@@ -16,6 +16,7 @@
 #include "console/visitors/ZiyaretRaporForm.h"
 #include "console/visitors/ZiyaretciSecForm.h"
 #include "core/decision/GecisKontrol.h"
+#include "platform/db/AuditTrail.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/DbNavigator.h"
 #include "platform/ui/Dialogs.h"
@@ -748,6 +749,7 @@ private slots:
             " (11, 1, '1002', '2026-03-10', '09:10:00', 1, 1, 1, 1, 2),"
             " (12, 2, '2001', '2026-03-10', '09:06:00', 1, 1, 1, 1, 1);")));
         s.dm->ziyaretcitable.refresh();
+        AuditTrail::of(s.dm->baglanti)->setOperator(QStringLiteral("op"));
         ZGirisCikisForm w(s.islem->sources());
         QAbstractItemModelTester tester(w.hareketModel(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -790,6 +792,12 @@ private slots:
         QCOMPARE(s.db.count(QStringLiteral("ziyaretci_giriscikis"),
                             QStringLiteral("ziyaret_id=10 and ziyaretci_id=1 and kartno='1001' and cihaz=2")),
                  1);
+        // Marked as entered by hand, and so in the change history (the devices' passages are not).
+        QCOMPARE(s.db.scalar(QStringLiteral("select concat(kullanici, ' ', islem) from islem_gecmisi where "
+                                            "tablo = 'ziyaretci_giriscikis' and degisiklikler like "
+                                            "'%\"ellegiris\":{\"eski\":null,\"yeni\":1}%'"))
+                     .toString(),
+                 QStringLiteral("op Ekleme"));
         QVERIFY(!s.dm->ziyaretcitable.isFiltered());
         QCOMPARE(dlg.messages(), QStringList());
     }

@@ -296,7 +296,8 @@ CREATE TABLE `users` (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- Who changed what through the console (an addition beside the versioned tables; the console creates it
--- when missing).
+-- when missing, with the triggers that write it). `eylem`: the first record of the statement that changed
+-- several rows, NULL on that first record.
 CREATE TABLE `islem_gecmisi` (
   `id` int(11) unsigned NOT NULL auto_increment,
   `tarih` datetime NOT NULL,
@@ -306,10 +307,12 @@ CREATE TABLE `islem_gecmisi` (
   `islem` varchar(20) default NULL,
   `degisiklikler` mediumtext,
   `aciklama` mediumtext,
+  `eylem` int(11) unsigned default NULL,
   PRIMARY KEY (`id`),
   KEY `tarih` (`tarih`),
   KEY `tablo_kayit` (`tablo`, `kayit_id`),
-  KEY `kullanici_tarih` (`kullanici`, `tarih`)
+  KEY `kullanici_tarih` (`kullanici`, `tarih`),
+  KEY `eylem` (`eylem`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 CREATE TABLE `version` (

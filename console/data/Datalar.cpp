@@ -16,7 +16,8 @@
 Q_LOGGING_CATEGORY(lcDatalar, "veltrana.console.data")
 
 namespace {
-// Records a restore or purge of the focused archived person in the history, when one is kept.
+// Records the purge of the focused archived person in the history, when one is kept: the archive's rows
+// are not recorded one by one.
 void recordArchiveChange(Connection& db, Dataset& archived, AuditTrail::Kind kind) {
     AuditTrail* trail = AuditTrail::of(db);
     if (!trail || !trail->records(QStringLiteral("personel_kartlari"))) return;
@@ -35,14 +36,23 @@ public:
     AuditTrail trail;
 };
 
-// The history table is an addition beside the versioned schema: created when missing, whatever the version.
+// The history table is an addition beside the versioned schema: created when missing, whatever the version,
+// with the triggers that record each row an operator's statement changes (made again when a table's columns
+// changed since). The console goes on when they cannot be made, with a warning naming why.
 void createAuditTable(Connection& db) {
     const SqlResult have =
         db.exec(QStringLiteral("select count(*) as n from information_schema.TABLES where "
                                "TABLE_SCHEMA = DATABASE() and TABLE_NAME = 'islem_gecmisi'"));
-    if (have.ok && have.value(0, QStringLiteral("n")).toInt() > 0) return;
-    const SqlResult r = db.exec(AuditTrail::createTableSql());
-    if (!r.ok) qCWarning(lcDatalar).noquote() << "the change history table could not be created:" << r.error;
+    if (!have.ok || have.value(0, QStringLiteral("n")).toInt() == 0) {
+        const SqlResult r = db.exec(AuditTrail::createTableSql());
+        if (!r.ok) {
+            qCWarning(lcDatalar).noquote() << "the change history table could not be created:" << r.error;
+            return;
+        }
+    }
+    const QString failed = AuditTrail::installTriggers(db);
+    if (!failed.isEmpty())
+        qCWarning(lcDatalar).noquote() << "the change history triggers could not be made:" << failed;
 }
 
 // Indexes of personel_giriscikis that databases made before them lack: the engine's lookup of the latest
@@ -599,22 +609,19 @@ bool TDatalar::GeriAl() {
         return false;
     const QString n = n2s(SilinenPersonelTable.value(QStringLiteral("id")));
     const QString close = QStringLiteral("\"");
-    runTransaction(
-        {
-            QStringLiteral("insert into personel_kartlari select * from silinen_personel_kartlari where "
-                           "silinen_personel_kartlari.id=\"") +
-                n + close,
-            QStringLiteral("insert into personel_giriscikis select * from silinen_personel_giriscikis where "
-                           "personel_id=\"") +
-                n + close,
-            QStringLiteral(
-                "insert into ozel_izinler select * from silinen_ozel_izinler where personel_id=\"") +
-                n + close,
-            QStringLiteral("delete from silinen_personel_kartlari where id=\"") + n + close,
-            QStringLiteral("delete from silinen_personel_giriscikis where personel_id=\"") + n + close,
-            QStringLiteral("delete from silinen_ozel_izinler where personel_id=\"") + n + close,
-        },
-        [this] { recordArchiveChange(baglanti, SilinenPersonelTable, AuditTrail::Kind::Restore); });
+    runTransaction({
+        QStringLiteral("insert into personel_kartlari select * from silinen_personel_kartlari where "
+                       "silinen_personel_kartlari.id=\"") +
+            n + close,
+        QStringLiteral("insert into personel_giriscikis select * from silinen_personel_giriscikis where "
+                       "personel_id=\"") +
+            n + close,
+        QStringLiteral("insert into ozel_izinler select * from silinen_ozel_izinler where personel_id=\"") +
+            n + close,
+        QStringLiteral("delete from silinen_personel_kartlari where id=\"") + n + close,
+        QStringLiteral("delete from silinen_personel_giriscikis where personel_id=\"") + n + close,
+        QStringLiteral("delete from silinen_ozel_izinler where personel_id=\"") + n + close,
+    });
     PersonelTable.refresh();
     GirisCikisTable.refresh();
     ozelizintable.refresh();

@@ -101,8 +101,8 @@ PersonelEsitle::Result PersonelEsitle::run(int kaynak) {
         QStringLiteral("insert into personel_kartlari (kartno, adi, soyadi, sirket_kod, bolum_kod, "
                        "departman_kod, giristarihi, cikistarihi, personelresmi) values ");
     const QString one = QStringLiteral("(?, ?, ?, ?, ?, ?, coalesce(?, default(giristarihi)), ?, ?)");
-    // With a change history on the connection, the added persons are recorded with their card numbers in
-    // the same transaction as the insert.
+    // With a change history on the connection, the batch is summed up with the added card numbers ahead of
+    // its rows (which the database records one by one), in the same transaction as the insert.
     AuditTrail* trail = AuditTrail::of(m_local);
     const bool audited = trail && trail->records(QStringLiteral("personel_kartlari"));
     auto insert = [&](const QList<Row>& rows) {
@@ -117,15 +117,12 @@ PersonelEsitle::Result PersonelEsitle::run(int kaynak) {
         }
         if (!audited) return m_local.exec(sql, binds);
         Transaction t(m_local);
-        SqlResult ins = m_local.exec(sql, binds);
-        if (ins.ok) {
-            const SqlResult rec =
-                trail->record(QStringLiteral("personel_kartlari"), QVariant(), AuditTrail::Kind::Insert, {},
-                              QStringLiteral("PDKS'den %1 personel eklendi: %2")
-                                  .arg(rows.size())
-                                  .arg(cards.join(QStringLiteral(", "))));
-            if (!rec.ok) ins = rec;
-        }
+        SqlResult ins =
+            trail->record(QStringLiteral("personel_kartlari"), QVariant(), AuditTrail::Kind::Insert, {},
+                          QStringLiteral("PDKS'den %1 personel eklendi: %2")
+                              .arg(rows.size())
+                              .arg(cards.join(QStringLiteral(", "))));
+        if (ins.ok) ins = m_local.exec(sql, binds);
         if (!ins.ok) return ins;
         const SqlResult c = t.tryCommit();
         // Trying the rows one by one after a lost COMMIT could add them twice.

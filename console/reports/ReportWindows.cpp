@@ -162,6 +162,7 @@ void registerSiteReports(AnaForm& ana) {
                 h.operatorName = f.user->currentData().toString();
                 h.table = f.table->currentData().toString();
                 h.rowId = f.row->text().isEmpty() ? -1 : f.row->text().toLongLong();
+                h.byAction = true;
                 *why = ChangeHistory::validate(h);
                 return ChangeHistory::build(h);
             },

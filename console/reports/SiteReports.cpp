@@ -159,9 +159,16 @@ QString changesText(const QString& json) {
 }
 
 Report build(const Filters& f) {
-    QString sql = QStringLiteral(
-        "select date(tarih) as gun, time(tarih) as saat, kullanici, tablo, kayit_id, islem, degisiklikler, "
-        "aciklama from islem_gecmisi where tarih >= ? and tarih < ?");
+    // An action is named by its first record (the statement's rows carry its id in `eylem`), its time and
+    // operator; the group rows sort by that number, so actions stay in the order they were made.
+    QString sql =
+        QStringLiteral("select date(tarih) as gun, time(tarih) as saat, kullanici, tablo, kayit_id, islem, "
+                       "degisiklikler, "
+                       "aciklama%1 from islem_gecmisi where tarih >= ? and tarih < ?")
+            .arg(f.byAction ? QStringLiteral(", concat(coalesce(eylem, id), ' - ', date_format(tarih, "
+                                             "'%d.%m.%Y %H:%i:%s'), ' - ', ifnull(kullanici, '')) as "
+                                             "eylem")
+                            : QString());
     QVariantList binds{QDateTime(f.from, QTime(0, 0)), QDateTime(f.to.addDays(1), QTime(0, 0))};
     if (!f.operatorName.isEmpty()) {
         sql += QStringLiteral(" and kullanici = ?");
@@ -185,6 +192,12 @@ Report build(const Filters& f) {
          column("kullanici", QStringLiteral("Kullanıcı")), column("tablo", QStringLiteral("Tablo")),
          column("kayit_id", QStringLiteral("Kayıt No"), T::Number), column("islem", QStringLiteral("İşlem")),
          changes, column("aciklama", QStringLiteral("Açıklama"))});
+    if (f.byAction) {
+        QList<ReportColumn> columns = r.columns();
+        columns.prepend(column("eylem", QStringLiteral("İşlem Grubu")));
+        r.setColumns(columns);
+        r.setGroupFields({QStringLiteral("eylem")});
+    }
     r.title = QStringLiteral("İşlem Geçmişi");
     r.caption =
         QStringLiteral("%1 - %2  İşlem Geçmişi")

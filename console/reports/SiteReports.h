@@ -40,6 +40,9 @@ struct Filters {
     QString operatorName; // empty: every operator
     QString table;        // empty: every table
     qint64 rowId = -1;    // -1: every row
+    // Grouped by action: the rows one statement changed together under one group row (the window); flat
+    // otherwise (the report tool's files).
+    bool byAction = false;
 };
 
 // Empty when the filters may run, else why not.

@@ -297,4 +297,6 @@ void ZGirisCikisForm::ekle() {
     m_hareketler->setValue(QStringLiteral("ziyaret_id"), visit);
     m_hareketler->setValue(QStringLiteral("ziyaretci_id"), visitor);
     m_hareketler->setValue(QStringLiteral("kartno"), kart);
+    // Typed by the operator, not read by a device: the change history records hand entries.
+    m_hareketler->setValue(QStringLiteral("ellegiris"), 1);
 }

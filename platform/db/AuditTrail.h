@@ -1,18 +1,23 @@
 #pragma once
 
 #include "platform/db/Connection.h"
-#include "platform/db/Transaction.h"
 
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QVariant>
-#include <optional>
+#include <memory>
 
-// Who changed what: one row in `islem_gecmisi` per insert, update or delete an operator makes through a
-// dataset (written by the dataset in the same transaction as the change), per archive restore or purge, and
-// per statement of the SQL console. A trail attaches itself to its connection for its lifetime (of() finds
-// it); until an operator is set (the login), nothing is recorded.
+// Who changed what. Every insert, update and delete of a row of a recorded table is written to
+// `islem_gecmisi` by the database itself: triggers on each recorded table (installTriggers(), run by the
+// console's schema upgrade) write one record per row changed, in the statement that changes it, whenever
+// the session carries an operator's name (@veltrana_kullanici). A trail attaches itself to its connection
+// for its lifetime (of() finds it); setOperator() (the login) puts the name into the connection's session,
+// which sets it again on every session it opens. Other programs (panel, tools) never set it, so their
+// writes leave no record. Rows changed by one statement share an action (`eylem`: the id of the statement's
+// first record, NULL on that first record itself). A record that cannot be written fails the statement, so
+// the change is not made. The trail itself writes what is not a row change: SQL console statements, archive
+// purges, the PDKS synchronisation's summary.
 class AuditTrail {
 public:
     enum class Kind { Insert, Update, Delete, Restore, Purge, Sql };
@@ -29,11 +34,16 @@ public:
     // The trail attached to a connection, or null.
     static AuditTrail* of(const Connection& db);
 
-    void setOperator(const QString& login) { m_operator = login; }
+    // Starts (a name) or stops (empty) recording on the connection's sessions; false when the name could
+    // not be set on the open session (it is set again on the next one).
+    bool setOperator(const QString& login);
     const QString& operatorName() const { return m_operator; }
     bool isRecording() const { return !m_operator.isEmpty(); }
-    // Tables whose changes are not recorded (the live movement list, passages written by the devices).
+    // Whether the trail records changes of the table now (an operator is set and the table is recorded).
     bool records(const QString& table) const;
+    // Tables whose changes are never recorded: the live movement list, the devices' passage logs and
+    // staging tables, the archive the cascades fill, the history itself.
+    static bool isRecordedTable(const QString& table);
 
     // Writes one record; the result carries the server's error when it failed, so the caller can roll the
     // change back with it.
@@ -49,27 +59,22 @@ public:
     // The statement that creates the table when it is missing.
     static QString createTableSql();
 
+    // A column of a recorded table, as information_schema describes it.
+    struct Column {
+        QString name;
+        QString dataType; // DATA_TYPE: "int", "varchar", "blob", ...
+    };
+    enum class Event { Insert, Update, Delete };
+    // The name and the body (BEGIN ... END) of the trigger that records one event of a table.
+    static QString triggerName(const QString& table, Event event);
+    static QString triggerBody(const QString& table, const QList<Column>& columns, Event event);
+    // Creates or replaces the triggers of every recorded table of the connection's database where their
+    // body differs from what the columns need now, adds the action column to an older history table, and
+    // drops the triggers of tables no longer recorded. Empty on success, else what failed.
+    static QString installTriggers(Connection& db);
+
 private:
     Connection& m_db;
+    std::weak_ptr<const void> m_connectionAlive;
     QString m_operator;
-};
-
-// One change and its record in the history, together or not at all: opens a transaction when the
-// connection keeps a history of the table, writes the record and commits with commit(); rolls back when
-// destroyed uncommitted (a statement threw). Without a history it does nothing.
-class AuditedChange {
-public:
-    AuditedChange(Connection& db, const QString& table);
-    ~AuditedChange();
-    AuditedChange(const AuditedChange&) = delete;
-    AuditedChange& operator=(const AuditedChange&) = delete;
-    bool isOn() const { return m_trail != nullptr; }
-    // Writes the record and commits; throws DbError when either fails (the destructor then rolls back).
-    void commit(const QVariant& rowId, AuditTrail::Kind kind, const QList<AuditTrail::Change>& changes);
-
-private:
-    Connection& m_db;
-    QString m_table;
-    AuditTrail* m_trail = nullptr;
-    std::optional<Transaction> m_transaction;
 };

@@ -5,11 +5,13 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <memory>
 #include <mysql.h>
 #include <poll.h>
@@ -137,7 +139,40 @@ bool Connection::setUpSession() {
             return false;
         }
     }
+    for (const auto& [name, value] : m_sessionVariables) {
+        if (!q.exec(setVariableSql(name, value))) {
+            m_lastError = QStringLiteral("session set-up on %1 failed: @%2: %3")
+                              .arg(m_params.describe(), name, q.lastError().databaseText());
+            return false;
+        }
+    }
     return true;
+}
+
+QString Connection::setVariableSql(const QString& name, const QVariant& value) {
+    return QStringLiteral("SET @%1 = %2").arg(name, literal(value));
+}
+
+SqlResult Connection::setSessionVariable(const QString& name, const QVariant& value) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!plain.match(name).hasMatch()) {
+        SqlResult r;
+        r.error = QStringLiteral("not a session variable name: %1").arg(name);
+        return r;
+    }
+    auto it = std::find_if(m_sessionVariables.begin(), m_sessionVariables.end(),
+                           [&](const auto& v) { return v.first == name; });
+    if (it == m_sessionVariables.end())
+        m_sessionVariables.emplace_back(name, value);
+    else
+        it->second = value;
+    // Not yet connected: the set-up of the first session sets it.
+    if (!isOpen()) {
+        SqlResult r;
+        r.ok = true;
+        return r;
+    }
+    return exec(setVariableSql(name, value));
 }
 
 bool Connection::isValueRefused(int n) {

@@ -178,6 +178,10 @@ public:
     static bool inlineBinds(const QString& sql, const QVariantList& binds, QString* out,
                             QString* error = nullptr);
 
+    // A user variable of the session (@name), set now when the connection is open and again on every session
+    // opened later, so a reconnect keeps it; a null value unsets it. Names are plain identifiers.
+    SqlResult setSessionVariable(const QString& name, const QVariant& value);
+
     // Reconnect count, for tests and logs.
     int reconnects() const { return m_reconnects; }
     // Counts every session opened (open() and reconnects), so a cache of what the server holds can tell
@@ -218,4 +222,6 @@ private:
     int m_transactionDepth = 0;
     bool m_transactionFailed = false;
     bool m_rollbackOnly = false;
+    std::vector<std::pair<QString, QVariant>> m_sessionVariables;
+    static QString setVariableSql(const QString& name, const QVariant& value);
 };

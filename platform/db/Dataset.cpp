@@ -1,6 +1,5 @@
 #include "platform/db/Dataset.h"
 
-#include "platform/db/AuditTrail.h"
 #include "platform/db/Transaction.h"
 
 #include <QDate>
@@ -660,12 +659,10 @@ void Dataset::postEdit() {
     const int r = m_editRow;
     QStringList sets;
     QVariantList binds;
-    QList<AuditTrail::Change> changes;
     for (int c = 0; c < m_buffer.size(); ++c) {
         if (!m_changed[c] || sameValue(m_buffer[c], m_original.value(c))) continue;
         sets << ident(m_fieldNames[c]) + QStringLiteral(" = ?");
         binds << m_buffer[c];
-        changes << AuditTrail::Change{m_fieldNames[c], m_original.value(c), m_buffer[c]};
     }
     if (!sets.isEmpty()) {
         const QVariant key = m_rows[r].value(fieldIndex(m_keyField));
@@ -675,10 +672,8 @@ void Dataset::postEdit() {
         const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                                 .arg(quotedTable(), sets.join(QStringLiteral(", ")), ident(m_keyField));
         binds << key;
-        AuditedChange recorded(m_db, updateTable());
         const SqlResult res = m_db.exec(sql, binds);
         if (!res.ok) throw DbError::fromResult(res, sql);
-        recorded.commit(key, AuditTrail::Kind::Update, changes);
     }
     m_rows[r] = m_buffer.mid(0, m_loadedColumns);
     finishPost(r);
@@ -705,7 +700,6 @@ void Dataset::postInsert() {
     const QString sql =
         QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
             .arg(quotedTable(), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    AuditedChange recorded(m_db, updateTable());
     const SqlResult res = m_db.exec(sql, binds);
     if (!res.ok) throw DbError::fromResult(res, sql);
     QVariant id = explicitKey;
@@ -724,13 +718,6 @@ void Dataset::postInsert() {
         } else {
             m_buffer[keyCol] = converted(keyCol, id);
         }
-    }
-    if (recorded.isOn()) {
-        QList<AuditTrail::Change> changes;
-        for (int c = 0; c < m_buffer.size(); ++c)
-            if (c == keyCol || m_changed[c])
-                changes << AuditTrail::Change{m_fieldNames[c], QVariant(), m_buffer[c]};
-        recorded.commit(id, AuditTrail::Kind::Insert, changes);
     }
     m_rows[r] = m_buffer.mid(0, m_loadedColumns);
     finishPost(r);
@@ -804,23 +791,16 @@ void Dataset::remove() {
     const QVariant key = keyOfRow(r);
     if (key.isNull())
         throw DbError(QStringLiteral("%1: the row has no %2 to delete it by").arg(objectName(), m_keyField));
-    // The cascade (when asked), the delete and its record in the history go together or not at all.
-    AuditedChange recorded(m_db, updateTable());
+    // The cascade (when asked) and the delete go together or not at all; the history records each row the
+    // statements change (AuditTrail).
     std::optional<Transaction> together;
     if (m_deleteInTransaction) together.emplace(m_db);
     try {
-        // What the row held (a before-delete handler may re-read the rows).
-        QList<AuditTrail::Change> before;
-        if (recorded.isOn())
-            for (int c = 0; c < m_fieldNames.size(); ++c)
-                if (const QVariant v = rawValue(r, c); !v.isNull())
-                    before << AuditTrail::Change{m_fieldNames[c], v, {}};
         fire(Event::BeforeDelete);
         const QString sql =
             QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quotedTable(), ident(m_keyField));
         const SqlResult res = m_db.exec(sql, {key});
         if (!res.ok) throw DbError::fromResult(res, sql);
-        recorded.commit(key, AuditTrail::Kind::Delete, before);
         if (together) together->commit();
     } catch (const DbError& e) {
         if (e.outcomeUnknown()) rereadAfterUnknownOutcome();

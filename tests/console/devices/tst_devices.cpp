@@ -10,6 +10,7 @@
 #include "console/devices/MwProtocol.h"
 #include "console/devices/ZkFamily.h"
 #include "core/decision/GecisKontrol.h"
+#include "platform/db/AuditTrail.h"
 #include "platform/db/DeviceLocks.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/DatasetModel.h"
@@ -854,6 +855,7 @@ private slots:
         TestHome home(db.params());
         ConsoleSide console;
         QVERIFY(console.data.baglantikur());
+        AuditTrail::of(console.data.baglanti)->setOperator(QStringLiteral("op"));
         ZkFamily family(console.context);
         family.startDriving();
         QCOMPARE(db.count("cihazlar", "durum=1"), 2);
@@ -880,6 +882,8 @@ private slots:
         family.form()->waitForAnswers();
         family.closeLinks();
         QVERIFY(await(sim, 1, "disconnected"));
+        // The passages and the link state are the devices' doing, not the operator's: no history.
+        QCOMPARE(db.count("islem_gecmisi"), 0);
     }
 
     // Supervision: a lost link is reopened behind the wait box; a terminal that stays away counts
@@ -896,6 +900,7 @@ private slots:
         home.set("ayarlar", "denemesayisi", "1");
         ConsoleSide console;
         QVERIFY(console.data.baglantikur());
+        AuditTrail::of(console.data.baglanti)->setOperator(QStringLiteral("op"));
         TKapiAyarForm form(console.data, console.settings);
         console.data.gecis().setAnswer(&form);
         form.cihazlarabaglan();
@@ -919,6 +924,11 @@ private slots:
                  QStringLiteral("4 nolu cihaza 1 defadır bağlantı kurulamıyor. Bağlantı "
                                 "kurulması için denemeye devam edilsin mi?"));
         QCOMPARE(db.count("cihazlar", "durum=2 and denemesayisi=0 and aktif=0"), 1);
+        // The operator's answer is in the change history; the link state the window keeps is not.
+        QCOMPARE(db.scalar(QStringLiteral("select group_concat(concat_ws('|', kullanici, tablo, islem, "
+                                          "degisiklikler)) from islem_gecmisi"))
+                     .toString(),
+                 QStringLiteral(R"(op|cihazlar|Değişiklik|{"aktif":{"eski":1,"yeni":0}})"));
         // A row another program adds gets its control at the next pass.
         QVERIFY(
             db.run("insert into cihazlar (cihazno, ipadres, ipport, aktif) values (9, '127.0.0.1', 1, 1);"));

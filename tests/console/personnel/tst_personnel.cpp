@@ -415,6 +415,91 @@ private slots:
         QCOMPARE(c.db.count(QStringLiteral("gruplar")), 2);
     }
 
+    // Every change an operator makes to the matrix is in the history, one record per row changed, a
+    // statement's rows as one action: the bulk buttons, a new group's rows, the copy of a device's row and
+    // the repair pass.
+    void matrixChangesAreRecorded() {
+        ScriptedDialogs dlg;
+        Console c;
+        QVERIFY(c.db.isReady());
+        QVERIFY(c.db.run(QStringLiteral(
+            "update kapi_yetkileri set herzamanyetki = 0 where grup_id = 2 and cihazno <> 2;")));
+        TDatalar& dm = c.connect();
+        AuditTrail::of(dm.baglanti)->setOperator(QStringLiteral("admin"));
+        TGecisYetkiForm form(dm, fullRights());
+        form.show();
+        // Per action (in order): its table, kind and rows; then the row ids and changes of the last one.
+        auto actions = [&] {
+            return rowsOf(c.db, QStringLiteral("select concat_ws(' ', min(tablo), min(islem), count(*)) from "
+                                               "islem_gecmisi group by coalesce(eylem, id) order by 1"));
+        };
+        auto recorded = [&](const QString& table) {
+            return rowsOf(c.db,
+                          QStringLiteral("select concat(kayit_id, ' ', degisiklikler) from islem_gecmisi "
+                                         "where tablo = '%1' and kullanici = 'admin' order by kayit_id")
+                              .arg(table));
+        };
+        auto matrixIds = [&](const QString& where) {
+            return rowsOf(c.db,
+                          QStringLiteral("select id from kapi_yetkileri where %1 order by id").arg(where));
+        };
+        auto idsOf = [](const QStringList& rows) {
+            QStringList ids;
+            for (const QString& r : rows)
+                ids << r.section(QLatin1Char(' '), 0, 0);
+            return ids;
+        };
+
+        // "Tümüne izin ver": the rows it changed, no more.
+        QVERIFY(dm.gruptable.locate(QStringLiteral("id"), 2));
+        const QStringList closed = matrixIds(QStringLiteral("grup_id = 2 and herzamanyetki = 0"));
+        QCOMPARE(closed.size(), 2);
+        form.tumButton()->click();
+        QCOMPARE(actions(), QStringList{QStringLiteral("kapi_yetkileri Değişiklik 2")});
+        QCOMPARE(idsOf(recorded(QStringLiteral("kapi_yetkileri"))), closed);
+        for (const QString& r : recorded(QStringLiteral("kapi_yetkileri")))
+            QVERIFY2(r.endsWith(QStringLiteral(R"( {"herzamanyetki":{"eski":0,"yeni":1}})")), qPrintable(r));
+
+        // "Tümünü yasakla": all three rows of the group.
+        QVERIFY(c.db.run(QStringLiteral("delete from islem_gecmisi;")));
+        form.yasaklaButton()->click();
+        QCOMPARE(actions(), QStringList{QStringLiteral("kapi_yetkileri Değişiklik 3")});
+        QCOMPARE(idsOf(recorded(QStringLiteral("kapi_yetkileri"))), matrixIds(QStringLiteral("grup_id = 2")));
+
+        // The copy of device 1's row onto device 3: the one row it changed.
+        QVERIFY(c.db.run(QStringLiteral("delete from islem_gecmisi; update kapi_yetkileri set pazar = 1 "
+                                        "where grup_id = 2 and cihazno = 1;")));
+        dm.kapi_yetkitable.refresh();
+        QVERIFY(dm.kapi_yetkitable.locate(QStringLiteral("cihazno"), 3));
+        form.matrixGrid()->setCurrentIndex(form.matrixGrid()->model()->index(2, 0));
+        form.copyMenu()->findChild<QAction*>(QStringLiteral("Cihaz1"))->trigger();
+        QCOMPARE(recorded(QStringLiteral("kapi_yetkileri")),
+                 QStringList{matrixIds(QStringLiteral("grup_id = 2 and cihazno = 3")).value(0) +
+                             QStringLiteral(R"( {"pazar":{"eski":2,"yeni":1}})")});
+
+        // A new group: the group and each of its matrix rows, the rows as one action.
+        QVERIFY(c.db.run(QStringLiteral("delete from islem_gecmisi;")));
+        press(form.groupNavigator(), DbNavigator::Insert);
+        QVERIFY(form.groupGrid()->model()->setData(form.groupGrid()->model()->index(2, 0),
+                                                   QStringLiteral("Misafir")));
+        press(form.groupNavigator(), DbNavigator::Post);
+        const QString group =
+            c.db.scalar(QStringLiteral("select id from gruplar where grup_adi = 'Misafir'")).toString();
+        QCOMPARE(actions(), (QStringList{QStringLiteral("gruplar Ekleme 1"),
+                                         QStringLiteral("kapi_yetkileri Ekleme 3")}));
+        QCOMPARE(idsOf(recorded(QStringLiteral("gruplar"))), QStringList{group});
+        QCOMPARE(idsOf(recorded(QStringLiteral("kapi_yetkileri"))),
+                 matrixIds(QStringLiteral("grup_id = ") + group));
+
+        // The repair pass adds the rows a device added elsewhere lacks: each recorded.
+        QVERIFY(c.db.run(QStringLiteral("delete from islem_gecmisi; insert into cihazlar (cihazno, cihazadi) "
+                                        "values (4, 'Depo');")));
+        press(form.groupNavigator(), DbNavigator::Refresh);
+        QCOMPARE(idsOf(recorded(QStringLiteral("kapi_yetkileri"))), matrixIds(QStringLiteral("cihazno = 4")));
+        QCOMPARE(recorded(QStringLiteral("kapi_yetkileri")).size(), 3);
+        QCOMPARE(dlg.records().size(), 0);
+    }
+
     void doorGroups() {
         ScriptedDialogs dlg;
         Console c;

@@ -165,6 +165,8 @@ private slots:
         groups.setValue(QStringLiteral("grup_adi"), QStringLiteral("Güvenlik"));
         groups.post();
         QStringList seen;
+        // Each action as a group: the tables of its rows.
+        QStringList actions;
         d.answerDialog([&](QDialog* dlg) {
             auto* form = qobject_cast<SiteReportForm*>(dlg);
             if (!form) return 0;
@@ -174,11 +176,28 @@ private slots:
             for (int row = 0; row < r.rowCount(); ++row)
                 seen << r.text(row, r.columnOf(QStringLiteral("kullanici"))) + QLatin1Char('|') +
                             r.text(row, r.columnOf(QStringLiteral("islem")));
+            form->findChild<QComboBox*>(QStringLiteral("tablo"))->setCurrentIndex(0);
+            form->findChild<QPushButton*>(QStringLiteral("listelebuton"))->click();
+            const Report& all = form->report();
+            for (const Report::Group& g : all.groups()) {
+                QStringList tables;
+                for (int row = g.first; row < g.first + g.count; ++row)
+                    tables << all.text(row, all.columnOf(QStringLiteral("tablo")));
+                actions << tables.join(QLatin1Char(','));
+            }
             return 0;
         });
         fx->ana->command(QStringLiteral("islemgecmisi"))->trigger();
         QCOMPARE(d.last().dialogName, QStringLiteral("islemgecmisiform"));
         QCOMPARE(seen, QStringList{QStringLiteral("admin|Ekleme")});
+        // The new group's matrix rows, one per device, written by one statement: one action below the
+        // group's own record.
+        const int devices = m_db->count(QStringLiteral("cihazlar"));
+        QVERIFY(devices > 1);
+        QStringList matrix;
+        for (int i = 0; i < devices; ++i)
+            matrix << QStringLiteral("kapi_yetkileri");
+        QCOMPARE(actions, (QStringList{QStringLiteral("gruplar"), matrix.join(QLatin1Char(','))}));
     }
 };
 

@@ -1022,6 +1022,7 @@ private slots:
             " (11, 1, '1002', '2026-03-10', '09:10:00', 1, 1, 1, 1, 2),"
             " (12, 2, '2001', '2026-03-10', '09:06:00', 1, 1, 1, 1, 1);")));
         s.dm->ziyaretcitable.refresh();
+        AuditTrail::of(s.dm->baglanti)->setOperator(QStringLiteral("op"));
         ZGirisCikisForm w(s.islem->sources());
         QAbstractItemModelTester tester(w.hareketModel(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -1069,6 +1070,12 @@ private slots:
         QCOMPARE(s.db.count(QStringLiteral("ziyaretci_giriscikis"),
                             QStringLiteral("ziyaret_id=10 and ziyaretci_id=1 and kartno='1001' and cihaz=2")),
                  1);
+        // Marked as entered by hand, and so in the change history (the devices' passages are not).
+        QCOMPARE(s.db.scalar(QStringLiteral("select concat(kullanici, ' ', islem) from islem_gecmisi where "
+                                            "tablo = 'ziyaretci_giriscikis' and degisiklikler like "
+                                            "'%\"ellegiris\":{\"eski\":null,\"yeni\":1}%'"))
+                     .toString(),
+                 QStringLiteral("op Ekleme"));
         QVERIFY(!s.dm->ziyaretcitable.isFiltered());
         QCOMPARE(dlg.messages(), QStringList());
     }

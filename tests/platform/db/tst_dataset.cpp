@@ -40,6 +40,8 @@ private slots:
         QVERIFY2(db->isReady(), qPrintable(db->error()));
         conn = std::make_unique<Connection>(QStringLiteral("dataset"));
         QVERIFY2(conn->open(db->params()), qPrintable(conn->lastError()));
+        // The history is written by the database, as the console's schema upgrade sets it up.
+        QCOMPARE(AuditTrail::installTriggers(db->admin()), QString());
     }
 
     void init() { QVERIFY(db->run(QString::fromUtf8(kPeople))); }
@@ -366,6 +368,100 @@ private slots:
                  QStringLiteral("NOBODY"));
     }
 
+    // Any statement of the recording connection, not only dataset posts: one record per row it changed
+    // (rows it matched without changing them leave none), all of them one action; a second statement is
+    // another action. Nothing for a connection without an operator; a statement whose records cannot be
+    // written changes no row at all.
+    void statementsAreRecordedPerRowAsOneAction() {
+        QVERIFY(db->run(QStringLiteral("delete from islem_gecmisi;")));
+        AuditTrail trail(*conn);
+        trail.setOperator(QStringLiteral("ayse"));
+        // Rows 1 and 2 change (a case-only edit counts), row 3 already holds its value.
+        const SqlResult bulk =
+            conn->exec(QStringLiteral("update personel_kartlari set adi = if(id = 2, 'ışık', adi), "
+                                      "sirket_kod = 2 where id in (1, 2, 3)"));
+        QVERIFY2(bulk.ok, qPrintable(bulk.error));
+        QCOMPARE(bulk.rowsAffected, 2);
+        QVERIFY(conn->exec(QStringLiteral("delete from personel_kartlari where id = 5")).ok);
+        QVERIFY(
+            db->admin().exec(QStringLiteral("update personel_kartlari set soyadi = 'X' where id = 4")).ok);
+
+        const SqlResult r = db->admin().exec(QStringLiteral(
+            "select id, eylem, kullanici, kayit_id, islem, degisiklikler from islem_gecmisi order by id"));
+        QCOMPARE(r.rows.size(), 3);
+        auto at = [&](int row, const char* col) { return r.value(row, QLatin1String(col)).toString(); };
+        QCOMPARE(at(0, "kayit_id"), QStringLiteral("1"));
+        QCOMPARE(at(0, "degisiklikler"), QStringLiteral(R"({"sirket_kod":{"eski":1,"yeni":2}})"));
+        QCOMPARE(at(1, "kayit_id"), QStringLiteral("2"));
+        QCOMPARE(at(1, "degisiklikler"),
+                 QStringLiteral(R"({"adi":{"eski":"IŞIK","yeni":"ışık"},"sirket_kod":{"eski":1,"yeni":2}})"));
+        QVERIFY(r.rows[0].isNull(QStringLiteral("eylem"))); // the action's first record
+        QCOMPARE(at(1, "eylem"), at(0, "id"));
+        QCOMPARE(at(2, "islem"), QStringLiteral("Silme"));
+        QVERIFY(r.rows[2].isNull(QStringLiteral("eylem")));
+        QVERIFY2(at(2, "degisiklikler")
+                     .contains(QStringLiteral(R"("giristarihi":{"eski":"2020-05-05","yeni":null})")),
+                 qPrintable(at(2, "degisiklikler")));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(at(i, "kullanici"), QStringLiteral("ayse"));
+
+        // Without its history table no row of the statement changes.
+        QVERIFY(db->run(QStringLiteral("rename table islem_gecmisi to islem_gecmisi_x;")));
+        auto back =
+            qScopeGuard([&] { db->run(QStringLiteral("rename table islem_gecmisi_x to islem_gecmisi;")); });
+        QVERIFY(!conn->exec(QStringLiteral("update personel_kartlari set departman_kod = 9")).ok);
+        QCOMPARE(db->count(QStringLiteral("personel_kartlari"), QStringLiteral("departman_kod = 9")), 0);
+        back.dismiss();
+        QVERIFY(db->run(QStringLiteral("rename table islem_gecmisi_x to islem_gecmisi;")));
+
+        // The trail gone, the connection records nothing more.
+        trail.setOperator(QString());
+        QVERIFY(conn->exec(QStringLiteral("update personel_kartlari set soyadi = 'Y' where id = 4")).ok);
+        QCOMPARE(db->count(QStringLiteral("islem_gecmisi")), 3);
+    }
+
+    // The operator is part of the session: a session opened again after the link was lost still records.
+    void reopenedSessionStillRecords() {
+        QVERIFY(db->run(QStringLiteral("delete from islem_gecmisi;")));
+        TcpProxy relay(db->params().host, quint16(db->params().port));
+        ConnectionParams p = db->params();
+        p.port = relay.port();
+        Connection c(QStringLiteral("reopened"));
+        QVERIFY2(c.open(p), qPrintable(c.lastError()));
+        AuditTrail trail(c);
+        trail.setOperator(QStringLiteral("ayse"));
+        relay.cut();
+        QVERIFY(relay.restore());
+        const SqlResult r = c.exec(QStringLiteral("update personel_kartlari set adi = 'YENİ' where id = 1"));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(c.reconnects(), 1);
+        QCOMPARE(db->scalar(QStringLiteral("select concat(kullanici, ' ', kayit_id) from islem_gecmisi"))
+                     .toString(),
+                 QStringLiteral("ayse 1"));
+    }
+
+    // The triggers follow the tables' columns: a column added later is recorded once they are made again. A
+    // history table of an older console gains the action column.
+    void triggersFollowTheColumns() {
+        QVERIFY(db->run(
+            QStringLiteral("delete from islem_gecmisi; alter table islem_gecmisi drop column eylem; "
+                           "alter table kodlar_bolum add column not_alani varchar(20) default NULL;")));
+        auto drop = qScopeGuard([&] {
+            db->run(QStringLiteral("alter table kodlar_bolum drop column not_alani;"));
+            AuditTrail::installTriggers(db->admin());
+        });
+        QCOMPARE(AuditTrail::installTriggers(db->admin()), QString());
+        AuditTrail trail(*conn);
+        trail.setOperator(QStringLiteral("ayse"));
+        QVERIFY(
+            conn->exec(QStringLiteral("insert into kodlar_bolum (id, not_alani) values (NULL, 'not')")).ok);
+        const QString changes =
+            db->scalar(QStringLiteral("select degisiklikler from islem_gecmisi")).toString();
+        QVERIFY2(changes.contains(QStringLiteral(R"("not_alani":{"eski":null,"yeni":"not"})")),
+                 qPrintable(changes));
+        QCOMPARE(db->count(QStringLiteral("islem_gecmisi"), QStringLiteral("eylem is null")), 1);
+    }
+
     void eventsRunInOrderAndBeforeHandlersAbandon() {
         Dataset ds(*conn);
         ds.setSql(QStringLiteral("select * from personel_kartlari order by kartno"));
@@ -667,8 +763,9 @@ private slots:
         QVERIFY(monitor.lastError().contains(QLatin1String("nowhere")));
     }
 
-    // A change whose COMMIT loses its answer: the caller hears that the outcome is unknown, and the dataset
-    // shows what the server holds, with the change and its history record both there or both missing.
+    // A change whose answer is lost (the statement's, or the COMMIT of a delete with its cascade): the caller
+    // hears that the outcome is unknown, and the dataset shows what the server holds, with the change and
+    // its history record both there or both missing.
     void lostCommitOfAChange_data() {
         QTest::addColumn<int>("change"); // 0 edit, 1 insert, 2 delete, 3 delete in a transaction, no history
         QTest::addColumn<TcpProxy::Cut>("where");
@@ -701,13 +798,16 @@ private slots:
         }
         if (change <= 1) ds.setValue(QStringLiteral("adi"), QStringLiteral("DEĞİŞTİ"));
 
-        relay.cutAt("COMMIT", where);
+        // A recorded change is one statement with its record (the server's trigger); the delete with its
+        // cascade is a transaction.
+        const char* statement[] = {"UPDATE", "INSERT", "DELETE", "COMMIT"};
+        relay.cutAt(statement[change], where);
         try {
             if (change <= 1)
                 ds.post();
             else
                 ds.remove();
-            QFAIL("a lost COMMIT passed as done");
+            QFAIL("a lost change passed as done");
         } catch (const DbError& e) {
             QVERIFY(e.outcomeUnknown());
             QVERIFY2(e.message().contains(QStringLiteral("Kayıt sonucu bilinmiyor")),

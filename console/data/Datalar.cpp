@@ -38,8 +38,9 @@ public:
 
 // The history table is an addition beside the versioned schema: created when missing, whatever the version,
 // with the triggers that record each row an operator's statement changes (made again when a table's columns
-// changed since). The console goes on when they cannot be made, with a warning naming why.
-void createAuditTable(Connection& db) {
+// changed since). The console goes on when they cannot be made; the returned reason is logged and shown to
+// the operator after the login.
+QString createAuditTable(Connection& db) {
     const SqlResult have =
         db.exec(QStringLiteral("select count(*) as n from information_schema.TABLES where "
                                "TABLE_SCHEMA = DATABASE() and TABLE_NAME = 'islem_gecmisi'"));
@@ -47,12 +48,13 @@ void createAuditTable(Connection& db) {
         const SqlResult r = db.exec(AuditTrail::createTableSql());
         if (!r.ok) {
             qCWarning(lcDatalar).noquote() << "the change history table could not be created:" << r.error;
-            return;
+            return r.error;
         }
     }
     const QString failed = AuditTrail::installTriggers(db);
     if (!failed.isEmpty())
         qCWarning(lcDatalar).noquote() << "the change history triggers could not be made:" << failed;
+    return failed;
 }
 
 // Indexes of personel_giriscikis that databases made before them lack: the engine's lookup of the latest
@@ -323,7 +325,7 @@ bool TDatalar::baglantikur() {
     }
 
     widenColumns(baglanti);
-    createAuditTable(baglanti);
+    m_historyProblem = createAuditTable(baglanti);
     addPassageIndexes(baglanti);
     usertable.open();
     if (usertable.isEmpty()) createFirstUser();

@@ -54,6 +54,9 @@ public:
     // hold only the persons in it, and an archived person outside it is neither restored nor purged.
     void setPersonelScope(const QString& filter);
     const QString& personelScope() const { return m_personelScope; }
+    // Why the change history cannot be kept on this database (its table or triggers could not be made);
+    // empty when it is kept.
+    const QString& historyProblem() const { return m_historyProblem; }
     // " select * from <table> where <filter> order by kartno", without the where for an empty filter.
     static QString personelQuery(const QString& table, const QString& filter);
 
@@ -142,6 +145,7 @@ private:
     // Whether the focused archived person is within the scope; warns (UYARI) with `refusal` when not.
     bool archivedInScope(const QString& refusal);
     QString m_personelScope;
+    QString m_historyProblem;
     // A detail whose rows are fetched from the server for the master's focused row (by an index) instead
     // of holding every row of the table in memory: a site keeps millions of passages, and the matrix has
     // a row per device and group.

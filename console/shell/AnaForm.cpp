@@ -798,6 +798,15 @@ void AnaForm::loginFailed(const QString& text, bool errorBox) {
 void AnaForm::startAfterLogin() {
     // The personnel lists follow the user's scope (all personnel for full rights).
     if (m_data.setPersonelScope) m_data.setPersonelScope(m_login.personelFilter);
+    // Changes made without a history must not pass unnoticed.
+    if (const QString problem = m_data.historyProblem ? m_data.historyProblem() : QString();
+        !problem.isEmpty())
+        dialogs().message(
+            QStringLiteral("UYARI"),
+            QStringLiteral("İşlem geçmişi tutulamıyor: bu konsolda yapılan değişiklikler İşlem "
+                           "Geçmişi'ne yazılmayacak. Veritabanı yöneticisine bildirin (konsolun "
+                           "veritabanı kullanıcısına TRIGGER yetkisi gerekir; docs/INSTALL.md)."),
+            Dialogs::Icon::Warning, Dialogs::Ok, Dialogs::Ok, this, problem);
     if (m_login.drivesDevices) {
         if (m_data.GirisCikisTable && m_data.GirisCikisTable->isActive()) m_data.GirisCikisTable->last();
         if (m_family) {

@@ -45,6 +45,8 @@ struct ShellData {
     std::function<bool()> baglantikur;
     // Narrows the personnel lists (and what the archive may restore or purge) to the login's filter.
     std::function<void(const QString& filter)> setPersonelScope;
+    // Why the change history cannot be kept (empty when it is).
+    std::function<QString()> historyProblem;
     std::function<void(int step)> veritabani_update;
     // Frees the data module (closing the connection); the pointers above are then gone.
     std::function<void()> release;

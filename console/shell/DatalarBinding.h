@@ -24,6 +24,7 @@ inline ShellData bindDatalar(TDatalar* module) {
     s.gruptable = &d.gruptable;
     s.baglantikur = [&d] { return d.baglantikur(); };
     s.setPersonelScope = [&d](const QString& filter) { d.setPersonelScope(filter); };
+    s.historyProblem = [&d] { return d.historyProblem(); };
     s.veritabani_update = [&d](int step) { d.veritabani_update(step); };
     s.release = [module] { delete module; };
     return s;

@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 #include "ZkTerminalSimThread.h"
+#include "platform/db/AuditTrail.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -312,6 +313,10 @@ void TestSite::consoleUserStaysInItsDatabase() {
                           {"grant select on *.* to current_user()", false},
                           {"set global max_connections=500", false},
                       });
+    // The change history's triggers are made by the console under this user.
+    Connection console(QStringLiteral("site-console"));
+    QVERIFY2(console.open(user.params()), qPrintable(console.lastError()));
+    QCOMPARE(AuditTrail::installTriggers(console), QString());
 }
 
 namespace {

@@ -1,6 +1,5 @@
 #include "console/visitors/ZiyaretIslem.h"
 
-#include "platform/db/AuditTrail.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/DbError.h"
@@ -48,15 +47,6 @@ void restorePending(Dataset& ds, bool wasInsert, const QVariantMap& values) {
         qCWarning(lcVisit) << "cannot restore the visit's edits:" << e.what();
     }
 }
-// Records a change made by a statement in the change history, when one is kept for the table.
-void recordUpdate(Connection& db, const QString& table, const QVariant& id,
-                  const QList<AuditTrail::Change>& changes) {
-    AuditTrail* trail = AuditTrail::of(db);
-    if (!trail || !trail->records(table)) return;
-    const SqlResult r = trail->record(table, id, AuditTrail::Kind::Update, changes);
-    if (!r.ok) throw DbError::fromResult(r, QStringLiteral("insert into islem_gecmisi"));
-}
-
 QList<AcikZiyaret> openVisits(Connection& db, const QString& sql, const QVariant& key) {
     const SqlResult r = db.exec(sql, {key});
     if (!r.ok) throw DbError::fromResult(r, sql);
@@ -466,18 +456,12 @@ void ZiyaretIslem::ziyaretciSil() {
                 run(S("update ziyaretci_kartlari set cikis_durum=\"1\", kartiade=\"1\", tarih_bitis=? where "
                       "id=?"),
                     {bitis, z.id});
-                recordUpdate(*m_src.db, QStringLiteral("ziyaretci_kartlari"), z.id,
-                             {{QStringLiteral("cikis_durum"), 0, 1},
-                              {QStringLiteral("kartiade"), z.kartiade, 1},
-                              {QStringLiteral("tarih_bitis"), z.tarihBitis, bitis}});
                 if (z.kartno.isEmpty()) continue;
                 const QString sql = QStringLiteral("select id from kartlar where kartno=? and ziyaretno=?");
                 const SqlResult card = m_src.db->exec(sql, {z.kartno, z.id});
                 if (!card.ok) throw DbError::fromResult(card, sql);
                 if (card.isEmpty()) continue; // the card went to another visit meanwhile
                 freeCard(z.kartno, z.id);
-                recordUpdate(*m_src.db, QStringLiteral("kartlar"), card.value(0, QStringLiteral("id")),
-                             {{QStringLiteral("durum"), 1, 0}, {QStringLiteral("ziyaretno"), z.id, 0}});
             }
             v.remove();
         });

@@ -1,7 +1,7 @@
 #include "console/devices/DeviceWindow.h"
 
 #include "console/data/Datalar.h"
-#include "console/devices/DeviceFamily.h"
+#include "console/personnel/KapiGrupForm.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Binders.h"
 #include "platform/ui/DatasetModel.h"
@@ -283,11 +283,5 @@ bool DeviceWindow::cihazduzenle() {
 }
 
 void DeviceWindow::kapiGruplari() {
-    if (!DoorGroupWindow::available()) {
-        dialogs().information(QStringLiteral("Uyarı"),
-                              QStringLiteral("Kapı Grupları penceresi bu sürümde henüz kullanılamıyor."),
-                              this);
-        return;
-    }
-    DoorGroupWindow::open(this);
+    showKapiGruplari(m_data, this);
 }

@@ -247,8 +247,7 @@ void Tegs_kapiayarform::BaglantiKontrolTimerTimer() {
     }
 }
 
-EgsFamily::EgsFamily(const DeviceFamilyContext& context)
-    : m_data(static_cast<TDatalar*>(context.dataModule)) {
+EgsFamily::EgsFamily(const DeviceFamilyContext& context) : m_data(context.dataModule) {
     if (!m_data) return;
     m_form = new Tegs_kapiayarform(*m_data, *context.settings, context.mainWindow);
     m_form->setWindowFlag(Qt::Window);

@@ -211,7 +211,7 @@ void Tmw_kapiayarform::BaglantiKontrolTimerTimer() {
     if (m_restart.tick(m_clock())) guncelbutonClick();
 }
 
-MwFamily::MwFamily(const DeviceFamilyContext& context) : m_data(static_cast<TDatalar*>(context.dataModule)) {
+MwFamily::MwFamily(const DeviceFamilyContext& context) : m_data(context.dataModule) {
     if (!m_data) return;
     m_form = new Tmw_kapiayarform(*m_data, *context.settings, context.accessIni, context.mainWindow);
     m_form->setWindowFlag(Qt::Window);

@@ -437,7 +437,7 @@ void TKapiAyarForm::renamed(int oldNumber, int newNumber) {
     m_controls.insert(std::move(node));
 }
 
-ZkFamily::ZkFamily(const DeviceFamilyContext& context) : m_data(static_cast<TDatalar*>(context.dataModule)) {
+ZkFamily::ZkFamily(const DeviceFamilyContext& context) : m_data(context.dataModule) {
     if (!m_data) return;
     m_form = new TKapiAyarForm(*m_data, *context.settings, context.mainWindow);
     m_form->setWindowFlag(Qt::Window);

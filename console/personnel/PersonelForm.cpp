@@ -317,7 +317,8 @@ QWidget* TPersonelForm::buildInfoPage() {
     m_pdksButton = new QPushButton(QStringLiteral("PDKS Eşitle"), m_infoBox);
     m_pdksButton->setObjectName(QStringLiteral("pdksesitlebuton"));
     m_pdksButton->setAutoDefault(false);
-    connect(m_pdksButton, &QPushButton::clicked, this, &TPersonelForm::pdksClicked);
+    connect(m_pdksButton, &QPushButton::clicked, this,
+            [this] { emit codeCommand(QStringLiteral("personel_esitle")); });
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_silinen);
     buttons->addWidget(m_pdksButton);
@@ -546,15 +547,6 @@ void TPersonelForm::clearPicture() {
 void TPersonelForm::showSilinenPersoneller() {
     TSilinenPersonelForm form(m_data, this);
     dialogs().exec(&form);
-}
-
-void TPersonelForm::pdksClicked() {
-    if (m_pdks) {
-        m_pdks();
-        return;
-    }
-    dialogs().message(Warning, QStringLiteral("PDKS eşitleme bu kurulumda henüz kullanılamıyor."),
-                      Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok, this);
 }
 
 void TPersonelForm::checkSpecialPermission() {

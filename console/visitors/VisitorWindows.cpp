@@ -79,10 +79,6 @@ VisitorWindows::~VisitorWindows() {
     delete m_ziyaretciSec;
 }
 
-void VisitorWindows::setRaporlar(std::function<void()> open) {
-    m_desk->setRaporlar(std::move(open));
-}
-
 VisitorWindows* registerVisitorWindows(AnaForm& ana, TDatalar& data) {
     auto* w = new VisitorWindows(ana, data);
     QPointer<VisitorWindows> guard(w);

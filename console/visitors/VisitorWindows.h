@@ -3,7 +3,6 @@
 #include "console/visitors/ZiyaretIslem.h"
 
 #include <QObject>
-#include <functional>
 #include <memory>
 
 class AnaForm;
@@ -30,9 +29,6 @@ public:
     ZiyaretciSecForm* ziyaretciSecForm() const { return m_ziyaretciSec; }
     KartForm* kartForm() const { return m_kart; }
     ZGirisCikisForm* girisCikisForm() const { return m_girisCikis; }
-
-    // The desk's "Raporlar": creates, shows and frees the visit reports window.
-    void setRaporlar(std::function<void()> open);
 
 private:
     std::unique_ptr<ZiyaretIslem> m_islem;

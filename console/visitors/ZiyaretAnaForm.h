@@ -31,7 +31,7 @@ public:
         ZiyaretForm* ziyaret = nullptr;
         KartForm* kart = nullptr;
         ZGirisCikisForm* giriscikis = nullptr;
-        // Creates, shows and frees the visit reports window; none when the reports are not built in.
+        // Creates, shows and frees the visit reports window (VisitorWindows, which holds their sources).
         std::function<void()> raporlar;
     };
 

@@ -6,6 +6,7 @@
 #include "panel/DeviceTable.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/SingleInstance.h"
+#include "platform/zk/ZkAnswer.h"
 #include "platform/zk/ZkDevice.h"
 #include "platform/zk/ZkVersion.h"
 
@@ -32,15 +33,6 @@
 Q_LOGGING_CATEGORY(lcPanel, "veltrana.panel")
 
 namespace {
-
-// A control is deleted on its own thread; the last owner may be an answer thread.
-void releaseControl(ZkDevice* device) {
-    if (!device) return;
-    if (QThread::currentThread() == device->thread())
-        delete device;
-    else
-        device->deleteLater();
-}
 
 // Combo box editor for the coded columns (connection kind, port, baud rate).
 class CodeDelegate : public QStyledItemDelegate {
@@ -403,7 +395,7 @@ void Tpanelform::startChannel(int row) {
 
     ZkDeviceOptions o;
     o.commKey = s.ZKCommKey;
-    std::shared_ptr<ZkDevice> ctl(createZkDevice(o), &releaseControl);
+    std::shared_ptr<ZkDevice> ctl(createZkDevice(o), &zk::releaseControl);
     ctl->setObjectName(entry->controlName);
     ZkDevice* raw = ctl.get();
     const int cihazno = entry->cihazno;

@@ -157,8 +157,6 @@ private slots:
     // Plain logic.
     void commandLine_data();
     void commandLine();
-    void answerLines_data();
-    void answerLines();
     void singleInstance();
 
     // Data module and device list.
@@ -240,25 +238,6 @@ void TestPanel::commandLine() {
     QTEST(a.applicationTitle(), "title");
     QTEST(a.caption(QStringLiteral("3.3.0.15")), "caption");
     QTEST(a.filterText(), "filter");
-}
-
-void TestPanel::answerLines_data() {
-    QTest::addColumn<int>("izin");
-    QTest::addColumn<QString>("isim");
-    QTest::addColumn<QStringList>("lines");
-    QTest::newRow("allowed, 5 letters")
-        << 1 << "Ayşe." << QStringList{"  İzin verildi  ", "     00123", "     Ayşe.", ""};
-    QTest::newRow("refused, 14 letters")
-        << 2 << "Abcdefghijklmn" << QStringList{" İzin verilmedi  ", "     00123", " Abcdefghijklmn", ""};
-    QTest::newRow("15 letters unchanged")
-        << 1 << "Abcdefghijklmno" << QStringList{"  İzin verildi  ", "     00123", "Abcdefghijklmno", ""};
-    QTest::newRow("empty name") << 2 << "" << QStringList{" İzin verilmedi  ", "     00123", "        ", ""};
-}
-
-void TestPanel::answerLines() {
-    QFETCH(int, izin);
-    QFETCH(QString, isim);
-    QTEST(::answerLines(izin, QStringLiteral("00123"), isim), "lines");
 }
 
 void TestPanel::singleInstance() {

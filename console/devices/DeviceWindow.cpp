@@ -2,6 +2,7 @@
 
 #include "console/data/Datalar.h"
 #include "console/personnel/KapiGrupForm.h"
+#include "core/Codes.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Binders.h"
 #include "platform/ui/DatasetModel.h"
@@ -142,8 +143,7 @@ Tyenicihazform::Tyenicihazform(TDatalar& data, const QString& caption, QWidget* 
 
     Dataset* rows = &data.cihaztable;
     new LineEditBinder(m_cihazadi, rows, QStringLiteral("cihazadi"));
-    new ComboBinder(m_girisCikis, rows, QStringLiteral("giris_cikis"),
-                    {{1, QStringLiteral("Giriş")}, {2, QStringLiteral("Çıkış")}});
+    new ComboBinder(m_girisCikis, rows, QStringLiteral("giris_cikis"), Codes::directionTexts());
     new LookupComboBinder(m_kapiGrubu, rows, QStringLiteral("kapi_grubu"), &data.kapigruptable,
                           QStringLiteral("id"), QStringLiteral("kapi_adi"));
     new CheckBoxBinder(m_ziyareteAcik, rows, QStringLiteral("ziyarete_acik"));

@@ -1,6 +1,7 @@
 #include "console/devices/EgsFamily.h"
 
 #include "console/data/Datalar.h"
+#include "core/Codes.h"
 #include "core/decision/GecisKontrol.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DatasetModel.h"
@@ -62,7 +63,7 @@ Tegs_kapiayarform::Tegs_kapiayarform(TDatalar& data, const AccessSettings& setti
     m->addColumn(QStringLiteral("cihazadi"), QStringLiteral("Cihaz Adı"));
     m->addColumn(QStringLiteral("cihazadres"), QStringLiteral("Cihaz Adresi"));
     m->setValueMap(m->addColumn(QStringLiteral("giris_cikis"), QStringLiteral("Gir/Çık Dur.")),
-                   {{1, QStringLiteral("Giriş")}, {2, QStringLiteral("Çıkış")}});
+                   Codes::directionTexts());
     m->setLookup(m->addColumn(QStringLiteral("kapi_grubu"), QStringLiteral("Kapı Grubu")),
                  &data.kapigruptable, QStringLiteral("id"), QStringLiteral("kapi_adi"));
 

@@ -1,6 +1,7 @@
 #include "console/devices/MwFamily.h"
 
 #include "console/data/Datalar.h"
+#include "core/Codes.h"
 #include "core/decision/GecisKontrol.h"
 #include "platform/db/DbError.h"
 #include "platform/ini/IniFile.h"
@@ -54,7 +55,7 @@ Tmw_kapiayarform::Tmw_kapiayarform(TDatalar& data, const AccessSettings& setting
     m->addColumn(QStringLiteral("cihazno"), QStringLiteral("Cihaz No"));
     m->addColumn(QStringLiteral("cihazadi"), QStringLiteral("Cihaz Adı"));
     m->setValueMap(m->addColumn(QStringLiteral("giris_cikis"), QStringLiteral("Gir/Çık Dur.")),
-                   {{1, QStringLiteral("Giriş")}, {2, QStringLiteral("Çıkış")}});
+                   Codes::directionTexts());
     m->setLookup(m->addColumn(QStringLiteral("kapi_grubu"), QStringLiteral("Kapı Grubu")),
                  &data.kapigruptable, QStringLiteral("id"), QStringLiteral("kapi_adi"));
     m->setReadOnly(true);

@@ -36,8 +36,6 @@ public:
 
     // The search: rows whose card number, first or last name starts with the text (letter case ignored).
     static DatasetFilter searchFilter(const QString& text);
-    // Upper case by Turkish rules (i -> İ, ı -> I).
-    static QString upper(const QString& text);
     // The JPEG bytes of a picture file, or an error text for a file that is not a readable JPEG.
     static QByteArray readJpeg(const QString& path, QString* error);
 

@@ -27,8 +27,7 @@ KartForm::KartForm(Connection& db, Dataset* kartlartable, QWidget* parent)
     // A card's state follows its visit number (written together on post), so it is not typed apart.
     m_model->setColumnReadOnly(durum);
     m_model->addColumn(QStringLiteral("ziyaretno"), QStringLiteral("Ziyaret No"));
-    m_grid = VisitorUi::grid(this, QStringLiteral("kartlargrid"), m_model, true);
-    m_model->bindSelection(m_grid->selectionModel());
+    m_grid = FormControls::grid(this, QStringLiteral("kartlargrid"), m_model, VisitorUi::EditableGrid);
     // Bound = (1, visit), free = (0, 0): never one without the other.
     m_beforePost = kartlartable->addHandler(Dataset::Event::BeforePost, [](Dataset& ds) {
         const int visit = ds.value(QStringLiteral("ziyaretno")).toInt();

@@ -24,8 +24,7 @@ KartSecForm::KartSecForm(Dataset* kartlartable, QWidget* parent) : QDialog(paren
     m_arama = new QLineEdit(this);
     VisitorUi::name(m_arama, QStringLiteral("kartara"), QStringLiteral("Kart Ara"));
     connect(m_arama, &QLineEdit::textChanged, this, &KartSecForm::filtrele);
-    m_grid = VisitorUi::grid(this, QStringLiteral("kartgrid"), m_model);
-    m_model->bindSelection(m_grid->selectionModel());
+    m_grid = FormControls::grid(this, QStringLiteral("kartgrid"), m_model, VisitorUi::ReadOnlyGrid);
     connect(m_grid, &QTableView::doubleClicked, this, &KartSecForm::secildi);
     auto* sec = new QPushButton(QStringLiteral("Seç"), this);
     VisitorUi::name(sec, QStringLiteral("secbuton"), QStringLiteral("Seç"));

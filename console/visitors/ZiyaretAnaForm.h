@@ -71,7 +71,6 @@ public:
 private:
     void buildUi();
     void loadNames();
-    QDate dateOf(QDateEdit* e) const;
     void guarded(const std::function<void()>& work);
 
     ZiyaretIslem& m_islem;

@@ -26,12 +26,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-QString S(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-} // namespace
-
 KapiIzniModel::KapiIzniModel(ZiyaretIslem& islem, QObject* parent)
     : QAbstractTableModel(parent), m_islem(islem) {}
 
@@ -108,13 +102,13 @@ QVariant KapiIzniModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     switch (section) {
     case CihazAdi:
-        return S("Cihaz Adı");
+        return QStringLiteral("Cihaz Adı");
     case Izin:
-        return S("İzin ver");
+        return QStringLiteral("İzin ver");
     case Basla:
-        return S("Başla");
+        return QStringLiteral("Başla");
     case Bitis:
-        return S("Bitiş");
+        return QStringLiteral("Bitiş");
     default:
         return {};
     }
@@ -125,7 +119,7 @@ ZiyaretForm::ZiyaretForm(ZiyaretIslem& islem, Pickers pickers, std::function<QSt
     : QDialog(parent), m_islem(islem), m_pickers(pickers), m_personelFiltre(std::move(personelFiltre)),
       m_ziyaret(islem.sources().ziyarettable) {
     setObjectName(QStringLiteral("ziyaretform"));
-    setWindowTitle(S("Ziyaretçi Girişi"));
+    setWindowTitle(QStringLiteral("Ziyaretçi Girişi"));
     m_personel = std::make_unique<Query>(*islem.sources().db);
     m_personel->setObjectName(QStringLiteral("ziyaretedilenler"));
     buildUi();
@@ -147,35 +141,36 @@ void ZiyaretForm::buildUi() {
     };
 
     // Visitor.
-    auto* visitor = new QGroupBox(S("Ziyaretçi Bilgileri "), this);
+    auto* visitor = new QGroupBox(QStringLiteral("Ziyaretçi Bilgileri "), this);
     visitor->setObjectName(QStringLiteral("ziyaretcigrup"));
     auto* vf = new QFormLayout(visitor);
-    m_ad = lineEdit("adisoyadi", S("Adı Soyadı"));
+    m_ad = lineEdit("adisoyadi", QStringLiteral("Adı Soyadı"));
     m_ad->setMaxLength(50);
     m_ziyaretciSec = new QToolButton(visitor);
     m_ziyaretciSec->setText(QStringLiteral("..."));
-    VisitorUi::name(m_ziyaretciSec, QStringLiteral("ziyaretcisecbuton"), S("Ziyaretçi Seçimi"));
-    m_ziyaretciSec->setToolTip(S("Ziyaretçi Seçimi"));
+    VisitorUi::name(m_ziyaretciSec, QStringLiteral("ziyaretcisecbuton"), QStringLiteral("Ziyaretçi Seçimi"));
+    m_ziyaretciSec->setToolTip(QStringLiteral("Ziyaretçi Seçimi"));
     auto* adRow = new QHBoxLayout;
     adRow->addWidget(m_ad);
     adRow->addWidget(m_ziyaretciSec);
-    vf->addRow(S("    Adı Soyadı"), adRow);
-    m_kimlik = lineEdit("kimlikno", S("Kimlik No"));
+    vf->addRow(QStringLiteral("    Adı Soyadı"), adRow);
+    m_kimlik = lineEdit("kimlikno", QStringLiteral("Kimlik No"));
     m_kimlik->setMaxLength(20);
-    vf->addRow(S("    Kimlik No"), m_kimlik);
-    m_firma = lineEdit("firma", S("Firma / Kurum"));
+    vf->addRow(QStringLiteral("    Kimlik No"), m_kimlik);
+    m_firma = lineEdit("firma", QStringLiteral("Firma / Kurum"));
     m_firma->setMaxLength(50);
-    vf->addRow(S("    Firma / Kurum"), m_firma);
-    m_telefon = lineEdit("telefon", S("Telefon No"));
+    vf->addRow(QStringLiteral("    Firma / Kurum"), m_firma);
+    m_telefon = lineEdit("telefon", QStringLiteral("Telefon No"));
     m_telefon->setMaxLength(20);
-    vf->addRow(S("    Telefon No"), m_telefon);
-    m_cep = lineEdit("cep", S("Cep Tel. No"));
+    vf->addRow(QStringLiteral("    Telefon No"), m_telefon);
+    m_cep = lineEdit("cep", QStringLiteral("Cep Tel. No"));
     m_cep->setMaxLength(20);
-    vf->addRow(S("    Cep Tel. No"), m_cep);
+    vf->addRow(QStringLiteral("    Cep Tel. No"), m_cep);
     m_notlar = new QPlainTextEdit(visitor);
-    VisitorUi::name(m_notlar, QStringLiteral("ziyaretcinotlari"), S("Ziyaretçi hakkında notlar"));
+    VisitorUi::name(m_notlar, QStringLiteral("ziyaretcinotlari"),
+                    QStringLiteral("Ziyaretçi hakkında notlar"));
     m_notlar->setFixedHeight(54);
-    vf->addRow(new QLabel(S("    Ziyaretçi hakkında notlar"), visitor));
+    vf->addRow(new QLabel(QStringLiteral("    Ziyaretçi hakkında notlar"), visitor));
     vf->addRow(m_notlar);
     for (QLineEdit* e : {m_ad, m_kimlik, m_firma, m_telefon, m_cep})
         connect(e, &QLineEdit::textEdited, this, &ZiyaretForm::visitorEdited);
@@ -183,29 +178,24 @@ void ZiyaretForm::buildUi() {
     connect(m_ziyaretciSec, &QToolButton::clicked, this, &ZiyaretForm::ziyaretciSec);
 
     // Visit.
-    auto* visit = new QGroupBox(S("Ziyaret Bilgileri "), this);
+    auto* visit = new QGroupBox(QStringLiteral("Ziyaret Bilgileri "), this);
     visit->setObjectName(QStringLiteral("ziyaretgrup"));
     auto* zf = new QFormLayout(visit);
-    m_ziyaretNo = lineEdit("ziyaretno", S("Ziyaret No"));
+    m_ziyaretNo = lineEdit("ziyaretno", QStringLiteral("Ziyaret No"));
     m_ziyaretNo->setReadOnly(true);
-    zf->addRow(S("    Ziyaret No"), m_ziyaretNo);
-    m_kartNo = lineEdit("kartno", S("Verilen Kart No"));
+    zf->addRow(QStringLiteral("    Ziyaret No"), m_ziyaretNo);
+    m_kartNo = lineEdit("kartno", QStringLiteral("Verilen Kart No"));
     m_kartNo->setReadOnly(true);
-    m_kartSec = new QPushButton(S("Kart Seç"), visit);
-    VisitorUi::name(m_kartSec, QStringLiteral("kartsecbuton"), S("Kart Seç"));
+    m_kartSec = new QPushButton(QStringLiteral("Kart Seç"), visit);
+    VisitorUi::name(m_kartSec, QStringLiteral("kartsecbuton"), QStringLiteral("Kart Seç"));
     auto* kartRow = new QHBoxLayout;
     kartRow->addWidget(m_kartNo);
     kartRow->addWidget(m_kartSec);
-    zf->addRow(S("    Verilen Kart No"), kartRow);
+    zf->addRow(QStringLiteral("    Verilen Kart No"), kartRow);
     connect(m_kartSec, &QPushButton::clicked, this, &ZiyaretForm::kartSec);
 
     auto dateBox = [this](const char* name, const QString& label) {
-        auto* d = new QDateEdit(this);
-        VisitorUi::name(d, QString::fromLatin1(name), label);
-        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        d->setCalendarPopup(true);
-        d->setMinimumDate(QDate(1900, 1, 1));
-        d->setSpecialValueText(QStringLiteral(" "));
+        QDateEdit* d = FormControls::dateBox(this, QString::fromLatin1(name), label);
         connect(d, &QDateEdit::dateChanged, this, &ZiyaretForm::dateEdited);
         return d;
     };
@@ -216,23 +206,23 @@ void ZiyaretForm::buildUi() {
         connect(t, &QTimeEdit::timeChanged, this, &ZiyaretForm::dateEdited);
         return t;
     };
-    m_baslaTarih = dateBox("baslatarih", S("Ziyaret Tarihi"));
-    m_baslaSaat = timeBox("baslasaat", S("Ziyaret Saati"));
+    m_baslaTarih = dateBox("baslatarih", QStringLiteral("Ziyaret Tarihi"));
+    m_baslaSaat = timeBox("baslasaat", QStringLiteral("Ziyaret Saati"));
     auto* basla = new QHBoxLayout;
     basla->addWidget(m_baslaTarih);
     basla->addWidget(m_baslaSaat);
-    zf->addRow(S("    Ziyaret Tarih ve Saati"), basla);
-    m_bitisTarih = dateBox("bitistarih", S("Bitiş Tarihi"));
-    m_bitisSaat = timeBox("bitissaat", S("Bitiş Saati"));
+    zf->addRow(QStringLiteral("    Ziyaret Tarih ve Saati"), basla);
+    m_bitisTarih = dateBox("bitistarih", QStringLiteral("Bitiş Tarihi"));
+    m_bitisSaat = timeBox("bitissaat", QStringLiteral("Bitiş Saati"));
     auto* bitis = new QHBoxLayout;
     bitis->addWidget(m_bitisTarih);
     bitis->addWidget(m_bitisSaat);
-    zf->addRow(S("    Bitiş Tarih ve Saati"), bitis);
+    zf->addRow(QStringLiteral("    Bitiş Tarih ve Saati"), bitis);
     m_aciklama = new QPlainTextEdit(visit);
-    VisitorUi::name(m_aciklama, QStringLiteral("aciklama"), S("Açıklama"));
+    VisitorUi::name(m_aciklama, QStringLiteral("aciklama"), QStringLiteral("Açıklama"));
     m_aciklama->setFixedHeight(54);
     new PlainTextBinder(m_aciklama, z, QStringLiteral("aciklama"));
-    zf->addRow(S("    Açıklama"), m_aciklama);
+    zf->addRow(QStringLiteral("    Açıklama"), m_aciklama);
 
     auto* nav = new QHBoxLayout;
     using Nav = DbNavigator;
@@ -248,15 +238,15 @@ void ZiyaretForm::buildUi() {
         return false;
     });
     nav->addWidget(buttons);
-    m_iade = new QCheckBox(S("  Kart İade Alındı"), visit);
-    VisitorUi::name(m_iade, QStringLiteral("kartiadebox"), S("Kart İade Alındı"));
+    m_iade = new QCheckBox(QStringLiteral("  Kart İade Alındı"), visit);
+    VisitorUi::name(m_iade, QStringLiteral("kartiadebox"), QStringLiteral("Kart İade Alındı"));
     m_iade->setAutoFillBackground(true);
     connect(m_iade, &QCheckBox::clicked, this, &ZiyaretForm::iadeClicked);
     nav->addWidget(m_iade);
     zf->addRow(nav);
 
     // Visited person.
-    auto* person = new QGroupBox(S("Ziyaret Edilen Personel"), this);
+    auto* person = new QGroupBox(QStringLiteral("Ziyaret Edilen Personel"), this);
     person->setObjectName(QStringLiteral("ziyaretedilengrup"));
     auto* pf = new QFormLayout(person);
     auto combo = [this](const char* name, const QString& label) {
@@ -266,14 +256,14 @@ void ZiyaretForm::buildUi() {
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         return c;
     };
-    m_sirket = combo("sirketcombo", S("Firma / Kurum"));
-    m_departman = combo("departmancombo", S("Departman"));
-    m_personelAdi = combo("personeladicombo", S("Personel Adı"));
-    m_soyadi = combo("soyadicombo", S("Soyadı"));
-    pf->addRow(S("    Firma / Kurum"), m_sirket);
-    pf->addRow(S("    Departman"), m_departman);
-    pf->addRow(S("    Personel Adı"), m_personelAdi);
-    pf->addRow(S("    Soyadı"), m_soyadi);
+    m_sirket = combo("sirketcombo", QStringLiteral("Firma / Kurum"));
+    m_departman = combo("departmancombo", QStringLiteral("Departman"));
+    m_personelAdi = combo("personeladicombo", QStringLiteral("Personel Adı"));
+    m_soyadi = combo("soyadicombo", QStringLiteral("Soyadı"));
+    pf->addRow(QStringLiteral("    Firma / Kurum"), m_sirket);
+    pf->addRow(QStringLiteral("    Departman"), m_departman);
+    pf->addRow(QStringLiteral("    Personel Adı"), m_personelAdi);
+    pf->addRow(QStringLiteral("    Soyadı"), m_soyadi);
     connect(m_sirket, &QComboBox::activated, this, &ZiyaretForm::DoFilter);
     connect(m_departman, &QComboBox::activated, this, &ZiyaretForm::DoFilter);
     connect(m_personelAdi, &QComboBox::activated, this, [this] { personChosen(m_personelAdi); });
@@ -282,7 +272,8 @@ void ZiyaretForm::buildUi() {
     // Door permissions.
     m_kapiModel = new KapiIzniModel(m_islem, this);
     connect(m_kapiModel, &KapiIzniModel::edited, this, [this] { runGuarded([this] { m_islem.degisti(); }); });
-    m_kapiGrid = VisitorUi::grid(this, QStringLiteral("kapiizingrid"), m_kapiModel, true);
+    m_kapiGrid =
+        FormControls::grid(this, QStringLiteral("kapiizingrid"), m_kapiModel, VisitorUi::EditableGrid);
     m_kapiGrid->setItemDelegateForColumn(KapiIzniModel::Basla, new TimeDelegate(this));
     m_kapiGrid->setItemDelegateForColumn(KapiIzniModel::Bitis, new TimeDelegate(this));
     m_kapiGrid->horizontalHeader()->setSectionResizeMode(KapiIzniModel::CihazAdi, QHeaderView::Stretch);
@@ -291,8 +282,8 @@ void ZiyaretForm::buildUi() {
     const std::pair<const char*, const char*> doorCaptions[] = {
         {"tumubuton", "Tümü"}, {"hicbiributon", "Hiçbiri"}, {"digerleributon", "Diğerleri"}};
     for (const auto& [name, caption] : doorCaptions) {
-        auto* b = new QPushButton(S(caption), this);
-        VisitorUi::name(b, QString::fromLatin1(name), S(caption));
+        auto* b = new QPushButton(QString::fromUtf8(caption), this);
+        VisitorUi::name(b, QString::fromLatin1(name), QString::fromUtf8(caption));
         const QString which = QString::fromLatin1(name);
         connect(b, &QPushButton::clicked, this, [this, which] {
             runGuarded([this, which] {
@@ -309,11 +300,11 @@ void ZiyaretForm::buildUi() {
     }
     doorButtons->addStretch();
 
-    m_cikis = new QPushButton(S("Çıkış Yap"), this);
-    VisitorUi::name(m_cikis, QStringLiteral("cikisyapbuton"), S("Çıkış Yap"));
+    m_cikis = new QPushButton(QStringLiteral("Çıkış Yap"), this);
+    VisitorUi::name(m_cikis, QStringLiteral("cikisyapbuton"), QStringLiteral("Çıkış Yap"));
     connect(m_cikis, &QPushButton::clicked, this, &ZiyaretForm::cikisYap);
-    m_tamam = new QPushButton(S("Tamam"), this);
-    VisitorUi::name(m_tamam, QStringLiteral("tamambuton"), S("Tamam"));
+    m_tamam = new QPushButton(QStringLiteral("Tamam"), this);
+    VisitorUi::name(m_tamam, QStringLiteral("tamambuton"), QStringLiteral("Tamam"));
     connect(m_tamam, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* left = new QVBoxLayout;
@@ -321,7 +312,7 @@ void ZiyaretForm::buildUi() {
     left->addWidget(visit);
     auto* right = new QVBoxLayout;
     right->addWidget(person);
-    auto* doorLabel = new QLabel(S("Ziyaretçinin geçebileceği kapılar"), this);
+    auto* doorLabel = new QLabel(QStringLiteral("Ziyaretçinin geçebileceği kapılar"), this);
     doorLabel->setObjectName(QStringLiteral("kapilabel"));
     right->addWidget(doorLabel);
     right->addWidget(m_kapiGrid, 1);
@@ -402,10 +393,10 @@ void ZiyaretForm::showRow() {
     m_ziyaretNo->setText(id.isNull() || id.toInt() <= 0 ? QString() : id.toString());
     m_kartNo->setText(row ? z.value(QStringLiteral("kartno")).toString() : QString());
     const QDateTime basla = row ? z.value(QStringLiteral("tarih_basla")).toDateTime() : QDateTime();
-    m_baslaTarih->setDate(basla.isValid() ? basla.date() : m_baslaTarih->minimumDate());
+    FormControls::showDate(m_baslaTarih, basla.date());
     m_baslaSaat->setTime(basla.isValid() ? basla.time() : QTime(0, 0));
     const QDateTime bitis = row ? z.value(QStringLiteral("tarih_bitis")).toDateTime() : QDateTime();
-    m_bitisTarih->setDate(bitis.isValid() ? bitis.date() : m_bitisTarih->minimumDate());
+    FormControls::showDate(m_bitisTarih, bitis.date());
     m_bitisSaat->setTime(bitis.isValid() ? bitis.time() : QTime(0, 0));
     const bool iade = row && z.value(QStringLiteral("kartiade")).toInt() == 1;
     m_iade->setChecked(iade);
@@ -439,10 +430,10 @@ void ZiyaretForm::visitorEdited() {
 void ZiyaretForm::dateEdited() {
     if (m_loading || !m_ziyaret || m_ziyaret->currentRow() < 0) return;
     auto stamp = [this](QDateEdit* d, QTimeEdit* t) {
-        if (d->date() == d->minimumDate() || !d->date().isValid())
-            return QVariant(QMetaType(QMetaType::QDateTime));
+        const QDate date = FormControls::dateOf(d);
+        if (!date.isValid()) return QVariant(QMetaType(QMetaType::QDateTime));
         const QTime time(t->time().hour(), t->time().minute());
-        return QVariant(QDateTime(d->date(), time));
+        return QVariant(QDateTime(date, time));
     };
     const QVariant basla = stamp(m_baslaTarih, m_baslaSaat);
     const QVariant bitis = stamp(m_bitisTarih, m_bitisSaat);
@@ -561,7 +552,8 @@ void ZiyaretForm::iadeClicked(bool checked) {
 
 void ZiyaretForm::sil() {
     if (!m_ziyaret || m_ziyaret->currentRow() < 0) return;
-    if (!dialogs().ask(S("Uyarı"), S("Bu ziyaret bilgilerini silmek istediğinizden emin misiniz? "),
+    if (!dialogs().ask(QStringLiteral("Uyarı"),
+                       QStringLiteral("Bu ziyaret bilgilerini silmek istediğinizden emin misiniz? "),
                        Dialogs::Icon::Warning, this))
         return;
     bool done = false;

@@ -12,10 +12,6 @@
 Q_LOGGING_CATEGORY(lcVisit, "veltrana.console.visitors")
 
 namespace {
-QString S(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 QString timeText(QTime t) {
     return t.toString(QStringLiteral("HH:mm:00"));
 }
@@ -68,25 +64,28 @@ int ZiyaretIslem::cardVisit(const QString& kart) const {
 }
 
 void ZiyaretIslem::bindCard(const QString& kart, int visitId) {
-    run(S("update kartlar set durum=\"1\", ziyaretno=? where kartno=?"), {visitId, kart});
+    run(QStringLiteral("update kartlar set durum=\"1\", ziyaretno=? where kartno=?"), {visitId, kart});
 }
 
 // Frees the card only while it still belongs to this visit: a card handed to another visit meanwhile stays.
 void ZiyaretIslem::freeCard(const QString& kart, int visitId) {
-    run(S("update kartlar set durum=\"0\", ziyaretno=\"0\" where kartno=? and ziyaretno=?"), {kart, visitId});
+    run(QStringLiteral("update kartlar set durum=\"0\", ziyaretno=\"0\" where kartno=? and ziyaretno=?"),
+        {kart, visitId});
 }
 
 void ZiyaretIslem::kapilariOku(int ziyaretId, bool yeni) {
     kapilar.clear();
     SqlResult r;
     if (yeni) {
-        r = m_src.db->exec(S("select cihazno, -5 as ziyaret_id, \"0\" as izin, \"00:00:00\" as basla, "
-                             "\"23:59:00\" as bitis from cihazlar where ziyarete_acik=\"1\""));
+        r = m_src.db->exec(
+            QStringLiteral("select cihazno, -5 as ziyaret_id, \"0\" as izin, \"00:00:00\" as basla, "
+                           "\"23:59:00\" as bitis from cihazlar where ziyarete_acik=\"1\""));
     } else {
-        r = m_src.db->exec(S("select zk.cihazno as cihazno, zk.ziyaret_id as ziyaret_id, zk.izin as izin, "
-                             "zk.basla as basla, zk.bitis as bitis from z_kapiyetkileri as zk, cihazlar as c "
-                             "where ziyaret_id=?  group by zk.cihazno  "),
-                           {ziyaretId});
+        r = m_src.db->exec(
+            QStringLiteral("select zk.cihazno as cihazno, zk.ziyaret_id as ziyaret_id, zk.izin as izin, "
+                           "zk.basla as basla, zk.bitis as bitis from z_kapiyetkileri as zk, cihazlar as c "
+                           "where ziyaret_id=?  group by zk.cihazno  "),
+            {ziyaretId});
     }
     if (!r.ok) throw DbError::fromResult(r, QStringLiteral("door permissions"));
     for (int i = 0; i < r.rows.size(); ++i) {
@@ -197,9 +196,9 @@ void ZiyaretIslem::dogrula() const {
     const Dataset& z = *m_src.ziyarettable;
     const QDateTime basla = z.value(QStringLiteral("tarih_basla")).toDateTime();
     const QDateTime bitis = z.value(QStringLiteral("tarih_bitis")).toDateTime();
-    if (!basla.isValid()) throw ZiyaretReddi(S("Ziyaret tarih ve saati girilmemiş."));
+    if (!basla.isValid()) throw ZiyaretReddi(QStringLiteral("Ziyaret tarih ve saati girilmemiş."));
     if (bitis.isValid() && bitis < basla)
-        throw ZiyaretReddi(S("Bitiş tarih ve saati ziyaret tarih ve saatinden önce olamaz."));
+        throw ZiyaretReddi(QStringLiteral("Bitiş tarih ve saati ziyaret tarih ve saatinden önce olamaz."));
     for (const KapiIzni& k : kapilar)
         if (k.bitis < k.basla) {
             const QVariant name = m_src.cihaztable
@@ -207,7 +206,8 @@ void ZiyaretIslem::dogrula() const {
                                                                  QStringLiteral("cihazadi"))
                                       : QVariant();
             const QString device = name.toString().isEmpty() ? QString::number(k.cihazno) : name.toString();
-            throw ZiyaretReddi(S("%1 için izin bitiş saati başlangıç saatinden önce olamaz.").arg(device));
+            throw ZiyaretReddi(
+                QStringLiteral("%1 için izin bitiş saati başlangıç saatinden önce olamaz.").arg(device));
         }
 }
 
@@ -216,33 +216,37 @@ void ZiyaretIslem::kartKontrol(const QString& kart, int visitId) const {
     const QString sql = QStringLiteral("select durum, ziyaretno from kartlar where kartno=? for update");
     const SqlResult r = m_src.db->exec(sql, {kart});
     if (!r.ok) throw DbError::fromResult(r, sql);
-    if (r.isEmpty()) throw ZiyaretReddi(S("%1 numaralı kart tanımlı değil.").arg(kart));
+    if (r.isEmpty()) throw ZiyaretReddi(QStringLiteral("%1 numaralı kart tanımlı değil.").arg(kart));
     const int owner = r.value(0, QStringLiteral("ziyaretno")).toInt();
     const int durum = r.value(0, QStringLiteral("durum")).toInt();
     if ((durum != 0 || owner != 0) && !(visitId > 0 && owner == visitId))
-        throw ZiyaretReddi(S("%1 numaralı kart başka bir ziyarette kullanılıyor (Ziyaret No %2). Lütfen "
-                             "başka bir kart seçiniz.")
-                               .arg(kart)
-                               .arg(owner));
+        throw ZiyaretReddi(
+            QStringLiteral("%1 numaralı kart başka bir ziyarette kullanılıyor (Ziyaret No %2). Lütfen "
+                           "başka bir kart seçiniz.")
+                .arg(kart)
+                .arg(owner));
 }
 
 int ZiyaretIslem::ziyaretciyi_kaydet() {
     const ZiyaretciBilgi& b = ziyaretci;
-    const QString find = S("select id from ziyaretci_bilgileri where (kimlikno=?) and (adisoyadi=?)");
+    const QString find =
+        QStringLiteral("select id from ziyaretci_bilgileri where (kimlikno=?) and (adisoyadi=?)");
     SqlResult r = m_src.db->exec(find, {b.kimlikno, b.adisoyadi});
     if (!r.ok) throw DbError::fromResult(r, find);
     if (r.isEmpty()) {
-        run(S(" insert into ziyaretci_bilgileri (id, kimlikno, adisoyadi, firma,  telefon, cep, aciklama, "
-              "uyari)"
-              "  VALUES(NULL, ?, ?, ?,  ?, ?, ?, \"0\")"),
+        run(QStringLiteral(
+                " insert into ziyaretci_bilgileri (id, kimlikno, adisoyadi, firma,  telefon, cep, aciklama, "
+                "uyari)"
+                "  VALUES(NULL, ?, ?, ?,  ?, ?, ?, \"0\")"),
             {b.kimlikno, b.adisoyadi, b.firma, b.telefon, b.cep, b.aciklama});
     } else {
-        run(S(" update ziyaretci_bilgileri set firma=?, telefon=?, cep=?,  aciklama=? where id=?"),
+        run(QStringLiteral(
+                " update ziyaretci_bilgileri set firma=?, telefon=?, cep=?,  aciklama=? where id=?"),
             {b.firma, b.telefon, b.cep, b.aciklama, r.value(0, QStringLiteral("id")).toInt()});
     }
     r = m_src.db->exec(find, {b.kimlikno, b.adisoyadi});
     if (!r.ok) throw DbError::fromResult(r, find);
-    if (r.isEmpty()) throw DbError(S("ziyaretçi kaydı okunamadı"));
+    if (r.isEmpty()) throw DbError(QStringLiteral("ziyaretçi kaydı okunamadı"));
     return r.value(0, QStringLiteral("id")).toInt();
 }
 
@@ -278,7 +282,7 @@ void ZiyaretIslem::kaydet() {
             z.setValue(QStringLiteral("ziyaretci_id"), ziyaretciyi_kaydet());
             z.post();
             newId = z.value(QStringLiteral("id")).toInt();
-            if (newId <= 0) throw DbError(S("yeni ziyaretin numarası okunamadı"));
+            if (newId <= 0) throw DbError(QStringLiteral("yeni ziyaretin numarası okunamadı"));
 
             if (kartDegisti) {
                 if (!hatirlananKart.isEmpty()) freeCard(hatirlananKart, newId);
@@ -287,13 +291,15 @@ void ZiyaretIslem::kaydet() {
 
             if (ziyaretno == YeniZiyaret) {
                 for (const KapiIzni& k : std::as_const(kapilar))
-                    run(S("insert into z_kapiyetkileri (id, ziyaret_id, cihazno, izin, basla, bitis) "
-                          "values (NULL, ?, ?, ?, ?, ?)"),
+                    run(QStringLiteral(
+                            "insert into z_kapiyetkileri (id, ziyaret_id, cihazno, izin, basla, bitis) "
+                            "values (NULL, ?, ?, ?, ?, ?)"),
                         {newId, k.cihazno, k.izin, timeText(k.basla), timeText(k.bitis)});
             } else {
                 for (const KapiIzni& k : std::as_const(kapilar))
-                    run(S(" update z_kapiyetkileri  set izin=?, basla=?, bitis=?  where (cihazno=?) and "
-                          "(ziyaret_id=?) "),
+                    run(QStringLiteral(
+                            " update z_kapiyetkileri  set izin=?, basla=?, bitis=?  where (cihazno=?) and "
+                            "(ziyaret_id=?) "),
                         {k.izin, timeText(k.basla), timeText(k.bitis), k.cihazno, newId});
             }
         });
@@ -357,7 +363,7 @@ void ZiyaretIslem::kartIade(bool alindi) {
     const int id = z.value(QStringLiteral("id")).toInt();
     const QString kart = z.value(QStringLiteral("kartno")).toString();
     m_src.db->transaction([&] {
-        run(S(" update ziyaretci_kartlari set kartiade=? where id=? "), {alindi ? 1 : 0, id});
+        run(QStringLiteral(" update ziyaretci_kartlari set kartiade=? where id=? "), {alindi ? 1 : 0, id});
         if (kart.isEmpty()) return;
         if (alindi) {
             freeCard(kart, id);

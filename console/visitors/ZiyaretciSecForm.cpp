@@ -30,18 +30,9 @@ ZiyaretciSecForm::ZiyaretciSecForm(Dataset* ziyaretcitable, QWidget* parent)
 
     m_arama = new QLineEdit(this);
     VisitorUi::name(m_arama, QStringLiteral("ziyaretciara"), QStringLiteral("Ziyaretçi Adı veya Kimlik No"));
-    // Upper case as the names are typed (Turkish rules).
-    connect(m_arama, &QLineEdit::textEdited, this, [this](const QString& t) {
-        const QString upper = QLocale(QLocale::Turkish).toUpper(t);
-        if (upper != t) {
-            const int pos = m_arama->cursorPosition();
-            m_arama->setText(upper);
-            m_arama->setCursorPosition(pos);
-        }
-    });
+    FormControls::typeUpperCase(m_arama);
     connect(m_arama, &QLineEdit::textChanged, this, &ZiyaretciSecForm::filtre);
-    m_grid = VisitorUi::grid(this, QStringLiteral("ziyaretcigrid"), m_model);
-    m_model->bindSelection(m_grid->selectionModel());
+    m_grid = FormControls::grid(this, QStringLiteral("ziyaretcigrid"), m_model, VisitorUi::ReadOnlyGrid);
     connect(m_grid, &QTableView::doubleClicked, this, &ZiyaretciSecForm::secildi);
 
     // The focused visitor's other details, read-only.

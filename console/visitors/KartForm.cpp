@@ -1,7 +1,7 @@
 #include "console/visitors/KartForm.h"
 
+#include "console/visitors/VisitRegistration.h"
 #include "console/visitors/VisitorUi.h"
-#include "console/visitors/ZiyaretIslem.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/DbError.h"
@@ -86,7 +86,7 @@ void KartForm::ekle() {
     ids.reserve(r.rows.size());
     for (int i = 0; i < r.rows.size(); ++i)
         ids << r.value(i, QStringLiteral("id")).toLongLong();
-    const qint64 code = ZiyaretIslem::enKucukBosKod(ids);
+    const qint64 code = VisitRegistration::smallestFreeCode(ids);
     m_kartlar->append();
     m_kartlar->setValue(QStringLiteral("id"), code);
     m_kartlar->setValue(QStringLiteral("durum"), 0);

@@ -1,7 +1,7 @@
 #include "console/visitors/KartSecForm.h"
 
+#include "console/visitors/VisitRegistration.h"
 #include "console/visitors/VisitorUi.h"
-#include "console/visitors/ZiyaretIslem.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DatasetModel.h"
@@ -74,7 +74,7 @@ QString KartSecForm::sec(const QString& hatirlanan) {
 
 void KartSecForm::filtrele() {
     if (!m_kartlar || !m_kartlar->isActive()) return;
-    m_kartlar->setFilter(ZiyaretIslem::kartfiltre(m_arama->text(), m_hatirlanan));
+    m_kartlar->setFilter(VisitRegistration::kartfiltre(m_arama->text(), m_hatirlanan));
 }
 
 void KartSecForm::secildi() {

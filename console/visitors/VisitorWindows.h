@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/visitors/ZiyaretIslem.h"
+#include "console/visitors/VisitRegistration.h"
 
 #include <QObject>
 #include <memory>
@@ -22,7 +22,7 @@ public:
     VisitorWindows(AnaForm& ana, TDatalar& data);
     ~VisitorWindows() override;
 
-    ZiyaretIslem& islem() { return *m_islem; }
+    VisitRegistration& registration() { return *m_registration; }
     ZiyaretAnaForm* desk() const { return m_desk; }
     ZiyaretForm* ziyaretForm() const { return m_ziyaret; }
     KartSecForm* kartSecForm() const { return m_kartSec; }
@@ -31,7 +31,7 @@ public:
     ZGirisCikisForm* girisCikisForm() const { return m_girisCikis; }
 
 private:
-    std::unique_ptr<ZiyaretIslem> m_islem;
+    std::unique_ptr<VisitRegistration> m_registration;
     ZiyaretAnaForm* m_desk = nullptr;
     ZiyaretForm* m_ziyaret = nullptr;
     KartSecForm* m_kartSec = nullptr;

@@ -237,7 +237,7 @@ void ZGirisCikisForm::kapat() {
 void ZGirisCikisForm::z_filtre() {
     if (!m_ziyaretciler || !m_ziyaretciler->isActive()) return;
     try {
-        m_ziyaretciler->setFilter(ZiyaretIslem::ziyaretciFiltre(m_arama->text()));
+        m_ziyaretciler->setFilter(VisitRegistration::visitorFilter(m_arama->text()));
     } catch (const DbError& e) {
         dialogs().error(e.message(), this);
     }

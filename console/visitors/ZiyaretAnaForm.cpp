@@ -1,10 +1,10 @@
 #include "console/visitors/ZiyaretAnaForm.h"
 
 #include "console/visitors/KartForm.h"
+#include "console/visitors/VisitRegistration.h"
 #include "console/visitors/VisitorUi.h"
 #include "console/visitors/ZGirisCikisForm.h"
 #include "console/visitors/ZiyaretForm.h"
-#include "console/visitors/ZiyaretIslem.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
@@ -25,12 +25,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-ZiyaretAnaForm::ZiyaretAnaForm(ZiyaretIslem& islem, Windows windows, QWidget* parent)
-    : QDialog(parent), m_islem(islem), m_windows(std::move(windows)),
-      m_ziyaret(islem.sources().ziyarettable) {
+ZiyaretAnaForm::ZiyaretAnaForm(VisitRegistration& registration, Windows windows, QWidget* parent)
+    : QDialog(parent), m_registration(registration), m_windows(std::move(windows)),
+      m_ziyaret(registration.sources().ziyarettable) {
     setObjectName(QStringLiteral("ziyaretanaform"));
     setWindowTitle(QStringLiteral("Ziyaretçi Takip"));
-    m_personel = std::make_unique<Query>(*islem.sources().db);
+    m_personel = std::make_unique<Query>(*registration.sources().db);
     m_personel->setObjectName(QStringLiteral("ziyaretedilenadlari"));
     m_personel->setSql(QStringLiteral("select id, adi, soyadi from personel_kartlari"));
     buildUi();
@@ -135,7 +135,7 @@ void ZiyaretAnaForm::buildUi() {
                          {{1, QStringLiteral("Çıkış Yapıldı")}, {0, QStringLiteral("Ziyaretçi İçeride")}});
     const int ziyaretci =
         m_model->addColumn(QStringLiteral("ziyaretci_id"), QStringLiteral("Ziyaretçi Adı "));
-    m_model->setLookup(ziyaretci, m_islem.sources().ziyaretcitable, QStringLiteral("id"),
+    m_model->setLookup(ziyaretci, m_registration.sources().ziyaretcitable, QStringLiteral("id"),
                        QStringLiteral("adisoyadi"));
     m_model->addColumn(QStringLiteral("kartno"), QStringLiteral("Kart No"));
     const int edilen =
@@ -194,7 +194,7 @@ int ZiyaretAnaForm::ac() {
 void ZiyaretAnaForm::guarded(const std::function<void()>& work) {
     try {
         work();
-    } catch (const ZiyaretReddi& r) {
+    } catch (const VisitRefused& r) {
         dialogs().warning(QStringLiteral("UYARI"), r.text(), this);
     } catch (const DbError& e) {
         dialogs().error(e.message(), this);
@@ -205,8 +205,8 @@ void ZiyaretAnaForm::filtrele(bool tarihYok) {
     if (!m_ziyaret) return;
     guarded([&] {
         if (m_ziyaret->isEditing()) m_ziyaret->cancel();
-        m_ziyaret->setFilter(ZiyaretIslem::masaFiltre(m_durum, tarihYok, FormControls::dateOf(m_from),
-                                                      FormControls::dateOf(m_to)));
+        m_ziyaret->setFilter(VisitRegistration::deskFilter(m_durum, tarihYok, FormControls::dateOf(m_from),
+                                                           FormControls::dateOf(m_to)));
     });
 }
 
@@ -223,9 +223,9 @@ void ZiyaretAnaForm::setDonem(int donem) {
         filtrele(true);
         return;
     }
-    const QDate today = m_islem.now().date();
+    const QDate today = m_registration.now().date();
     m_tarihYok = false;
-    m_from->setDate(ZiyaretIslem::donemBaslangici(donem, today));
+    m_from->setDate(VisitRegistration::periodStart(donem, today));
     m_to->setDate(today);
     filtrele(false);
 }
@@ -236,7 +236,7 @@ void ZiyaretAnaForm::filtreleButon() {
 
 void ZiyaretAnaForm::yeniZiyaret() {
     if (!m_windows.ziyaret) return;
-    m_islem.mode = ZiyaretIslem::YeniKayit;
+    m_registration.mode = VisitRegistration::NewVisit;
     m_windows.ziyaret->ac();
     loadNames();
     filtrele(m_tarihYok);
@@ -244,15 +244,15 @@ void ZiyaretAnaForm::yeniZiyaret() {
 
 void ZiyaretAnaForm::duzenle() {
     if (!m_windows.ziyaret || !m_ziyaret || m_ziyaret->currentRow() < 0) return;
-    m_islem.mode = ZiyaretIslem::KayitDuzenle;
-    m_islem.ziyaretno = m_ziyaret->value(QStringLiteral("id")).toInt();
+    m_registration.mode = VisitRegistration::EditVisit;
+    m_registration.visitNumber = m_ziyaret->value(QStringLiteral("id")).toInt();
     m_windows.ziyaret->ac();
     filtrele(m_tarihYok);
 }
 
 void ZiyaretAnaForm::ziyaretciCikis() {
     if (!m_ziyaret || m_ziyaret->currentRow() < 0) return;
-    guarded([this] { m_islem.cikisYap(); });
+    guarded([this] { m_registration.checkout(); });
 }
 
 void ZiyaretAnaForm::kartTanimlama() {

@@ -17,7 +17,7 @@ class QTableView;
 class QToolBar;
 class ZGirisCikisForm;
 class ZiyaretForm;
-class ZiyaretIslem;
+class VisitRegistration;
 
 // Tziyaretanaform ("Ziyaretçi Takip"): the reception's list of visits, filtered by state and period, with
 // the commands to register, edit and check out visits, the card pool, the movement lists and the reports.
@@ -35,7 +35,7 @@ public:
         std::function<void()> raporlar;
     };
 
-    ZiyaretAnaForm(ZiyaretIslem& islem, Windows windows, QWidget* parent = nullptr);
+    ZiyaretAnaForm(VisitRegistration& registration, Windows windows, QWidget* parent = nullptr);
     ~ZiyaretAnaForm() override;
 
     // Shows the desk modally.
@@ -73,7 +73,7 @@ private:
     void loadNames();
     void guarded(const std::function<void()>& work);
 
-    ZiyaretIslem& m_islem;
+    VisitRegistration& m_registration;
     Windows m_windows;
     QPointer<Dataset> m_ziyaret;
     std::unique_ptr<Query> m_personel;

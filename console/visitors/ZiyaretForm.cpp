@@ -26,29 +26,29 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-KapiIzniModel::KapiIzniModel(ZiyaretIslem& islem, QObject* parent)
-    : QAbstractTableModel(parent), m_islem(islem) {}
+DoorPermissionModel::DoorPermissionModel(VisitRegistration& registration, QObject* parent)
+    : QAbstractTableModel(parent), m_registration(registration) {}
 
-void KapiIzniModel::reload() {
+void DoorPermissionModel::reload() {
     beginResetModel();
     endResetModel();
 }
 
-int KapiIzniModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_islem.kapilar.size());
+int DoorPermissionModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_registration.doors.size());
 }
 
-int KapiIzniModel::columnCount(const QModelIndex& parent) const {
+int DoorPermissionModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-QVariant KapiIzniModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= m_islem.kapilar.size()) return {};
-    const KapiIzni& k = m_islem.kapilar.at(index.row());
+QVariant DoorPermissionModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_registration.doors.size()) return {};
+    const DoorPermission& k = m_registration.doors.at(index.row());
     switch (index.column()) {
     case CihazAdi:
         if (role == Qt::DisplayRole) {
-            Dataset* devices = m_islem.sources().cihaztable;
+            Dataset* devices = m_registration.sources().cihaztable;
             const QString n =
                 devices ? devices->lookup(QStringLiteral("cihazno"), k.cihazno, QStringLiteral("cihazadi"))
                               .toString()
@@ -71,9 +71,9 @@ QVariant KapiIzniModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-bool KapiIzniModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || index.row() >= m_islem.kapilar.size()) return false;
-    KapiIzni& k = m_islem.kapilar[index.row()];
+bool DoorPermissionModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || index.row() >= m_registration.doors.size()) return false;
+    DoorPermission& k = m_registration.doors[index.row()];
     if (index.column() == Izin && role == Qt::CheckStateRole) {
         k.izin = value.toInt() == Qt::Checked ? 1 : 0;
     } else if ((index.column() == Basla || index.column() == Bitis) && role == Qt::EditRole) {
@@ -90,7 +90,7 @@ bool KapiIzniModel::setData(const QModelIndex& index, const QVariant& value, int
     return true;
 }
 
-Qt::ItemFlags KapiIzniModel::flags(const QModelIndex& index) const {
+Qt::ItemFlags DoorPermissionModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
     if (index.column() == Izin) f |= Qt::ItemIsUserCheckable;
@@ -98,7 +98,7 @@ Qt::ItemFlags KapiIzniModel::flags(const QModelIndex& index) const {
     return f;
 }
 
-QVariant KapiIzniModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant DoorPermissionModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     switch (section) {
     case CihazAdi:
@@ -114,13 +114,13 @@ QVariant KapiIzniModel::headerData(int section, Qt::Orientation orientation, int
     }
 }
 
-ZiyaretForm::ZiyaretForm(ZiyaretIslem& islem, Pickers pickers, std::function<QString()> personelFiltre,
-                         QWidget* parent)
-    : QDialog(parent), m_islem(islem), m_pickers(pickers), m_personelFiltre(std::move(personelFiltre)),
-      m_ziyaret(islem.sources().ziyarettable) {
+ZiyaretForm::ZiyaretForm(VisitRegistration& registration, Pickers pickers,
+                         std::function<QString()> personelFiltre, QWidget* parent)
+    : QDialog(parent), m_registration(registration), m_pickers(pickers),
+      m_personelFiltre(std::move(personelFiltre)), m_ziyaret(registration.sources().ziyarettable) {
     setObjectName(QStringLiteral("ziyaretform"));
     setWindowTitle(QStringLiteral("Ziyaretçi Girişi"));
-    m_personel = std::make_unique<Query>(*islem.sources().db);
+    m_personel = std::make_unique<Query>(*registration.sources().db);
     m_personel->setObjectName(QStringLiteral("ziyaretedilenler"));
     buildUi();
     connect(m_ziyaret, &Dataset::currentChanged, this, [this] { showRow(); });
@@ -133,7 +133,7 @@ ZiyaretForm::ZiyaretForm(ZiyaretIslem& islem, Pickers pickers, std::function<QSt
 ZiyaretForm::~ZiyaretForm() = default;
 
 void ZiyaretForm::buildUi() {
-    Dataset* z = m_islem.sources().ziyarettable;
+    Dataset* z = m_registration.sources().ziyarettable;
     auto lineEdit = [this](const char* name, const QString& label) {
         auto* e = new QLineEdit(this);
         VisitorUi::name(e, QString::fromLatin1(name), label);
@@ -270,13 +270,14 @@ void ZiyaretForm::buildUi() {
     connect(m_soyadi, &QComboBox::activated, this, [this] { personChosen(m_soyadi); });
 
     // Door permissions.
-    m_kapiModel = new KapiIzniModel(m_islem, this);
-    connect(m_kapiModel, &KapiIzniModel::edited, this, [this] { runGuarded([this] { m_islem.degisti(); }); });
+    m_kapiModel = new DoorPermissionModel(m_registration, this);
+    connect(m_kapiModel, &DoorPermissionModel::edited, this,
+            [this] { runGuarded([this] { m_registration.markChanged(); }); });
     m_kapiGrid =
         FormControls::grid(this, QStringLiteral("kapiizingrid"), m_kapiModel, VisitorUi::EditableGrid);
-    m_kapiGrid->setItemDelegateForColumn(KapiIzniModel::Basla, new TimeDelegate(this));
-    m_kapiGrid->setItemDelegateForColumn(KapiIzniModel::Bitis, new TimeDelegate(this));
-    m_kapiGrid->horizontalHeader()->setSectionResizeMode(KapiIzniModel::CihazAdi, QHeaderView::Stretch);
+    m_kapiGrid->setItemDelegateForColumn(DoorPermissionModel::Basla, new TimeDelegate(this));
+    m_kapiGrid->setItemDelegateForColumn(DoorPermissionModel::Bitis, new TimeDelegate(this));
+    m_kapiGrid->horizontalHeader()->setSectionResizeMode(DoorPermissionModel::CihazAdi, QHeaderView::Stretch);
     m_kapiGrid->horizontalHeader()->setStretchLastSection(false);
     auto* doorButtons = new QHBoxLayout;
     const std::pair<const char*, const char*> doorCaptions[] = {
@@ -288,11 +289,11 @@ void ZiyaretForm::buildUi() {
         connect(b, &QPushButton::clicked, this, [this, which] {
             runGuarded([this, which] {
                 if (which == QLatin1String("tumubuton"))
-                    m_islem.tumu();
+                    m_registration.allowAll();
                 else if (which == QLatin1String("hicbiributon"))
-                    m_islem.hicbiri();
+                    m_registration.allowNone();
                 else
-                    m_islem.digerleri();
+                    m_registration.invertAll();
             });
             m_kapiModel->reload();
         });
@@ -302,7 +303,7 @@ void ZiyaretForm::buildUi() {
 
     m_cikis = new QPushButton(QStringLiteral("Çıkış Yap"), this);
     VisitorUi::name(m_cikis, QStringLiteral("cikisyapbuton"), QStringLiteral("Çıkış Yap"));
-    connect(m_cikis, &QPushButton::clicked, this, &ZiyaretForm::cikisYap);
+    connect(m_cikis, &QPushButton::clicked, this, &ZiyaretForm::checkout);
     m_tamam = new QPushButton(QStringLiteral("Tamam"), this);
     VisitorUi::name(m_tamam, QStringLiteral("tamambuton"), QStringLiteral("Tamam"));
     connect(m_tamam, &QPushButton::clicked, this, &QDialog::accept);
@@ -346,10 +347,10 @@ void ZiyaretForm::hazirla() {
     // The visit stays the current row whatever the desk's filter shows, also after it is posted.
     z.setFiltered(false);
     loadPersonnel();
-    if (m_islem.mode == ZiyaretIslem::YeniKayit)
-        m_islem.yenikayit();
+    if (m_registration.mode == VisitRegistration::NewVisit)
+        m_registration.yenikayit();
     else
-        m_islem.kayitduzenle();
+        m_registration.kayitduzenle();
     m_kapiModel->reload();
     showRow();
     showState();
@@ -361,7 +362,7 @@ void ZiyaretForm::kapat() {
     try {
         if (m_ziyaret->isEditing()) m_ziyaret->cancel();
         if (m_ziyaret->isActive()) m_ziyaret->refresh();
-        if (Dataset* v = m_islem.sources().ziyaretcitable; v && v->isActive()) v->refresh();
+        if (Dataset* v = m_registration.sources().ziyaretcitable; v && v->isActive()) v->refresh();
     } catch (const DbError& e) {
         dialogs().error(e.message(), this);
     }
@@ -370,7 +371,7 @@ void ZiyaretForm::kapat() {
 void ZiyaretForm::runGuarded(const std::function<void()>& work) {
     try {
         work();
-    } catch (const ZiyaretReddi& r) {
+    } catch (const VisitRefused& r) {
         dialogs().warning(QStringLiteral("UYARI"), r.text(), this);
     } catch (const DbError& e) {
         dialogs().error(e.message(), this);
@@ -381,7 +382,7 @@ void ZiyaretForm::showRow() {
     if (!m_ziyaret || m_loading) return;
     m_loading = true;
     const Dataset& z = *m_ziyaret;
-    const ZiyaretciBilgi& b = m_islem.ziyaretci;
+    const VisitorDetails& b = m_registration.visitor;
     m_ad->setText(b.adisoyadi);
     m_kimlik->setText(b.kimlikno);
     m_firma->setText(b.firma);
@@ -410,21 +411,21 @@ void ZiyaretForm::showRow() {
 }
 
 void ZiyaretForm::showState() {
-    m_kartSec->setEnabled(m_islem.kartSecEnabled);
-    m_cikis->setVisible(m_islem.cikisGorunur);
-    m_iade->setVisible(m_islem.iadeGorunur);
+    m_kartSec->setEnabled(m_registration.cardChoiceEnabled);
+    m_cikis->setVisible(m_registration.checkoutShown);
+    m_iade->setVisible(m_registration.cardReturnShown);
 }
 
 void ZiyaretForm::visitorEdited() {
     if (m_loading) return;
-    ZiyaretciBilgi& b = m_islem.ziyaretci;
+    VisitorDetails& b = m_registration.visitor;
     b.adisoyadi = m_ad->text();
     b.kimlikno = m_kimlik->text();
     b.firma = m_firma->text();
     b.telefon = m_telefon->text();
     b.cep = m_cep->text();
     b.aciklama = m_notlar->toPlainText();
-    runGuarded([this] { m_islem.degisti(); });
+    runGuarded([this] { m_registration.markChanged(); });
 }
 
 void ZiyaretForm::dateEdited() {
@@ -462,8 +463,8 @@ void ZiyaretForm::loadPersonnel() {
                            codes->value(r, QStringLiteral("id")));
         c->setCurrentIndex(qMax(0, c->findData(keep)));
     };
-    fillCodes(m_sirket, m_islem.sources().sirkettable);
-    fillCodes(m_departman, m_islem.sources().departmantable);
+    fillCodes(m_sirket, m_registration.sources().sirkettable);
+    fillCodes(m_departman, m_registration.sources().departmantable);
     fillPersonCombos();
 }
 
@@ -515,7 +516,7 @@ void ZiyaretForm::personChosen(QComboBox* from) {
 bool ZiyaretForm::kaydet() {
     bool ok = false;
     runGuarded([&] {
-        m_islem.kaydet();
+        m_registration.save();
         ok = true;
     });
     m_kapiModel->reload();
@@ -524,16 +525,16 @@ bool ZiyaretForm::kaydet() {
     return ok;
 }
 
-void ZiyaretForm::cikisYap() {
-    runGuarded([this] { m_islem.cikisYap(); });
+void ZiyaretForm::checkout() {
+    runGuarded([this] { m_registration.checkout(); });
     showRow();
     showState();
 }
 
 void ZiyaretForm::kartSec() {
     if (!m_pickers.kart || !m_ziyaret || m_ziyaret->currentRow() < 0) return;
-    const QString kart = m_pickers.kart->sec(m_islem.hatirlananKart);
-    runGuarded([&] { m_islem.kartSecildi(kart); });
+    const QString kart = m_pickers.kart->sec(m_registration.rememberedCard);
+    runGuarded([&] { m_registration.cardChosen(kart); });
     showRow();
 }
 
@@ -541,12 +542,12 @@ void ZiyaretForm::ziyaretciSec() {
     if (!m_pickers.ziyaretci) return;
     const int id = m_pickers.ziyaretci->sec();
     if (id < 0) return;
-    runGuarded([&] { m_islem.ziyaretciYukle(id); });
+    runGuarded([&] { m_registration.loadVisitor(id); });
     showRow();
 }
 
 void ZiyaretForm::iadeClicked(bool checked) {
-    runGuarded([&] { m_islem.kartIade(checked); });
+    runGuarded([&] { m_registration.setCardReturned(checked); });
     showRow();
 }
 
@@ -558,7 +559,7 @@ void ZiyaretForm::sil() {
         return;
     bool done = false;
     runGuarded([&] {
-        m_islem.ziyaretSil();
+        m_registration.deleteVisit();
         done = true;
     });
     // The window showed the deleted visit; it has nothing left to show.
@@ -572,15 +573,15 @@ void ZiyaretForm::navigator(DbNavigator::Button b) {
     } else if (b == DbNavigator::Delete) {
         sil();
     } else if (b == DbNavigator::Edit) {
-        runGuarded([this] { m_islem.degisti(); });
+        runGuarded([this] { m_registration.markChanged(); });
     } else if (b == DbNavigator::Cancel) {
         // Back to the visit as stored (a new visit starts over).
         runGuarded([this] {
             if (m_ziyaret->isEditing()) m_ziyaret->cancel();
-            if (m_islem.ziyaretno == ZiyaretIslem::YeniZiyaret)
-                m_islem.yenikayit();
+            if (m_registration.visitNumber == VisitRegistration::UnsavedVisit)
+                m_registration.yenikayit();
             else
-                m_islem.kayitduzenle();
+                m_registration.kayitduzenle();
         });
         m_kapiModel->reload();
         showRow();
@@ -592,7 +593,7 @@ void ZiyaretForm::navigator(DbNavigator::Button b) {
             const QVariant id = m_ziyaret->value(QStringLiteral("id"));
             m_ziyaret->refresh();
             m_ziyaret->locate(QStringLiteral("id"), id);
-            m_islem.kayitduzenle();
+            m_registration.kayitduzenle();
         });
         m_kapiModel->reload();
         showRow();

@@ -1,7 +1,7 @@
 #include "console/visitors/ZiyaretciSecForm.h"
 
+#include "console/visitors/VisitRegistration.h"
 #include "console/visitors/VisitorUi.h"
-#include "console/visitors/ZiyaretIslem.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Binders.h"
@@ -108,7 +108,7 @@ int ZiyaretciSecForm::sec() {
 
 void ZiyaretciSecForm::filtre() {
     if (!m_ziyaretciler || !m_ziyaretciler->isActive()) return;
-    m_ziyaretciler->setFilter(ZiyaretIslem::ziyaretciFiltre(m_arama->text()));
+    m_ziyaretciler->setFilter(VisitRegistration::visitorFilter(m_arama->text()));
 }
 
 void ZiyaretciSecForm::secildi() {

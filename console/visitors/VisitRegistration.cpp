@@ -1,4 +1,4 @@
-#include "console/visitors/ZiyaretIslem.h"
+#include "console/visitors/VisitRegistration.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
@@ -12,6 +12,18 @@
 Q_LOGGING_CATEGORY(lcVisit, "veltrana.console.visitors")
 
 namespace {
+// The six visitor boxes from the first row of ziyaretci_bilgileri.
+VisitorDetails visitorFrom(const SqlResult& v) {
+    VisitorDetails d;
+    d.adisoyadi = v.value(0, QStringLiteral("adisoyadi")).toString();
+    d.kimlikno = v.value(0, QStringLiteral("kimlikno")).toString();
+    d.firma = v.value(0, QStringLiteral("firma")).toString();
+    d.telefon = v.value(0, QStringLiteral("telefon")).toString();
+    d.cep = v.value(0, QStringLiteral("cep")).toString();
+    d.aciklama = v.value(0, QStringLiteral("aciklama")).toString();
+    return d;
+}
+
 QString timeText(QTime t) {
     return t.toString(QStringLiteral("HH:mm:00"));
 }
@@ -45,38 +57,38 @@ void restorePending(Dataset& ds, bool wasInsert, const QVariantMap& values) {
 }
 } // namespace
 
-ZiyaretIslem::ZiyaretIslem(const VisitSources& sources) : m_src(sources) {}
+VisitRegistration::VisitRegistration(const VisitSources& sources) : m_src(sources) {}
 
-QDateTime ZiyaretIslem::now() const {
+QDateTime VisitRegistration::now() const {
     return m_clock ? m_clock() : QDateTime::currentDateTime();
 }
 
-void ZiyaretIslem::run(const QString& sql, const QVariantList& binds) {
+void VisitRegistration::run(const QString& sql, const QVariantList& binds) {
     const SqlResult r = m_src.db->exec(sql, binds);
     if (!r.ok) throw DbError::fromResult(r, sql);
 }
 
-int ZiyaretIslem::cardVisit(const QString& kart) const {
+int VisitRegistration::cardVisit(const QString& card) const {
     const QString sql = QStringLiteral("select ziyaretno from kartlar where kartno=?");
-    const SqlResult r = m_src.db->exec(sql, {kart});
+    const SqlResult r = m_src.db->exec(sql, {card});
     if (!r.ok) throw DbError::fromResult(r, sql);
     return r.isEmpty() ? 0 : r.value(0, QStringLiteral("ziyaretno")).toInt();
 }
 
-void ZiyaretIslem::bindCard(const QString& kart, int visitId) {
-    run(QStringLiteral("update kartlar set durum=\"1\", ziyaretno=? where kartno=?"), {visitId, kart});
+void VisitRegistration::bindCard(const QString& card, int visitId) {
+    run(QStringLiteral("update kartlar set durum=\"1\", ziyaretno=? where kartno=?"), {visitId, card});
 }
 
 // Frees the card only while it still belongs to this visit: a card handed to another visit meanwhile stays.
-void ZiyaretIslem::freeCard(const QString& kart, int visitId) {
+void VisitRegistration::freeCard(const QString& card, int visitId) {
     run(QStringLiteral("update kartlar set durum=\"0\", ziyaretno=\"0\" where kartno=? and ziyaretno=?"),
-        {kart, visitId});
+        {card, visitId});
 }
 
-void ZiyaretIslem::kapilariOku(int ziyaretId, bool yeni) {
-    kapilar.clear();
+void VisitRegistration::readDoors(int visitId, bool isNew) {
+    doors.clear();
     SqlResult r;
-    if (yeni) {
+    if (isNew) {
         r = m_src.db->exec(
             QStringLiteral("select cihazno, -5 as ziyaret_id, \"0\" as izin, \"00:00:00\" as basla, "
                            "\"23:59:00\" as bitis from cihazlar where ziyarete_acik=\"1\""));
@@ -85,150 +97,138 @@ void ZiyaretIslem::kapilariOku(int ziyaretId, bool yeni) {
             QStringLiteral("select zk.cihazno as cihazno, zk.ziyaret_id as ziyaret_id, zk.izin as izin, "
                            "zk.basla as basla, zk.bitis as bitis from z_kapiyetkileri as zk, cihazlar as c "
                            "where ziyaret_id=?  group by zk.cihazno  "),
-            {ziyaretId});
+            {visitId});
     }
     if (!r.ok) throw DbError::fromResult(r, QStringLiteral("door permissions"));
     for (int i = 0; i < r.rows.size(); ++i) {
-        KapiIzni k;
+        DoorPermission k;
         k.cihazno = r.value(i, QStringLiteral("cihazno")).toInt();
         k.izin = r.value(i, QStringLiteral("izin")).toInt();
         k.basla = QTime::fromString(r.value(i, QStringLiteral("basla")).toString().left(8), Qt::ISODate);
         k.bitis = QTime::fromString(r.value(i, QStringLiteral("bitis")).toString().left(8), Qt::ISODate);
         if (!k.basla.isValid()) k.basla = QTime(0, 0);
         if (!k.bitis.isValid()) k.bitis = QTime(23, 59);
-        kapilar << k;
+        doors << k;
     }
-    std::stable_sort(kapilar.begin(), kapilar.end(),
-                     [](const KapiIzni& a, const KapiIzni& b) { return a.cihazno < b.cihazno; });
+    std::stable_sort(doors.begin(), doors.end(),
+                     [](const DoorPermission& a, const DoorPermission& b) { return a.cihazno < b.cihazno; });
 }
 
-void ZiyaretIslem::yenikayit() {
+void VisitRegistration::yenikayit() {
     Dataset& z = *m_src.ziyarettable;
-    mode = YeniKayit;
-    hatirlananKart.clear();
-    ziyaretci = {};
-    kartSecEnabled = true;
+    mode = NewVisit;
+    rememberedCard.clear();
+    visitor = {};
+    cardChoiceEnabled = true;
     if (z.isEditing()) z.cancel();
-    kapilariOku(0, true);
+    readDoors(0, true);
     z.append();
     QDateTime start = now();
     start.setTime(QTime(start.time().hour(), start.time().minute()));
     z.setValue(QStringLiteral("tarih_basla"), start);
-    ziyaretno = YeniZiyaret;
-    cikisGorunur = false;
-    iadeGorunur = false;
+    visitNumber = UnsavedVisit;
+    checkoutShown = false;
+    cardReturnShown = false;
 }
 
-void ZiyaretIslem::kayitduzenle() {
+void VisitRegistration::kayitduzenle() {
     Dataset& z = *m_src.ziyarettable;
-    mode = KayitDuzenle;
-    hatirlananKart = z.value(QStringLiteral("kartno")).toString().left(20);
-    ziyaretci = {};
+    mode = EditVisit;
+    rememberedCard = z.value(QStringLiteral("kartno")).toString().left(20);
+    visitor = {};
     const SqlResult v = m_src.db->exec(QStringLiteral("select * from ziyaretci_bilgileri where id=?"),
                                        {z.value(QStringLiteral("ziyaretci_id")).toInt()});
     if (!v.ok) throw DbError::fromResult(v, QStringLiteral("select * from ziyaretci_bilgileri"));
-    if (!v.isEmpty()) {
-        ziyaretci.adisoyadi = v.value(0, QStringLiteral("adisoyadi")).toString();
-        ziyaretci.kimlikno = v.value(0, QStringLiteral("kimlikno")).toString();
-        ziyaretci.firma = v.value(0, QStringLiteral("firma")).toString();
-        ziyaretci.telefon = v.value(0, QStringLiteral("telefon")).toString();
-        ziyaretci.cep = v.value(0, QStringLiteral("cep")).toString();
-        ziyaretci.aciklama = v.value(0, QStringLiteral("aciklama")).toString();
-    }
-    ziyaretno = z.value(QStringLiteral("id")).toInt();
-    kapilariOku(ziyaretno, false);
+    if (!v.isEmpty()) visitor = visitorFrom(v);
+    visitNumber = z.value(QStringLiteral("id")).toInt();
+    readDoors(visitNumber, false);
     if (z.value(QStringLiteral("cikis_durum")).toInt() != 0) {
-        kartSecEnabled = false;
-        cikisGorunur = false;
-        iadeGorunur = true;
+        cardChoiceEnabled = false;
+        checkoutShown = false;
+        cardReturnShown = true;
     } else {
         // An open visit without a card may still get one; a card that has gone to another visit may not be
         // changed from here, or saving would free the other visit's card.
-        kartSecEnabled = hatirlananKart.isEmpty() || cardVisit(hatirlananKart) == ziyaretno;
-        cikisGorunur = true;
-        iadeGorunur = false;
+        cardChoiceEnabled = rememberedCard.isEmpty() || cardVisit(rememberedCard) == visitNumber;
+        checkoutShown = true;
+        cardReturnShown = false;
     }
 }
 
-void ZiyaretIslem::degisti() {
+void VisitRegistration::markChanged() {
     Dataset& z = *m_src.ziyarettable;
     if (z.isActive() && !z.isEditing() && z.currentRow() >= 0) z.edit();
 }
 
-void ZiyaretIslem::kartSecildi(const QString& kart) {
-    m_src.ziyarettable->setValue(QStringLiteral("kartno"), kart.isEmpty() ? hatirlananKart : kart.left(20));
+void VisitRegistration::cardChosen(const QString& card) {
+    m_src.ziyarettable->setValue(QStringLiteral("kartno"), card.isEmpty() ? rememberedCard : card.left(20));
 }
 
-bool ZiyaretIslem::ziyaretciYukle(int id) {
+bool VisitRegistration::loadVisitor(int id) {
     if (id < 0) return false;
     const SqlResult v = m_src.db->exec(QStringLiteral("select * from ziyaretci_bilgileri where id=?"), {id});
     if (!v.ok) throw DbError::fromResult(v, QStringLiteral("select * from ziyaretci_bilgileri"));
     if (v.isEmpty()) return false;
-    ziyaretci.adisoyadi = v.value(0, QStringLiteral("adisoyadi")).toString();
-    ziyaretci.kimlikno = v.value(0, QStringLiteral("kimlikno")).toString();
-    ziyaretci.firma = v.value(0, QStringLiteral("firma")).toString();
-    ziyaretci.telefon = v.value(0, QStringLiteral("telefon")).toString();
-    ziyaretci.cep = v.value(0, QStringLiteral("cep")).toString();
-    ziyaretci.aciklama = v.value(0, QStringLiteral("aciklama")).toString();
-    degisti();
+    visitor = visitorFrom(v);
+    markChanged();
     return true;
 }
 
-void ZiyaretIslem::tumu() {
-    for (KapiIzni& k : kapilar)
+void VisitRegistration::allowAll() {
+    for (DoorPermission& k : doors)
         k.izin = 1;
-    degisti();
+    markChanged();
 }
 
-void ZiyaretIslem::hicbiri() {
-    for (KapiIzni& k : kapilar)
+void VisitRegistration::allowNone() {
+    for (DoorPermission& k : doors)
         k.izin = 0;
-    degisti();
+    markChanged();
 }
 
-void ZiyaretIslem::digerleri() {
-    for (KapiIzni& k : kapilar)
+void VisitRegistration::invertAll() {
+    for (DoorPermission& k : doors)
         k.izin = k.izin == 1 ? 0 : 1;
-    degisti();
+    markChanged();
 }
 
-void ZiyaretIslem::dogrula() const {
+void VisitRegistration::validate() const {
     const Dataset& z = *m_src.ziyarettable;
     const QDateTime basla = z.value(QStringLiteral("tarih_basla")).toDateTime();
     const QDateTime bitis = z.value(QStringLiteral("tarih_bitis")).toDateTime();
-    if (!basla.isValid()) throw ZiyaretReddi(QStringLiteral("Ziyaret tarih ve saati girilmemiş."));
+    if (!basla.isValid()) throw VisitRefused(QStringLiteral("Ziyaret tarih ve saati girilmemiş."));
     if (bitis.isValid() && bitis < basla)
-        throw ZiyaretReddi(QStringLiteral("Bitiş tarih ve saati ziyaret tarih ve saatinden önce olamaz."));
-    for (const KapiIzni& k : kapilar)
+        throw VisitRefused(QStringLiteral("Bitiş tarih ve saati ziyaret tarih ve saatinden önce olamaz."));
+    for (const DoorPermission& k : doors)
         if (k.bitis < k.basla) {
             const QVariant name = m_src.cihaztable
                                       ? m_src.cihaztable->lookup(QStringLiteral("cihazno"), k.cihazno,
                                                                  QStringLiteral("cihazadi"))
                                       : QVariant();
             const QString device = name.toString().isEmpty() ? QString::number(k.cihazno) : name.toString();
-            throw ZiyaretReddi(
+            throw VisitRefused(
                 QStringLiteral("%1 için izin bitiş saati başlangıç saatinden önce olamaz.").arg(device));
         }
 }
 
 // A card may go to a visit only while it is free or already this visit's.
-void ZiyaretIslem::kartKontrol(const QString& kart, int visitId) const {
+void VisitRegistration::checkCard(const QString& card, int visitId) const {
     const QString sql = QStringLiteral("select durum, ziyaretno from kartlar where kartno=? for update");
-    const SqlResult r = m_src.db->exec(sql, {kart});
+    const SqlResult r = m_src.db->exec(sql, {card});
     if (!r.ok) throw DbError::fromResult(r, sql);
-    if (r.isEmpty()) throw ZiyaretReddi(QStringLiteral("%1 numaralı kart tanımlı değil.").arg(kart));
+    if (r.isEmpty()) throw VisitRefused(QStringLiteral("%1 numaralı kart tanımlı değil.").arg(card));
     const int owner = r.value(0, QStringLiteral("ziyaretno")).toInt();
-    const int durum = r.value(0, QStringLiteral("durum")).toInt();
-    if ((durum != 0 || owner != 0) && !(visitId > 0 && owner == visitId))
-        throw ZiyaretReddi(
+    const int state = r.value(0, QStringLiteral("durum")).toInt();
+    if ((state != 0 || owner != 0) && !(visitId > 0 && owner == visitId))
+        throw VisitRefused(
             QStringLiteral("%1 numaralı kart başka bir ziyarette kullanılıyor (Ziyaret No %2). Lütfen "
                            "başka bir kart seçiniz.")
-                .arg(kart)
+                .arg(card)
                 .arg(owner));
 }
 
-int ZiyaretIslem::ziyaretciyi_kaydet() {
-    const ZiyaretciBilgi& b = ziyaretci;
+int VisitRegistration::ziyaretciyi_kaydet() {
+    const VisitorDetails& b = visitor;
     const QString find =
         QStringLiteral("select id from ziyaretci_bilgileri where (kimlikno=?) and (adisoyadi=?)");
     SqlResult r = m_src.db->exec(find, {b.kimlikno, b.adisoyadi});
@@ -250,22 +250,21 @@ int ZiyaretIslem::ziyaretciyi_kaydet() {
     return r.value(0, QStringLiteral("id")).toInt();
 }
 
-void ZiyaretIslem::kaydet() {
+void VisitRegistration::save() {
     Dataset& z = *m_src.ziyarettable;
     if (!z.isEditing()) return;
     const bool wasInsert = z.state() == Dataset::State::Insert;
     const QVariantMap before = rowValues(z);
-    dogrula();
+    validate();
 
-    int newId = ziyaretno;
-    QList<KapiIzni> kapilarSonra = kapilar;
+    int newId = visitNumber;
     bool reopened = false;
     try {
         m_src.db->transaction([&] {
-            const QString kart = z.value(QStringLiteral("kartno")).toString();
+            const QString card = z.value(QStringLiteral("kartno")).toString();
             const int id = wasInsert ? 0 : z.value(QStringLiteral("id")).toInt();
-            const bool kartDegisti = kart != hatirlananKart;
-            if (kartDegisti && !kart.isEmpty()) kartKontrol(kart, id);
+            const bool cardChanged = card != rememberedCard;
+            if (cardChanged && !card.isEmpty()) checkCard(card, id);
 
             if (z.value(QStringLiteral("cikis_durum")).toInt() == 0) {
                 // An open visit has no end time.
@@ -275,7 +274,7 @@ void ZiyaretIslem::kaydet() {
                 z.setValue(QStringLiteral("cikis_durum"), 0);
                 z.setValue(QStringLiteral("kartiade"), 0);
                 reopened = true;
-                if (!kart.isEmpty() && cardVisit(kart) == 0) bindCard(kart, id);
+                if (!card.isEmpty() && cardVisit(card) == 0) bindCard(card, id);
             }
 
             // The visitor first, so that the visit row is written once, already linked to it.
@@ -284,19 +283,19 @@ void ZiyaretIslem::kaydet() {
             newId = z.value(QStringLiteral("id")).toInt();
             if (newId <= 0) throw DbError(QStringLiteral("yeni ziyaretin numarası okunamadı"));
 
-            if (kartDegisti) {
-                if (!hatirlananKart.isEmpty()) freeCard(hatirlananKart, newId);
-                if (!kart.isEmpty()) bindCard(kart, newId);
+            if (cardChanged) {
+                if (!rememberedCard.isEmpty()) freeCard(rememberedCard, newId);
+                if (!card.isEmpty()) bindCard(card, newId);
             }
 
-            if (ziyaretno == YeniZiyaret) {
-                for (const KapiIzni& k : std::as_const(kapilar))
+            if (visitNumber == UnsavedVisit) {
+                for (const DoorPermission& k : std::as_const(doors))
                     run(QStringLiteral(
                             "insert into z_kapiyetkileri (id, ziyaret_id, cihazno, izin, basla, bitis) "
                             "values (NULL, ?, ?, ?, ?, ?)"),
                         {newId, k.cihazno, k.izin, timeText(k.basla), timeText(k.bitis)});
             } else {
-                for (const KapiIzni& k : std::as_const(kapilar))
+                for (const DoorPermission& k : std::as_const(doors))
                     run(QStringLiteral(
                             " update z_kapiyetkileri  set izin=?, basla=?, bitis=?  where (cihazno=?) and "
                             "(ziyaret_id=?) "),
@@ -308,26 +307,26 @@ void ZiyaretIslem::kaydet() {
         throw;
     }
     if (reopened) {
-        cikisGorunur = true;
-        iadeGorunur = false;
+        checkoutShown = true;
+        cardReturnShown = false;
     }
-    if (ziyaretno == YeniZiyaret) {
-        ziyaretno = newId;
-        kapilariOku(newId, false);
+    if (visitNumber == UnsavedVisit) {
+        visitNumber = newId;
+        readDoors(newId, false);
     }
-    hatirlananKart = z.value(QStringLiteral("kartno")).toString().left(20);
-    mode = KayitDuzenle;
-    kartSecEnabled = z.value(QStringLiteral("cikis_durum")).toInt() == 0;
+    rememberedCard = z.value(QStringLiteral("kartno")).toString().left(20);
+    mode = EditVisit;
+    cardChoiceEnabled = z.value(QStringLiteral("cikis_durum")).toInt() == 0;
 }
 
-void ZiyaretIslem::cikisYap() {
+void VisitRegistration::checkout() {
     Dataset& z = *m_src.ziyarettable;
     if (!z.isActive() || z.currentRow() < 0) return;
     // Pending edits (a new card, the visitor) are saved the whole way first: posting them with the checkout
     // alone would leave a chosen card unbound or an old one bound to a closed visit.
-    if (z.isEditing()) kaydet();
+    if (z.isEditing()) save();
     const int id = z.value(QStringLiteral("id")).toInt();
-    const QString kart = z.value(QStringLiteral("kartno")).toString();
+    const QString card = z.value(QStringLiteral("kartno")).toString();
     try {
         m_src.db->transaction([&] {
             z.edit();
@@ -336,7 +335,7 @@ void ZiyaretIslem::cikisYap() {
             if (z.value(QStringLiteral("tarih_bitis")).isNull())
                 z.setValue(QStringLiteral("tarih_bitis"), now());
             z.post();
-            if (!kart.isEmpty()) freeCard(kart, id);
+            if (!card.isEmpty()) freeCard(card, id);
         });
     } catch (...) {
         // Back to what the server holds.
@@ -352,36 +351,36 @@ void ZiyaretIslem::cikisYap() {
         }
         throw;
     }
-    cikisGorunur = false;
-    iadeGorunur = true;
-    kartSecEnabled = false;
+    checkoutShown = false;
+    cardReturnShown = true;
+    cardChoiceEnabled = false;
 }
 
-void ZiyaretIslem::kartIade(bool alindi) {
+void VisitRegistration::setCardReturned(bool returned) {
     Dataset& z = *m_src.ziyarettable;
     if (!z.isActive() || z.currentRow() < 0 || z.state() == Dataset::State::Insert) return;
     const int id = z.value(QStringLiteral("id")).toInt();
-    const QString kart = z.value(QStringLiteral("kartno")).toString();
+    const QString card = z.value(QStringLiteral("kartno")).toString();
     m_src.db->transaction([&] {
-        run(QStringLiteral(" update ziyaretci_kartlari set kartiade=? where id=? "), {alindi ? 1 : 0, id});
-        if (kart.isEmpty()) return;
-        if (alindi) {
-            freeCard(kart, id);
-        } else if (cardVisit(kart) == 0) {
+        run(QStringLiteral(" update ziyaretci_kartlari set kartiade=? where id=? "), {returned ? 1 : 0, id});
+        if (card.isEmpty()) return;
+        if (returned) {
+            freeCard(card, id);
+        } else if (cardVisit(card) == 0) {
             // The visitor kept the card: out of the free pool again, refused at the doors (visit closed).
-            bindCard(kart, id);
+            bindCard(card, id);
         }
     });
     // Shows the stored value; a pending edit of the row takes it along.
     if (z.isEditing()) {
-        z.setValue(QStringLiteral("kartiade"), alindi ? 1 : 0);
+        z.setValue(QStringLiteral("kartiade"), returned ? 1 : 0);
     } else {
         z.refresh();
         z.locate(QStringLiteral("id"), id);
     }
 }
 
-void ZiyaretIslem::ziyaretSil() {
+void VisitRegistration::deleteVisit() {
     Dataset& z = *m_src.ziyarettable;
     if (!z.isActive() || z.currentRow() < 0) return;
     if (z.state() == Dataset::State::Insert) {
@@ -390,11 +389,11 @@ void ZiyaretIslem::ziyaretSil() {
     }
     if (z.isEditing()) z.cancel();
     const int id = z.value(QStringLiteral("id")).toInt();
-    const QString kart = z.value(QStringLiteral("kartno")).toString();
+    const QString card = z.value(QStringLiteral("kartno")).toString();
     // The card goes back to the pool and the door rows go with the visit, or nothing happens.
     try {
         m_src.db->transaction([&] {
-            if (!kart.isEmpty()) freeCard(kart, id);
+            if (!card.isEmpty()) freeCard(card, id);
             run(QStringLiteral("delete from z_kapiyetkileri where ziyaret_id=?"), {id});
             z.remove();
         });
@@ -408,58 +407,58 @@ void ZiyaretIslem::ziyaretSil() {
     }
 }
 
-qint64 ZiyaretIslem::enKucukBosKod(const QList<qint64>& sortedIds) {
-    qint64 aday = 1;
+qint64 VisitRegistration::smallestFreeCode(const QList<qint64>& sortedIds) {
+    qint64 candidate = 1;
     for (qint64 id : sortedIds) {
-        if (id == aday)
-            aday = id + 1;
-        else if (id > aday)
+        if (id == candidate)
+            candidate = id + 1;
+        else if (id > candidate)
             break;
     }
-    return aday;
+    return candidate;
 }
 
-QDate ZiyaretIslem::donemBaslangici(int donem, QDate bugun) {
-    switch (donem) {
+QDate VisitRegistration::periodStart(int period, QDate today) {
+    switch (period) {
     case 0:
-        return bugun;
+        return today;
     case 1:
-        return bugun.addDays(-1);
+        return today.addDays(-1);
     case 2:
-        return bugun.addDays(-6);
+        return today.addDays(-6);
     case 3:
         // addMonths and addYears cut the day to the length of the target month.
-        return bugun.addMonths(-1).addDays(1);
+        return today.addMonths(-1).addDays(1);
     case 4:
-        return bugun.addYears(-1).addDays(1);
+        return today.addYears(-1).addDays(1);
     default:
-        return bugun;
+        return today;
     }
 }
 
-DatasetFilter ZiyaretIslem::kartfiltre(const QString& arama, const QString& hatirlanan) {
-    DatasetFilter search(DatasetFilter::Join::Or);
-    search.startsWith(QStringLiteral("kartno"), arama);
-    search.startsWith(QStringLiteral("id"), arama);
+DatasetFilter VisitRegistration::kartfiltre(const QString& search, const QString& remembered) {
+    DatasetFilter typed(DatasetFilter::Join::Or);
+    typed.startsWith(QStringLiteral("kartno"), search);
+    typed.startsWith(QStringLiteral("id"), search);
     DatasetFilter usable(DatasetFilter::Join::Or);
-    usable.equal(QStringLiteral("kartno"), hatirlanan);
+    usable.equal(QStringLiteral("kartno"), remembered);
     usable.equal(QStringLiteral("durum"), 0);
     DatasetFilter f;
-    f.addGroup(search);
+    f.addGroup(typed);
     f.addGroup(usable);
     return f;
 }
 
-DatasetFilter ZiyaretIslem::ziyaretciFiltre(const QString& text) {
+DatasetFilter VisitRegistration::visitorFilter(const QString& text) {
     DatasetFilter f(DatasetFilter::Join::Or);
     f.startsWith(QStringLiteral("adisoyadi"), text);
     f.startsWith(QStringLiteral("kimlikno"), text);
     return f;
 }
 
-DatasetFilter ZiyaretIslem::masaFiltre(int durum, bool tarihYok, QDate from, QDate to) {
+DatasetFilter VisitRegistration::deskFilter(int state, bool ignoreDates, QDate from, QDate to) {
     DatasetFilter f;
-    switch (durum) {
+    switch (state) {
     case 1:
         f.equal(QStringLiteral("cikis_durum"), 0);
         break;
@@ -473,7 +472,7 @@ DatasetFilter ZiyaretIslem::masaFiltre(int durum, bool tarihYok, QDate from, QDa
     default:
         break;
     }
-    if (!tarihYok && from.isValid() && to.isValid()) {
+    if (!ignoreDates && from.isValid() && to.isValid()) {
         f.add(QStringLiteral("tarih_basla"), FilterCondition::Op::GreaterOrEqual,
               QDateTime(from, QTime(0, 0)));
         f.add(QStringLiteral("tarih_basla"), FilterCondition::Op::Less,

@@ -60,8 +60,8 @@ Tmw_kapiayarform::Tmw_kapiayarform(TDatalar& data, const AccessSettings& setting
                  &data.kapigruptable, QStringLiteral("id"), QStringLiteral("kapi_adi"));
     m->setReadOnly(true);
 
-    kapinav()->takeOver(KapiNavigator::Insert, [this] { yeniCihaz(); });
-    kapinav()->takeOver(KapiNavigator::Edit, [this] {
+    takeOver(DbNavigator::Insert, [this] { yeniCihaz(); });
+    takeOver(DbNavigator::Edit, [this] {
         cihazduzenle();
         guncelbutonClick();
     });

@@ -111,8 +111,8 @@ TKapiAyarForm::TKapiAyarForm(TDatalar& data, const AccessSettings& settings, QWi
     m->setCheckColumn(
         m->addColumn(QStringLiteral("ziyarete_acik"), QStringLiteral("Ziyaretçi Takipte Göster")));
 
-    kapinav()->takeOver(KapiNavigator::Insert, [this] { yeniCihaz(); });
-    kapinav()->takeOver(KapiNavigator::Delete, [this] { cihazSil(); });
+    takeOver(DbNavigator::Insert, [this] { yeniCihaz(); });
+    takeOver(DbNavigator::Delete, [this] { cihazSil(); });
     connect(grid(), &QTableView::doubleClicked, this, [this] { cihazduzenle(); });
     auto* duzenle = new QAction(QStringLiteral("Düzenle"), grid());
     duzenle->setObjectName(QStringLiteral("DuzenleItem"));

@@ -745,6 +745,9 @@ private slots:
         QCOMPARE(s.db.count(QStringLiteral("ziyaretci_bilgileri")), 1);
         QCOMPARE(s.dm->ziyaretcitable.findRow(QStringLiteral("id"), visitor) >= 0, true);
         QVERIFY(s.db.run(QStringLiteral("rename table gecmis_yedek to islem_gecmisi;")));
+        // Opening the visit was recorded too; what the delete records comes after it.
+        const int recorded =
+            s.scalar(QStringLiteral("select coalesce(max(id), 0) from islem_gecmisi")).toInt();
         deleteInPicker(Dialogs::Yes);
         QCOMPARE(s.db.count(QStringLiteral("ziyaretci_bilgileri")), 0);
         QCOMPARE(s.visit(id), QStringLiteral("1,1,ended"));
@@ -752,14 +755,18 @@ private slots:
                      .toDateTime(),
                  s.clock);
         QCOMPARE(s.card(QStringLiteral("1001")), QStringLiteral("0,0"));
-        QCOMPARE(s.db.count(
-                     QStringLiteral("islem_gecmisi"),
-                     QStringLiteral("(tablo='ziyaretci_kartlari' and kayit_id=%1 and islem='Değişiklik') or "
-                                    "(tablo='kartlar' and kayit_id=1 and islem='Değişiklik') or "
-                                    "(tablo='ziyaretci_bilgileri' and kayit_id=%2 and islem='Silme')")
-                         .arg(id)
-                         .arg(visitor)),
-                 3);
+        const QString deleteRecords = QStringLiteral("id > %1").arg(recorded);
+        QCOMPARE(s.db.count(QStringLiteral("islem_gecmisi"), deleteRecords), 3);
+        QCOMPARE(
+            s.db.count(QStringLiteral("islem_gecmisi"),
+                       deleteRecords +
+                           QStringLiteral(
+                               " and ((tablo='ziyaretci_kartlari' and kayit_id=%1 and islem='Değişiklik') or "
+                               "(tablo='kartlar' and kayit_id=1 and islem='Değişiklik') or "
+                               "(tablo='ziyaretci_bilgileri' and kayit_id=%2 and islem='Silme'))")
+                               .arg(id)
+                               .arg(visitor)),
+            3);
         // The returned card is refused as lent to no visit, not as outside the visiting hours.
         QCOMPARE(s.swipe(QStringLiteral("1001"), 1, QStringLiteral("12:30:00")), 16);
     }

@@ -30,16 +30,8 @@ if(VELTRANA_INSTALL_STRIP)
   install(CODE "if(NOT DEFINED CMAKE_INSTALL_DO_STRIP)\n  set(CMAKE_INSTALL_DO_STRIP 1)\nendif()")
 endif()
 
-foreach(program console panel decide report offline-import)
-  if(TARGET ${program})
-    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
-endforeach()
-foreach(tool zk-terminal-sim egs-bus-sim mw-bus-sim)
-  if(TARGET ${tool})
-    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/veltrana)
-  endif()
-endforeach()
+install(TARGETS console panel decide report offline-import RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS zk-terminal-sim egs-bus-sim mw-bus-sim RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/veltrana)
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/Language/ DESTINATION ${CMAKE_INSTALL_DATADIR}/veltrana/Language
         FILES_MATCHING PATTERN "*.ini")

@@ -52,6 +52,12 @@ QString directionText(int code) {
     }
 }
 
+QList<QPair<QVariant, QString>> directionTexts(bool withAuxiliary) {
+    QList<QPair<QVariant, QString>> map{{int(Entry), directionText(Entry)}, {int(Exit), directionText(Exit)}};
+    if (withAuxiliary) map.append({int(Auxiliary), directionText(Auxiliary)});
+    return map;
+}
+
 QString permissionText(int code) {
     switch (code) {
     case 1:

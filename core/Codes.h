@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QVariant>
 
 // Codes shared by the passage tables, the live feed and the reports.
 namespace Codes {
@@ -28,6 +31,9 @@ enum Outcome {
 // Display text of an outcome code (empty for codes without one).
 QString outcomeText(int code);
 QString directionText(int code);
+// The directions as a value map for grids, combo boxes and reports: 1 "Giriş", 2 "Çıkış", and with the
+// auxiliary device 3 "Ek Cihaz Giriş/Çıkış".
+QList<QPair<QVariant, QString>> directionTexts(bool withAuxiliary = false);
 QString permissionText(int code);
 QString verifyText(int index);
 // Permission column of a verify index: sifreyetki, parmakiziyetki, kartyetki, yuzyetki.

@@ -1,22 +1,12 @@
 #include "panel/LogReader.h"
 
+#include "platform/zk/ZkAnswer.h"
 #include "platform/zk/ZkDevice.h"
 
 #include <QLoggingCategory>
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(lcAnswer, "veltrana.panel.answer")
-
-QStringList answerLines(int izin, const QString& kartno, const QString& isim) {
-    QStringList lines;
-    lines << (izin == 1 ? QStringLiteral("  İzin verildi  ") : QStringLiteral(" İzin verilmedi  "));
-    lines << QStringLiteral("     ") + kartno;
-    // Centred on a 16-character display; 15 characters and more stand as they are.
-    const int pad = isim.size() < 15 ? int(16 - isim.size()) / 2 : 0;
-    lines << QString(pad, QLatin1Char(' ')) + isim;
-    lines << QString();
-    return lines;
-}
 
 bool answerNow(ZkDevice& control, int izin, const QString& kartno, const QString& isim,
                const AnswerSettings& settings, bool* doorOpened) {
@@ -32,7 +22,7 @@ bool answerNow(ZkDevice& control, int izin, const QString& kartno, const QString
         control.PlayTone(settings.izinsizsesi);
     }
     if (control.ScreenUnavailable(1)) return false;
-    const QStringList lines = answerLines(izin, kartno, isim);
+    const QStringList lines = zk::answerLines(izin, kartno, isim);
     // A terminal that refuses the first screen command has no text screen: write nothing more.
     if (!control.BlankScreen() && control.ScreenUnavailable(1)) return false;
     for (int row = 0; row < lines.size(); ++row)

@@ -23,9 +23,6 @@ struct AnswerSettings {
     int izinsizsesi = 2;
 };
 
-// The four screen lines of an answer, for a 16-character display.
-QStringList answerLines(int izin, const QString& kartno, const QString& isim);
-
 // The first part of an answer: door and tone (allowed) or blank screen and tone (refused), then the four
 // lines when the device has a screen. True when lines were written: the device's own screen is to be
 // restored a second later. A door the terminal did not confirm ends the answer there (`doorOpened` false).

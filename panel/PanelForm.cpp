@@ -5,14 +5,16 @@
 #include "panel/Datalar.h"
 #include "panel/DeviceTable.h"
 #include "platform/db/DeviceLocks.h"
+#include "platform/ui/CellEditors.h"
+#include "platform/ui/DbNavigator.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/SingleInstance.h"
+#include "platform/zk/ZkAnswer.h"
 #include "platform/zk/ZkDevice.h"
 #include "platform/zk/ZkVersion.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,7 +25,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTimer>
@@ -31,49 +32,6 @@
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcPanel, "veltrana.panel")
-
-namespace {
-
-// A control is deleted on its own thread; the last owner may be an answer thread.
-void releaseControl(ZkDevice* device) {
-    if (!device) return;
-    if (QThread::currentThread() == device->thread())
-        delete device;
-    else
-        device->deleteLater();
-}
-
-// Combo box editor for the coded columns (connection kind, port, baud rate).
-class CodeDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override {
-        const QMap<int, QString>& codes = DeviceTable::codes(index.column());
-        if (codes.isEmpty()) return QStyledItemDelegate::createEditor(parent, option, index);
-        auto* box = new QComboBox(parent);
-        for (auto it = codes.cbegin(); it != codes.cend(); ++it)
-            box->addItem(it.value(), it.key());
-        return box;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        if (auto* box = qobject_cast<QComboBox*>(editor)) {
-            box->setCurrentIndex(box->findData(index.data(Qt::EditRole).toInt()));
-            return;
-        }
-        QStyledItemDelegate::setEditorData(editor, index);
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-        if (auto* box = qobject_cast<QComboBox*>(editor)) {
-            if (box->currentIndex() >= 0) model->setData(index, box->currentData(), Qt::EditRole);
-            return;
-        }
-        QStyledItemDelegate::setModelData(editor, model, index);
-    }
-};
-
-} // namespace
 
 bool DeviceEntry::hasStopped() const {
     return finished || !channel || channel->isDone() || channel->isFinished();
@@ -161,29 +119,30 @@ Tpanelform::~Tpanelform() {
 void Tpanelform::buildWindow() {
     auto* layout = new QVBoxLayout(this);
 
-    m_navigator = new QWidget(this);
+    // The device list is a model of its own (DeviceTable, see docs/architecture.md): the navigator has no
+    // dataset, the window does its three actions and enables its buttons.
+    m_navigator =
+        new DbNavigator(nullptr, {DbNavigator::Post, DbNavigator::Cancel, DbNavigator::Refresh}, this);
     m_navigator->setObjectName(QStringLiteral("navigator"));
-    auto* nav = new QHBoxLayout(m_navigator);
-    nav->setContentsMargins(0, 0, 0, 0);
-    const auto navButton = [this, nav](const char* name, QStyle::StandardPixmap icon, const QString& hint) {
-        auto* b = new QToolButton(m_navigator);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setIcon(style()->standardIcon(icon));
-        b->setToolTip(hint);
-        nav->addWidget(b);
-        return b;
-    };
-    m_postButton = navButton("PostButton", QStyle::SP_DialogApplyButton, QStringLiteral("Post"));
-    m_cancelButton = navButton("CancelButton", QStyle::SP_DialogCancelButton, QStringLiteral("Cancel"));
-    m_refreshButton = navButton("RefreshButton", QStyle::SP_BrowserReload, QStringLiteral("Refresh"));
-    nav->addStretch();
+    m_navigator->setFollowsState(false);
+    m_navigator->button(DbNavigator::Post)->setObjectName(QStringLiteral("PostButton"));
+    m_navigator->button(DbNavigator::Cancel)->setObjectName(QStringLiteral("CancelButton"));
+    m_navigator->button(DbNavigator::Refresh)->setObjectName(QStringLiteral("RefreshButton"));
     layout->addWidget(m_navigator);
 
     DeviceTable* table = m_datalar.cihaztable();
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("CihazGrid"));
     m_grid->setModel(table);
-    m_grid->setItemDelegate(new CodeDelegate(m_grid));
+    // The coded columns (connection kind, port, baud rate) are edited by choosing one of their texts.
+    for (int column = 0; column < DeviceTable::ColumnCount; ++column) {
+        const QMap<int, QString>& codes = DeviceTable::codes(column);
+        if (codes.isEmpty()) continue;
+        ChoiceDelegate::Items items;
+        for (auto it = codes.cbegin(); it != codes.cend(); ++it)
+            items.append({it.key(), it.value()});
+        m_grid->setItemDelegateForColumn(column, new ChoiceDelegate([items] { return items; }, m_grid));
+    }
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->verticalHeader()->hide();
@@ -242,11 +201,22 @@ void Tpanelform::buildWindow() {
     connect(m_trayWait, &QTimer::timeout, this, &Tpanelform::showTrayWhenAvailable);
     showTrayWhenAvailable();
 
-    connect(m_postButton, &QToolButton::clicked, this, [this] {
-        if (!m_datalar.cihaztable()->post()) tell(m_datalar.cihaztable()->lastError());
+    m_navigator->setBeforeAction([this, table](DbNavigator::Button b) {
+        switch (b) {
+        case DbNavigator::Post:
+            if (!table->post()) tell(table->lastError());
+            break;
+        case DbNavigator::Cancel:
+            table->cancel();
+            break;
+        case DbNavigator::Refresh:
+            table->refresh();
+            break;
+        default:
+            break;
+        }
+        return false;
     });
-    connect(m_cancelButton, &QToolButton::clicked, table, &DeviceTable::cancel);
-    connect(m_refreshButton, &QToolButton::clicked, table, &DeviceTable::refresh);
     connect(table, &DeviceTable::editingChanged, this, &Tpanelform::updateNavigator);
     // The grid's highlighted row and the table's current row are one, in both directions: a click moves the
     // table, an edit or a refresh that moves the table moves the highlight.
@@ -286,9 +256,9 @@ void Tpanelform::syncGridToTable() {
 
 void Tpanelform::updateNavigator() {
     const bool editing = m_datalar.cihaztable()->isEditing();
-    m_postButton->setEnabled(editing);
-    m_cancelButton->setEnabled(editing);
-    m_refreshButton->setEnabled(!editing);
+    m_navigator->button(DbNavigator::Post)->setEnabled(editing);
+    m_navigator->button(DbNavigator::Cancel)->setEnabled(editing);
+    m_navigator->button(DbNavigator::Refresh)->setEnabled(!editing);
 }
 
 bool Tpanelform::ask(const QString& text) {
@@ -400,7 +370,7 @@ void Tpanelform::startChannel(int row) {
 
     ZkDeviceOptions o;
     o.commKey = s.ZKCommKey;
-    std::shared_ptr<ZkDevice> ctl(createZkDevice(o), &releaseControl);
+    std::shared_ptr<ZkDevice> ctl(createZkDevice(o), &zk::releaseControl);
     ctl->setObjectName(entry->controlName);
     ZkDevice* raw = ctl.get();
     const int cihazno = entry->cihazno;

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+class DbNavigator;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -21,7 +22,6 @@ class QPushButton;
 class QSystemTrayIcon;
 class QTableView;
 class QTimer;
-class QToolButton;
 class QWidget;
 class DeviceLocks;
 class Tdatalar;
@@ -177,10 +177,7 @@ private:
     bool m_unopenedPosted = false;    // under m_unopenedLock
 
     QTableView* m_grid = nullptr;
-    QWidget* m_navigator = nullptr;
-    QToolButton* m_postButton = nullptr;
-    QToolButton* m_cancelButton = nullptr;
-    QToolButton* m_refreshButton = nullptr;
+    DbNavigator* m_navigator = nullptr;
     QPushButton* m_guncelButon = nullptr;
     QPushButton* m_kapiAcButon = nullptr;
     QPushButton* m_cikisButon = nullptr;

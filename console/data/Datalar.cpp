@@ -163,21 +163,16 @@ QString connectionName() {
 } // namespace
 
 TDatalar::TDatalar(const AccessSettings& settings, QObject* parent)
-    : QObject(parent), baglanti(connectionName()), isci(baglanti), ziyaret(baglanti), islemtable(baglanti),
-      islem2table(baglanti), walker(baglanti), usertable(baglanti), cihaztable(baglanti),
-      cihazkontrol(baglanti), kapi_yetkitable(baglanti), kapigruptable(baglanti), gruptable(baglanti),
-      guntable(baglanti), gundetaytable(baglanti), ozelizintable(baglanti), PersonelTable(baglanti),
-      GirisCikisTable(baglanti), SilinenPersonelTable(baglanti), sirkettable(baglanti),
-      departmantable(baglanti), bolumtable(baglanti), harekettable(baglanti), ziyarettable(baglanti),
-      ziyaretcitable(baglanti), kartlartable(baglanti), z_kapiyetkitable(baglanti),
-      z_giriscikistable(baglanti), ResimTable(baglanti), m_settings(settings) {
+    : QObject(parent), baglanti(connectionName()), isci(baglanti), islemtable(baglanti),
+      islem2table(baglanti), usertable(baglanti), cihaztable(baglanti), cihazkontrol(baglanti),
+      kapi_yetkitable(baglanti), kapigruptable(baglanti), gruptable(baglanti), guntable(baglanti),
+      gundetaytable(baglanti), ozelizintable(baglanti), PersonelTable(baglanti), GirisCikisTable(baglanti),
+      SilinenPersonelTable(baglanti), sirkettable(baglanti), departmantable(baglanti), bolumtable(baglanti),
+      harekettable(baglanti), ziyarettable(baglanti), ziyaretcitable(baglanti), kartlartable(baglanti),
+      z_kapiyetkitable(baglanti), z_giriscikistable(baglanti), ResimTable(baglanti), m_settings(settings) {
     setObjectName(QStringLiteral("Datalar"));
     // The module's connection keeps the change history for as long as the module lives.
     new AuditHolder(baglanti, this);
-    for (int i = 0; i < 14; ++i) {
-        m_islem[i] = std::make_unique<Dataset>(baglanti);
-        m_islem[i]->setObjectName(QStringLiteral("islem%1").arg(i + 1));
-    }
     m_gecis = std::make_unique<GecisKontrol>(baglanti, settings, GecisKontrol::Mode::Console, nullptr);
     // The recorders bound hareketler after each insert; the live dataset then shows what is left.
     m_gecis->setLiveTableChanged([this] {
@@ -229,7 +224,6 @@ void TDatalar::setUpDatasets() {
     }
     islemtable.setObjectName(QStringLiteral("islemtable"));
     islem2table.setObjectName(QStringLiteral("islem2table"));
-    walker.setObjectName(QStringLiteral("walker"));
     ResimTable.setObjectName(QStringLiteral("ResimTable"));
 
     // The photos stay on the server: each is read for the focused person only (80 MB for 10,000 persons).

@@ -77,12 +77,8 @@ public:
     // Components.
     Connection baglanti;
     ScriptRunner isci;
-    ScriptRunner ziyaret;
     Query islemtable;
     Dataset islem2table;
-    Dataset walker;
-    // Scratch queries islem1 .. islem14.
-    Dataset& islem(int n) { return *m_islem.at(n - 1); }
 
     // Standing datasets, opened by baglantikur in this order.
     Dataset usertable;
@@ -178,7 +174,6 @@ private:
     void gruptableBeforeDelete(Dataset& ds);
 
     const AccessSettings& m_settings;
-    std::array<std::unique_ptr<Dataset>, 14> m_islem;
     std::array<KeyedDetail, 3> m_keyedDetails;
     std::unique_ptr<GecisKontrol> m_gecis;
 };

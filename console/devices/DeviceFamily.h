@@ -2,13 +2,12 @@
 
 #include <QString>
 #include <functional>
-#include <map>
-#include <memory>
 
 class QWidget;
 class IniFile;
 struct AccessSettings;
 class DeviceAnswer;
+class TDatalar;
 
 // The one device family a console drives, chosen by access.ini [ayarlar] cihazmodel: 0 ZK terminals,
 // 1 EGS serial readers, 2 MW serial readers. The main window only talks to this interface; each family
@@ -39,49 +38,9 @@ struct DeviceFamilyContext {
     QWidget* mainWindow = nullptr;
     AccessSettings* settings = nullptr;
     IniFile* accessIni = nullptr;
-    // The console's data module (TDatalar), opaque here so this header needs no data-layer include.
-    void* dataModule = nullptr;
+    // The console's data module.
+    TDatalar* dataModule = nullptr;
     // Ends the program with an exit code (a serial port that cannot be opened ends the EGS console);
     // unset: the application's event loops are left with the code.
     std::function<void(int code)> endProgram;
-};
-
-// The door-group window ("Kapı Grupları" of the device windows), registered by the area that builds it;
-// without it the command says it is not available.
-class DoorGroupWindow {
-public:
-    using Opener = std::function<void(QWidget* parent)>;
-    static void set(Opener opener) { opener_() = std::move(opener); }
-    static bool available() { return bool(opener_()); }
-    static void open(QWidget* parent) {
-        if (opener_()) opener_()(parent);
-    }
-
-private:
-    static Opener& opener_() {
-        static Opener o;
-        return o;
-    }
-};
-
-// Families register a factory under their model number; the console creates the one access.ini names.
-class DeviceFamilies {
-public:
-    using Factory = std::function<std::unique_ptr<DeviceFamily>(const DeviceFamilyContext&)>;
-
-    static void add(int model, Factory factory) { factories()[model] = std::move(factory); }
-    static bool has(int model) { return factories().count(model) != 0; }
-    // The family for the model; null for a model without a registered family (no device window exists,
-    // "Kapı Ayarları" does nothing and no device is served).
-    static std::unique_ptr<DeviceFamily> create(int model, const DeviceFamilyContext& context) {
-        const auto it = factories().find(model);
-        return it == factories().end() ? nullptr : it->second(context);
-    }
-    static void clear() { factories().clear(); }
-
-private:
-    static std::map<int, Factory>& factories() {
-        static std::map<int, Factory> map;
-        return map;
-    }
 };

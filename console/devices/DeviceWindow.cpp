@@ -1,7 +1,7 @@
 #include "console/devices/DeviceWindow.h"
 
 #include "console/data/Datalar.h"
-#include "console/devices/DeviceFamily.h"
+#include "console/personnel/KapiGrupForm.h"
 #include "core/Codes.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Binders.h"
@@ -18,102 +18,9 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTableView>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcDeviceWindow, "veltrana.devices.window")
-
-namespace {
-struct NavButton {
-    KapiNavigator::Button id;
-    const char* name;
-    const char* text;
-    const char* caption;
-};
-const NavButton NavButtons[] = {
-    {KapiNavigator::First, "First", "|◀", "İlk kayıt"},  {KapiNavigator::Prior, "Prior", "◀", "Önceki kayıt"},
-    {KapiNavigator::Next, "Next", "▶", "Sonraki kayıt"}, {KapiNavigator::Last, "Last", "▶|", "Son kayıt"},
-    {KapiNavigator::Insert, "Insert", "+", "Ekle"},      {KapiNavigator::Delete, "Delete", "−", "Sil"},
-    {KapiNavigator::Edit, "Edit", "✎", "Düzenle"},       {KapiNavigator::Post, "Post", "✔", "Kaydet"},
-    {KapiNavigator::Cancel, "Cancel", "✘", "İptal"},     {KapiNavigator::Refresh, "Refresh", "⟳", "Yenile"},
-};
-} // namespace
-
-KapiNavigator::KapiNavigator(Dataset* dataset, QWidget* parent) : QWidget(parent), m_dataset(dataset) {
-    setObjectName(QStringLiteral("kapinav"));
-    setAccessibleName(QStringLiteral("Cihaz listesi gezgini"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
-    for (const NavButton& b : NavButtons) {
-        auto* tb = new QToolButton(this);
-        tb->setObjectName(QStringLiteral("kapinav_") + QLatin1String(b.name));
-        tb->setText(QString::fromUtf8(b.text));
-        tb->setToolTip(QString::fromUtf8(b.caption));
-        tb->setAccessibleName(QString::fromUtf8(b.caption));
-        connect(tb, &QToolButton::clicked, this, [this, id = b.id] { press(id); });
-        row->addWidget(tb);
-        m_buttons.insert(b.id, tb);
-    }
-    row->addStretch();
-}
-
-void KapiNavigator::setButtonVisible(Button b, bool visible) {
-    if (QToolButton* tb = m_buttons.value(b)) tb->setVisible(visible);
-}
-
-void KapiNavigator::press(Button b) {
-    try {
-        if (const auto it = m_overrides.constFind(b); it != m_overrides.cend())
-            it.value()();
-        else
-            standard(b);
-    } catch (const DbError& e) {
-        dialogs().error(e, this);
-    } catch (const std::exception& e) {
-        dialogs().error(QString::fromLocal8Bit(e.what()), this);
-    }
-}
-
-void KapiNavigator::standard(Button b) {
-    if (!m_dataset || !m_dataset->isActive()) return;
-    switch (b) {
-    case First:
-        m_dataset->first();
-        break;
-    case Prior:
-        m_dataset->prior();
-        break;
-    case Next:
-        m_dataset->next();
-        break;
-    case Last:
-        m_dataset->last();
-        break;
-    case Insert:
-        m_dataset->append();
-        break;
-    case Delete:
-        if (!m_dataset->isEmpty() &&
-            dialogs().message(QString(), QStringLiteral("Kaydı silmek istiyor musunuz?"),
-                              Dialogs::Icon::Question, Dialogs::Buttons(Dialogs::Yes) | Dialogs::No,
-                              Dialogs::No, this) == Dialogs::Yes)
-            m_dataset->remove();
-        break;
-    case Edit:
-        m_dataset->edit();
-        break;
-    case Post:
-        if (m_dataset->isEditing()) m_dataset->post();
-        break;
-    case Cancel:
-        if (m_dataset->isEditing()) m_dataset->cancel();
-        break;
-    case Refresh:
-        m_dataset->refresh();
-        break;
-    }
-}
 
 Tyenicihazform::Tyenicihazform(TDatalar& data, const QString& caption, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("yenicihazform"));
@@ -143,8 +50,7 @@ Tyenicihazform::Tyenicihazform(TDatalar& data, const QString& caption, QWidget* 
 
     Dataset* rows = &data.cihaztable;
     new LineEditBinder(m_cihazadi, rows, QStringLiteral("cihazadi"));
-    new ComboBinder(m_girisCikis, rows, QStringLiteral("giris_cikis"),
-                    {{1, QStringLiteral("Giriş")}, {2, QStringLiteral("Çıkış")}});
+    new ComboBinder(m_girisCikis, rows, QStringLiteral("giris_cikis"), Codes::directionTexts());
     new LookupComboBinder(m_kapiGrubu, rows, QStringLiteral("kapi_grubu"), &data.kapigruptable,
                           QStringLiteral("id"), QStringLiteral("kapi_adi"));
     new CheckBoxBinder(m_ziyareteAcik, rows, QStringLiteral("ziyarete_acik"));
@@ -184,7 +90,20 @@ DeviceWindow::DeviceWindow(TDatalar& data, const QString& objectName, QWidget* p
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_model->bindSelection(m_grid->selectionModel());
-    m_nav = new KapiNavigator(&data.cihaztable, this);
+    m_nav = new DbNavigator(&data.cihaztable,
+                            {DbNavigator::First, DbNavigator::Prior, DbNavigator::Next, DbNavigator::Last,
+                             DbNavigator::Insert, DbNavigator::Delete, DbNavigator::Edit, DbNavigator::Post,
+                             DbNavigator::Cancel, DbNavigator::Refresh},
+                            this);
+    m_nav->setObjectName(QStringLiteral("kapinav"));
+    m_nav->setAccessibleName(QStringLiteral("Cihaz listesi gezgini"));
+    m_nav->setBeforeAction([this](DbNavigator::Button b) {
+        const auto it = m_takenOver.constFind(b);
+        if (it == m_takenOver.cend()) return true;
+        // The window's own action reports its failures.
+        guarded(it.value());
+        return false;
+    });
     m_buttons = new QHBoxLayout;
     auto* v = new QVBoxLayout(this);
     v->addWidget(m_nav);
@@ -284,20 +203,5 @@ bool DeviceWindow::cihazduzenle() {
 }
 
 void DeviceWindow::kapiGruplari() {
-    if (!DoorGroupWindow::available()) {
-        dialogs().information(QStringLiteral("Uyarı"),
-                              QStringLiteral("Kapı Grupları penceresi bu sürümde henüz kullanılamıyor."),
-                              this);
-        return;
-    }
-    DoorGroupWindow::open(this);
-}
-
-int DeviceWindow::addDirectionColumn() {
-    DatasetModel::ValueMap map;
-    for (int code : {Codes::Entry, Codes::Exit, Codes::Auxiliary})
-        map.append({code, Codes::directionText(code)});
-    const int column = m_model->addColumn(QStringLiteral("giris_cikis"), QStringLiteral("Gir/Çık Dur."));
-    m_model->setValueMap(column, map);
-    return column;
+    showKapiGruplari(m_data, this);
 }

@@ -1,6 +1,7 @@
 #include "console/devices/EgsFamily.h"
 
 #include "console/data/Datalar.h"
+#include "core/Codes.h"
 #include "core/decision/GecisKontrol.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DatasetModel.h"
@@ -61,7 +62,8 @@ Tegs_kapiayarform::Tegs_kapiayarform(TDatalar& data, const AccessSettings& setti
     m->setColumnReadOnly(m->addColumn(QStringLiteral("cihazno"), QStringLiteral("Cihaz No")));
     m->addColumn(QStringLiteral("cihazadi"), QStringLiteral("Cihaz Adı"));
     m->addColumn(QStringLiteral("cihazadres"), QStringLiteral("Cihaz Adresi"));
-    addDirectionColumn();
+    m->setValueMap(m->addColumn(QStringLiteral("giris_cikis"), QStringLiteral("Gir/Çık Dur.")),
+                   Codes::directionTexts(true));
     m->setLookup(m->addColumn(QStringLiteral("kapi_grubu"), QStringLiteral("Kapı Grubu")),
                  &data.kapigruptable, QStringLiteral("id"), QStringLiteral("kapi_adi"));
 
@@ -246,8 +248,7 @@ void Tegs_kapiayarform::BaglantiKontrolTimerTimer() {
     }
 }
 
-EgsFamily::EgsFamily(const DeviceFamilyContext& context)
-    : m_data(static_cast<TDatalar*>(context.dataModule)) {
+EgsFamily::EgsFamily(const DeviceFamilyContext& context) : m_data(context.dataModule) {
     if (!m_data) return;
     m_form = new Tegs_kapiayarform(*m_data, *context.settings, context.mainWindow);
     m_form->setWindowFlag(Qt::Window);

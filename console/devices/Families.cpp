@@ -4,18 +4,15 @@
 #include "console/devices/MwFamily.h"
 #include "console/devices/ZkFamily.h"
 
-void registerDeviceFamilies() {
-    // A family needs the data module; without it the console serves no device (placeholder).
-    DeviceFamilies::add(DeviceFamily::Zk, [](const DeviceFamilyContext& c) -> std::unique_ptr<DeviceFamily> {
-        if (!c.dataModule) return nullptr;
-        return std::make_unique<ZkFamily>(c);
-    });
-    DeviceFamilies::add(DeviceFamily::Egs, [](const DeviceFamilyContext& c) -> std::unique_ptr<DeviceFamily> {
-        if (!c.dataModule) return nullptr;
-        return std::make_unique<EgsFamily>(c);
-    });
-    DeviceFamilies::add(DeviceFamily::Mw, [](const DeviceFamilyContext& c) -> std::unique_ptr<DeviceFamily> {
-        if (!c.dataModule) return nullptr;
-        return std::make_unique<MwFamily>(c);
-    });
+std::unique_ptr<DeviceFamily> createDeviceFamily(int model, const DeviceFamilyContext& context) {
+    switch (model) {
+    case DeviceFamily::Zk:
+        return std::make_unique<ZkFamily>(context);
+    case DeviceFamily::Egs:
+        return std::make_unique<EgsFamily>(context);
+    case DeviceFamily::Mw:
+        return std::make_unique<MwFamily>(context);
+    default:
+        return nullptr;
+    }
 }

@@ -1,6 +1,7 @@
 #include "console/devices/MwFamily.h"
 
 #include "console/data/Datalar.h"
+#include "core/Codes.h"
 #include "core/decision/GecisKontrol.h"
 #include "platform/db/DbError.h"
 #include "platform/ini/IniFile.h"
@@ -53,13 +54,14 @@ Tmw_kapiayarform::Tmw_kapiayarform(TDatalar& data, const AccessSettings& setting
     m->setCheckColumn(m->addColumn(QStringLiteral("aktif"), QStringLiteral("Aktif")));
     m->addColumn(QStringLiteral("cihazno"), QStringLiteral("Cihaz No"));
     m->addColumn(QStringLiteral("cihazadi"), QStringLiteral("Cihaz Adı"));
-    addDirectionColumn();
+    m->setValueMap(m->addColumn(QStringLiteral("giris_cikis"), QStringLiteral("Gir/Çık Dur.")),
+                   Codes::directionTexts(true));
     m->setLookup(m->addColumn(QStringLiteral("kapi_grubu"), QStringLiteral("Kapı Grubu")),
                  &data.kapigruptable, QStringLiteral("id"), QStringLiteral("kapi_adi"));
     m->setReadOnly(true);
 
-    kapinav()->takeOver(KapiNavigator::Insert, [this] { yeniCihaz(); });
-    kapinav()->takeOver(KapiNavigator::Edit, [this] {
+    takeOver(DbNavigator::Insert, [this] { yeniCihaz(); });
+    takeOver(DbNavigator::Edit, [this] {
         cihazduzenle();
         guncelbutonClick();
     });
@@ -210,7 +212,7 @@ void Tmw_kapiayarform::BaglantiKontrolTimerTimer() {
     if (m_restart.tick(m_clock())) guncelbutonClick();
 }
 
-MwFamily::MwFamily(const DeviceFamilyContext& context) : m_data(static_cast<TDatalar*>(context.dataModule)) {
+MwFamily::MwFamily(const DeviceFamilyContext& context) : m_data(context.dataModule) {
     if (!m_data) return;
     m_form = new Tmw_kapiayarform(*m_data, *context.settings, context.accessIni, context.mainWindow);
     m_form->setWindowFlag(Qt::Window);

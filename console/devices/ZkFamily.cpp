@@ -1,6 +1,7 @@
 #include "console/devices/ZkFamily.h"
 
 #include "console/data/Datalar.h"
+#include "core/Codes.h"
 #include "core/decision/GecisKontrol.h"
 #include "core/recording/TextFunctions.h"
 #include "platform/db/DbError.h"
@@ -8,6 +9,7 @@
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/OffThread.h"
+#include "platform/zk/ZkAnswer.h"
 #include "platform/zk/ZkDevice.h"
 #include "platform/zk/ZkVersion.h"
 
@@ -17,22 +19,12 @@
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QTableView>
-#include <QThread>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcZkForm, "veltrana.devices.zk")
 
 namespace {
 const QString ControlPrefix = QStringLiteral("zkem");
-
-// The binding object may be released by a worker that held it last: it is deleted on its own thread.
-void releaseControl(ZkDevice* device) {
-    if (!device) return;
-    if (QThread::currentThread() == device->thread())
-        delete device;
-    else
-        device->deleteLater();
-}
 
 // Runs f on a thread of its own while this thread keeps handling events; returns f's result.
 bool offThread(const std::function<bool()>& f) {
@@ -109,7 +101,8 @@ TKapiAyarForm::TKapiAyarForm(TDatalar& data, const AccessSettings& settings, QWi
                     {4, QStringLiteral("57600")},
                     {5, QStringLiteral("115200")}});
     m->addColumn(QStringLiteral("makineno"), QStringLiteral("Makine No"));
-    addDirectionColumn();
+    m->setValueMap(m->addColumn(QStringLiteral("giris_cikis"), QStringLiteral("Gir/Çık Dur.")),
+                   Codes::directionTexts(true));
     m->setLookup(m->addColumn(QStringLiteral("kapi_grubu"), QStringLiteral("Kapı Grubu")),
                  &data.kapigruptable, QStringLiteral("id"), QStringLiteral("kapi_adi"));
     const int durum = m->addColumn(QStringLiteral("durum"), QStringLiteral("Durum"));
@@ -125,8 +118,8 @@ TKapiAyarForm::TKapiAyarForm(TDatalar& data, const AccessSettings& settings, QWi
     m->setCheckColumn(
         m->addColumn(QStringLiteral("ziyarete_acik"), QStringLiteral("Ziyaretçi Takipte Göster")));
 
-    kapinav()->takeOver(KapiNavigator::Insert, [this] { yeniCihaz(); });
-    kapinav()->takeOver(KapiNavigator::Delete, [this] { cihazSil(); });
+    takeOver(DbNavigator::Insert, [this] { yeniCihaz(); });
+    takeOver(DbNavigator::Delete, [this] { cihazSil(); });
     connect(grid(), &QTableView::doubleClicked, this, [this] { cihazduzenle(); });
     auto* duzenle = new QAction(QStringLiteral("Düzenle"), grid());
     duzenle->setObjectName(QStringLiteral("DuzenleItem"));
@@ -184,7 +177,7 @@ void TKapiAyarForm::attach(ZkDevice* device, int) {
 }
 
 std::shared_ptr<ZkDevice> TKapiAyarForm::createControl(int cihazno, bool attachHandler) {
-    std::shared_ptr<ZkDevice> device(m_factory(), &releaseControl);
+    std::shared_ptr<ZkDevice> device(m_factory(), &zk::releaseControl);
     device->setObjectName(ControlPrefix + QString::number(cihazno));
     if (attachHandler) attach(device.get(), cihazno);
     m_controls[cihazno] = device;
@@ -369,10 +362,7 @@ void TKapiAyarForm::cihazagonder(int cihazno, int izin, const QString& kartno, c
     }
     std::shared_ptr<ZkDevice> device = it->second;
     const bool allowed = izin == 1;
-    const QString name = isim.size() < 15 ? QString((16 - isim.size()) / 2, QLatin1Char(' ')) + isim : isim;
-    const QStringList lines{allowed ? QStringLiteral("  İzin verildi  ")
-                                    : QStringLiteral(" İzin verilmedi  "),
-                            QStringLiteral("     ") + kartno, name, QString()};
+    const QStringList lines = zk::answerLines(izin, kartno, isim);
     const int trigger = m_settings.tetiksuresi;
     const int tone = allowed ? m_data.izinlisesi : m_data.izinsizsesi;
     // The terminal may be slow or gone: the answer runs on the pool, never on the window's thread.
@@ -510,7 +500,7 @@ void TKapiAyarForm::renamed(int oldNumber, int newNumber) {
     m_controls.insert(std::move(node));
 }
 
-ZkFamily::ZkFamily(const DeviceFamilyContext& context) : m_data(static_cast<TDatalar*>(context.dataModule)) {
+ZkFamily::ZkFamily(const DeviceFamilyContext& context) : m_data(context.dataModule) {
     if (!m_data) return;
     m_form = new TKapiAyarForm(*m_data, *context.settings, context.mainWindow);
     m_form->setWindowFlag(Qt::Window);

@@ -46,7 +46,7 @@ TGecisYetkiForm::TGecisYetkiForm(TDatalar& data, const LoginRecord& login, QWidg
     // Groups.
     auto* groupModel = new DatasetModel(&data.gruptable, this);
     groupModel->addColumn(QStringLiteral("grup_adi"), QStringLiteral("Grup Adı"));
-    m_groupGrid = PersonnelUi::grid(QStringLiteral("grupgrid"), groupModel, this, false);
+    m_groupGrid = FormControls::grid(this, QStringLiteral("grupgrid"), groupModel, PersonnelUi::EditableGrid);
     m_groupGrid->setItemDelegateForColumn(0, new TextDelegate(50, m_groupGrid));
     m_groupNav = new DbNavigator(&data.gruptable, EditButtons, this);
     m_groupNav->setObjectName(QStringLiteral("grupnavigator"));
@@ -68,7 +68,8 @@ TGecisYetkiForm::TGecisYetkiForm(TDatalar& data, const LoginRecord& login, QWidg
     const int name = m_matrixModel->addColumn(QStringLiteral("cihazno"), QStringLiteral("Cihaz Adı"));
     m_matrixModel->setLookup(name, &data.cihaztable, QStringLiteral("cihazno"), QStringLiteral("cihazadi"));
     m_matrixModel->setColumnReadOnly(name);
-    m_matrixGrid = PersonnelUi::grid(QStringLiteral("kapiyetkigrid"), m_matrixModel, matrixBox, true);
+    m_matrixGrid = FormControls::grid(matrixBox, QStringLiteral("kapiyetkigrid"), m_matrixModel,
+                                      PersonnelUi::ReadOnlyGrid);
     m_copyMenu = new QMenu(this);
     m_copyMenu->setObjectName(QStringLiteral("kopyalamenu"));
     m_matrixGrid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -147,7 +148,8 @@ TGecisYetkiForm::TGecisYetkiForm(TDatalar& data, const LoginRecord& login, QWidg
     m_planModel = new DatasetModel(&data.guntable, this);
     m_planModel->addColumn(QStringLiteral("gun_adi"), QStringLiteral("Gün Adı"));
     m_planModel->setReadOnly(!m_planRight);
-    m_planGrid = PersonnelUi::grid(QStringLiteral("gungrid"), m_planModel, m_planBox, !m_planRight);
+    m_planGrid = FormControls::grid(m_planBox, QStringLiteral("gungrid"), m_planModel,
+                                    m_planRight ? PersonnelUi::EditableGrid : PersonnelUi::ReadOnlyGrid);
     m_planGrid->setItemDelegateForColumn(0, new TextDelegate(50, m_planGrid));
     m_planNav = new DbNavigator(&data.guntable, EditButtons, m_planBox);
     m_planNav->setObjectName(QStringLiteral("gunnavigator"));
@@ -157,7 +159,8 @@ TGecisYetkiForm::TGecisYetkiForm(TDatalar& data, const LoginRecord& login, QWidg
     m_windowModel->setFormatter(basla, &PersonnelUi::hourMinute);
     m_windowModel->setFormatter(bitis, &PersonnelUi::hourMinute);
     m_windowModel->addColumn(QStringLiteral("adet"), QStringLiteral("Adet"));
-    m_windowGrid = PersonnelUi::grid(QStringLiteral("gundetaygrid"), m_windowModel, m_planBox, false);
+    m_windowGrid = FormControls::grid(m_planBox, QStringLiteral("gundetaygrid"), m_windowModel,
+                                      PersonnelUi::EditableGrid);
     m_windowGrid->setItemDelegateForColumn(basla, new TimeDelegate(m_windowGrid));
     m_windowGrid->setItemDelegateForColumn(bitis, new TimeDelegate(m_windowGrid));
     m_windowNav = new DbNavigator(&data.gundetaytable, EditButtons, m_planBox);

@@ -18,7 +18,7 @@ TKapiGrupForm::TKapiGrupForm(TDatalar& data, QWidget* parent) : QDialog(parent) 
     model->addColumn(QStringLiteral("kapi_adi"), QStringLiteral("Kapı Adı"));
     const int apb = model->addColumn(QStringLiteral("antipassback"), QStringLiteral("AntiPassBack"));
     model->setCheckColumn(apb, 1, 0);
-    m_grid = PersonnelUi::grid(QStringLiteral("kapigrupgrid"), model, this, false);
+    m_grid = FormControls::grid(this, QStringLiteral("kapigrupgrid"), model, PersonnelUi::EditableGrid);
 
     m_nav = new DbNavigator(&data.kapigruptable,
                             {DbNavigator::Insert, DbNavigator::Delete, DbNavigator::Edit, DbNavigator::Post,

@@ -23,7 +23,6 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QSplitter>
@@ -66,10 +65,6 @@ TPersonelForm::TPersonelForm(TDatalar& data, QWidget* parent) : QDialog(parent),
 TPersonelForm::~TPersonelForm() {
     // The data module may already be gone when the program ends.
     if (m_ozelDataset) m_ozelDataset->removeHandler(m_ozelHandler);
-}
-
-QString TPersonelForm::upper(const QString& text) {
-    return QLocale(QLocale::Turkish, QLocale::Turkey).toUpper(text);
 }
 
 DatasetFilter TPersonelForm::searchFilter(const QString& text) {
@@ -129,7 +124,7 @@ void TPersonelForm::buildUi() {
     m_model->addColumn(QStringLiteral("adi"), QStringLiteral("Adı"));
     m_model->addColumn(QStringLiteral("soyadi"), QStringLiteral("Soyadı"));
     m_model->setReadOnly(true);
-    m_grid = PersonnelUi::grid(QStringLiteral("personelgrid"), m_model, this, true);
+    m_grid = FormControls::grid(this, QStringLiteral("personelgrid"), m_model, PersonnelUi::ReadOnlyGrid);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 
     m_nav = new DbNavigator(persons,
@@ -317,7 +312,8 @@ QWidget* TPersonelForm::buildInfoPage() {
     m_pdksButton = new QPushButton(QStringLiteral("PDKS Eşitle"), m_infoBox);
     m_pdksButton->setObjectName(QStringLiteral("pdksesitlebuton"));
     m_pdksButton->setAutoDefault(false);
-    connect(m_pdksButton, &QPushButton::clicked, this, &TPersonelForm::pdksClicked);
+    connect(m_pdksButton, &QPushButton::clicked, this,
+            [this] { emit codeCommand(QStringLiteral("personel_esitle")); });
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_silinen);
     buttons->addWidget(m_pdksButton);
@@ -339,31 +335,21 @@ QWidget* TPersonelForm::buildGecisPage() {
     const int saat = m_gecisModel->addColumn(QStringLiteral("saat"), QStringLiteral("Saat"));
     m_gecisModel->setFormatter(saat, &PersonnelUi::hourMinute);
     const int durum = m_gecisModel->addColumn(QStringLiteral("giris_izin"), QStringLiteral("Durum"));
-    const DatasetModel::ValueMap izin{{1, QStringLiteral("İzin verildi ")},
-                                      {2, QStringLiteral("İzin verilmedi")}};
-    m_gecisModel->setValueMap(durum, izin);
     const int cihaz = m_gecisModel->addColumn(QStringLiteral("cihaz"), QStringLiteral("Cihaz"));
-    m_gecisModel->setLookup(cihaz, &m_data.cihaztable, QStringLiteral("cihazno"), QStringLiteral("cihazadi"));
     const int yon = m_gecisModel->addColumn(QStringLiteral("giris_cikis"), QStringLiteral("Gir/Çık"));
-    const DatasetModel::ValueMap yonler{{1, QStringLiteral("Giriş")}, {2, QStringLiteral("Çıkış")}};
-    m_gecisModel->setValueMap(yon, yonler);
     const int mesaj = m_gecisModel->addColumn(QStringLiteral("mesaj"), QStringLiteral("Açıklama"));
-    const DatasetModel::ValueMap mesajlar = codeMap({1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 14, 15, 16, 30},
-                                                    [](int c) { return Codes::outcomeText(c); });
-    m_gecisModel->setValueMap(mesaj, mesajlar);
-    m_gecisGrid = PersonnelUi::grid(QStringLiteral("gecisgrid"), m_gecisModel, page, false);
+    m_gecisGrid =
+        FormControls::grid(page, QStringLiteral("gecisgrid"), m_gecisModel, PersonnelUi::EditableGrid);
     m_gecisGrid->setItemDelegateForColumn(saat, new TimeDelegate(m_gecisGrid));
-    m_gecisGrid->setItemDelegateForColumn(durum, new ChoiceDelegate([izin] { return izin; }, m_gecisGrid));
-    m_gecisGrid->setItemDelegateForColumn(cihaz, new ChoiceDelegate(
-                                                     [this] {
-                                                         return PersonnelUi::lookupItems(
-                                                             &m_data.cihaztable, QStringLiteral("cihazno"),
-                                                             QStringLiteral("cihazadi"));
-                                                     },
-                                                     m_gecisGrid));
-    m_gecisGrid->setItemDelegateForColumn(yon, new ChoiceDelegate([yonler] { return yonler; }, m_gecisGrid));
-    m_gecisGrid->setItemDelegateForColumn(mesaj,
-                                          new ChoiceDelegate([mesajlar] { return mesajlar; }, m_gecisGrid));
+    FormControls::setChoiceColumn(
+        m_gecisGrid, m_gecisModel, durum,
+        {{1, QStringLiteral("İzin verildi ")}, {2, QStringLiteral("İzin verilmedi")}});
+    FormControls::setLookupColumn(m_gecisGrid, m_gecisModel, cihaz, &m_data.cihaztable,
+                                  QStringLiteral("cihazno"), QStringLiteral("cihazadi"));
+    FormControls::setChoiceColumn(m_gecisGrid, m_gecisModel, yon, Codes::directionTexts());
+    FormControls::setChoiceColumn(m_gecisGrid, m_gecisModel, mesaj,
+                                  codeMap({1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 14, 15, 16, 30},
+                                          [](int c) { return Codes::outcomeText(c); }));
     m_gecisNav = new DbNavigator(passages,
                                  {DbNavigator::Insert, DbNavigator::Delete, DbNavigator::Edit,
                                   DbNavigator::Post, DbNavigator::Cancel, DbNavigator::Refresh},
@@ -386,22 +372,17 @@ QWidget* TPersonelForm::buildOzelIzinPage() {
     m_ozelModel->setFormatter(basla, &PersonnelUi::hourMinute);
     m_ozelModel->setFormatter(bitis, &PersonnelUi::hourMinute);
     const int cihaz = m_ozelModel->addColumn(QStringLiteral("cihaz"), QStringLiteral("Cihaz"));
-    m_ozelModel->setLookup(cihaz, &m_data.cihaztable, QStringLiteral("cihazno"), QStringLiteral("cihazadi"));
     for (const auto& [field, caption] : {std::pair{"parmakiziyetki", "P.izi"}, std::pair{"kartyetki", "Kart"},
                                          std::pair{"sifreyetki", "Şifre"}})
         m_ozelModel->setCheckColumn(m_ozelModel->addColumn(QLatin1String(field), QString::fromUtf8(caption)),
                                     1, 0);
     m_ozelModel->addColumn(QStringLiteral("adet"), QStringLiteral("Adet"));
-    m_ozelGrid = PersonnelUi::grid(QStringLiteral("ozelizingrid"), m_ozelModel, page, false);
+    m_ozelGrid =
+        FormControls::grid(page, QStringLiteral("ozelizingrid"), m_ozelModel, PersonnelUi::EditableGrid);
     m_ozelGrid->setItemDelegateForColumn(basla, new TimeDelegate(m_ozelGrid));
     m_ozelGrid->setItemDelegateForColumn(bitis, new TimeDelegate(m_ozelGrid));
-    m_ozelGrid->setItemDelegateForColumn(cihaz, new ChoiceDelegate(
-                                                    [this] {
-                                                        return PersonnelUi::lookupItems(
-                                                            &m_data.cihaztable, QStringLiteral("cihazno"),
-                                                            QStringLiteral("cihazadi"));
-                                                    },
-                                                    m_ozelGrid));
+    FormControls::setLookupColumn(m_ozelGrid, m_ozelModel, cihaz, &m_data.cihaztable,
+                                  QStringLiteral("cihazno"), QStringLiteral("cihazadi"));
     m_ozelNav = new DbNavigator(specials,
                                 {DbNavigator::Insert, DbNavigator::Delete, DbNavigator::Edit,
                                  DbNavigator::Post, DbNavigator::Cancel, DbNavigator::Refresh},
@@ -546,15 +527,6 @@ void TPersonelForm::clearPicture() {
 void TPersonelForm::showSilinenPersoneller() {
     TSilinenPersonelForm form(m_data, this);
     dialogs().exec(&form);
-}
-
-void TPersonelForm::pdksClicked() {
-    if (m_pdks) {
-        m_pdks();
-        return;
-    }
-    dialogs().message(Warning, QStringLiteral("PDKS eşitleme bu kurulumda henüz kullanılamıyor."),
-                      Dialogs::Icon::Information, Dialogs::Ok, Dialogs::Ok, this);
 }
 
 void TPersonelForm::checkSpecialPermission() {

@@ -5,7 +5,6 @@
 
 #include <QDialog>
 #include <QPointer>
-#include <functional>
 
 class DatasetFilter;
 class DatasetModel;
@@ -37,13 +36,9 @@ public:
 
     // The search: rows whose card number, first or last name starts with the text (letter case ignored).
     static DatasetFilter searchFilter(const QString& text);
-    // Upper case by Turkish rules (i -> İ, ı -> I).
-    static QString upper(const QString& text);
     // The JPEG bytes of a picture file, or an error text for a file that is not a readable JPEG.
     static QByteArray readJpeg(const QString& path, QString* error);
 
-    // "PDKS Eşitle": the personnel synchronisation, once it is wired; until then the button says so.
-    void setPdksEsitle(std::function<void()> handler) { m_pdks = std::move(handler); }
     // "Silinen Personeller": shows the archive modally and frees it.
     void showSilinenPersoneller();
     // Loads the photo from a file chosen in the open dialog; refuses anything but a readable JPEG.
@@ -68,7 +63,8 @@ public:
     DbNavigator* ozelIzinNavigator() const { return m_ozelNav; }
 
 signals:
-    // A code button was pressed: the main window's command of that name ("sirkettanim", ...) runs.
+    // A code button or "PDKS Eşitle" was pressed: the main window's command of that name ("sirkettanim",
+    // "personel_esitle", ...) runs, with its right.
     void codeCommand(const QString& command);
 
 protected:
@@ -82,11 +78,9 @@ private:
     void searchChanged(const QString& text);
     bool beforeNavigator(int button);
     void showPicture();
-    void pdksClicked();
     void checkSpecialPermission();
 
     TDatalar& m_data;
-    std::function<void()> m_pdks;
     DatasetModel* m_model = nullptr;
     QTableView* m_grid = nullptr;
     DbNavigator* m_nav = nullptr;

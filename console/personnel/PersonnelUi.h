@@ -1,25 +1,16 @@
 #pragma once
 
-// Small pieces the personnel windows share: grids, times and lookup lists.
+// Small pieces the personnel windows share: their grids' look and times.
 
-#include "platform/ui/CellEditors.h"
+#include "platform/ui/FormControls.h"
 
-#include <QList>
-#include <QPair>
 #include <QString>
 #include <QVariant>
 
-class Dataset;
-class DatasetModel;
-class QTableView;
-class QWidget;
-
 namespace PersonnelUi {
-// A grid over a model with one selected row following the dataset's current row.
-QTableView* grid(const QString& objectName, DatasetModel* model, QWidget* parent, bool readOnly);
+// The personnel windows' grids: rows as high as the font and 6, each cell on one line.
+inline constexpr FormControls::GridOptions EditableGrid{.editable = true, .oneLine = true};
+inline constexpr FormControls::GridOptions ReadOnlyGrid{.editable = false, .oneLine = true};
 // "HH:mm" of a time value; empty for null.
 QString hourMinute(const QVariant& value);
-// The rows of a lookup dataset as (key, display) pairs.
-QList<QPair<QVariant, QString>> lookupItems(Dataset* lookup, const QString& keyField,
-                                            const QString& displayField);
 } // namespace PersonnelUi

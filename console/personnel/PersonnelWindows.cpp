@@ -16,8 +16,7 @@ PersonnelWindows::PersonnelWindows(AnaForm& ana, TDatalar& data) : QObject(&ana)
 TPersonelForm* PersonnelWindows::personelForm() {
     if (!m_personel) {
         m_personel = new TPersonelForm(m_data, &m_ana);
-        m_personel->setPdksEsitle(m_pdks);
-        // The code buttons run the main window's commands, with their rights.
+        // The code buttons and "PDKS Eşitle" run the main window's commands, with their rights.
         connect(m_personel, &TPersonelForm::codeCommand, this, [this](const QString& command) {
             if (QAction* a = m_ana.command(command)) a->trigger();
         });
@@ -28,11 +27,6 @@ TPersonelForm* PersonnelWindows::personelForm() {
 TBolumForm* PersonnelWindows::bolumForm() {
     if (!m_bolum) m_bolum = new TBolumForm(&m_ana);
     return m_bolum;
-}
-
-void PersonnelWindows::setPdksEsitle(std::function<void()> handler) {
-    m_pdks = std::move(handler);
-    if (m_personel) m_personel->setPdksEsitle(m_pdks);
 }
 
 void PersonnelWindows::openPersonel() {

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <functional>
 
 class AnaForm;
 class TBolumForm;
@@ -19,8 +18,6 @@ public:
 
     TPersonelForm* personelForm();
     TBolumForm* bolumForm();
-    // "PDKS Eşitle" of the personnel window starts this (the personnel synchronisation).
-    void setPdksEsitle(std::function<void()> handler);
 
     void openPersonel();
     void openGecisYetki();
@@ -32,7 +29,6 @@ private:
     TDatalar& m_data;
     QPointer<TPersonelForm> m_personel;
     QPointer<TBolumForm> m_bolum;
-    std::function<void()> m_pdks;
 };
 
 // Wires the commands to the windows; the returned object belongs to the main window.

@@ -24,7 +24,8 @@ TSilinenPersonelForm::TSilinenPersonelForm(TDatalar& data, QWidget* parent) : QD
     for (const auto& [field, caption] : columns)
         model->addColumn(QLatin1String(field), QString::fromUtf8(caption));
     model->setReadOnly(true);
-    m_grid = PersonnelUi::grid(QStringLiteral("silinenpersonelgrid"), model, this, true);
+    m_grid =
+        FormControls::grid(this, QStringLiteral("silinenpersonelgrid"), model, PersonnelUi::ReadOnlyGrid);
     connect(m_grid, &QTableView::doubleClicked, this, [this] { GeriAl(); });
 
     m_geriAlItem = new QAction(QStringLiteral("Personelin Kaydını Geri Al"), this);

@@ -1,5 +1,6 @@
 #include "console/reports/PassageReports.h"
 
+#include "core/Codes.h"
 #include "core/settings/AccessSettings.h"
 
 #include "core/recording/TextFunctions.h"
@@ -324,7 +325,7 @@ Report build(const PassageFilters& f, const PassageLabels& labels) {
     ReportColumn cihaz = col("cihaz", QStringLiteral("Cihaz"), T::Number);
     cihaz.lookupSql = QStringLiteral("select cihazno, cihazadi from cihazlar");
     ReportColumn yon = col("giris_cikis", QStringLiteral("Gir/Çık"), T::Number);
-    yon.valueMap = {{1, QStringLiteral("Giriş")}, {2, QStringLiteral("Çıkış")}};
+    yon.valueMap = Codes::directionTexts();
     ReportColumn kapi = col("kapi", QStringLiteral("Kapı"), T::Number);
     kapi.lookupSql = QStringLiteral("select id, kapi_adi from kapi_gruplari");
     ReportColumn izin = col("giris_izin", QStringLiteral("İzin Durumu"), T::Number);

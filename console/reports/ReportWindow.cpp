@@ -17,10 +17,6 @@
 #include <QVBoxLayout>
 #include <functional>
 
-namespace {
-const QDate NoDate(1900, 1, 1);
-} // namespace
-
 ReportWindow::ReportWindow(QWidget* parent) : QDialog(parent), m_raw(std::make_unique<Report>()) {}
 
 ReportWindow::~ReportWindow() = default;
@@ -87,23 +83,10 @@ QHBoxLayout* ReportWindow::makeButtons(QPushButton* first, const QString& previe
 }
 
 void ReportWindow::makeDateBoxes(const QDate& start) {
-    auto box = [&](const char* name, const QString& caption) {
-        auto* d = new QDateEdit(this);
-        d->setObjectName(QString::fromLatin1(name));
-        d->setAccessibleName(caption);
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        d->setMinimumDate(NoDate);
-        d->setSpecialValueText(QStringLiteral(" "));
-        d->setDate(start.isValid() ? start : NoDate);
-        return d;
-    };
-    m_from = box("tarihinden", QStringLiteral("Tarihinden"));
-    m_to = box("tarihine", QStringLiteral("Tarihine"));
-}
-
-QDate ReportWindow::dateOf(const QDateEdit* box) {
-    return box->date() == box->minimumDate() ? QDate() : box->date();
+    m_from = FormControls::dateBox(this, QStringLiteral("tarihinden"), QStringLiteral("Tarihinden"));
+    m_to = FormControls::dateBox(this, QStringLiteral("tarihine"), QStringLiteral("Tarihine"));
+    FormControls::showDate(m_from, start);
+    FormControls::showDate(m_to, start);
 }
 
 bool ReportWindow::datesInOrder(const QDate& from, const QDate& to) {

@@ -6,6 +6,7 @@
 // and device check-combos). Each window builds its own filters and layout from these.
 
 #include "console/reports/ReportExport.h"
+#include "platform/ui/FormControls.h"
 
 #include <QDate>
 #include <QDialog>
@@ -72,8 +73,6 @@ protected:
     // The date boxes "tarihinden" and "tarihine" (m_from, m_to), starting at `start` (blank when invalid);
     // the lowest date, shown blank, stands for no date.
     void makeDateBoxes(const QDate& start);
-    // A box's date; invalid when it is blank.
-    static QDate dateOf(const QDateEdit* box);
     // Both dates chosen and in order; a missing one is said, reversed ones are refused silently.
     bool datesInOrder(const QDate& from, const QDate& to);
 
@@ -86,8 +85,8 @@ protected:
     static QList<qint64> checkedIds(const CheckCombo* box);
     // Writes what the shared filter pieces hold into a window's filters (from, to, doors, devices).
     template <class Filters> void readSharedFilters(Filters& f) const {
-        f.from = dateOf(m_from);
-        f.to = dateOf(m_to);
+        f.from = FormControls::dateOf(m_from);
+        f.to = FormControls::dateOf(m_to);
         f.doors = checkedIds(m_kapisec);
         f.devices = checkedIds(m_cihazsec);
     }

@@ -558,7 +558,7 @@ void AnaForm::runCommand(const QString& name) {
         } else if (auto h = m_handlers.value(name)) {
             h();
         } else {
-            qCInfo(lcShell).noquote() << "command" << name << "has no window yet";
+            qCInfo(lcShell).noquote() << "command" << name << "has no handler";
         }
     } catch (const DbError& e) {
         dialogs().error(e, this);

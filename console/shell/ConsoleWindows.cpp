@@ -1,17 +1,13 @@
 #include "console/shell/ConsoleWindows.h"
 
-#include "console/devices/DeviceFamily.h"
 #include "console/devices/Families.h"
 #include "console/pdks/PdksCommands.h"
-#include "console/personnel/KapiGrupForm.h"
 #include "console/personnel/PersonnelWindows.h"
 #include "console/reports/ReportWindows.h"
 #include "console/shell/AnaForm.h"
 #include "console/shell/DatalarBinding.h"
 #include "console/shell/PlaceholderFamily.h"
 #include "console/visitors/VisitorWindows.h"
-
-#include <QAction>
 
 ConsoleWindows wireConsole(AnaForm& ana, const ConsoleWiring& wiring) {
     ConsoleWindows w;
@@ -29,24 +25,19 @@ ConsoleWindows wireConsole(AnaForm& ana, const ConsoleWiring& wiring) {
     ana.setData(shell);
     w.visitors = registerVisitorWindows(ana, *datalar);
     w.personnel = registerPersonnelWindows(ana, *datalar);
-    // "PDKS Eşitle" runs the main window's command, so its right is checked there.
-    w.personnel->setPdksEsitle([a = &ana] { a->command(QStringLiteral("personel_esitle"))->trigger(); });
-    DoorGroupWindow::set([datalar](QWidget* parent) { showKapiGruplari(*datalar, parent); });
     registerPdksCommands(ana);
     registerReportWindows(ana);
 
-    // The device family of access.ini; families without a real implementation serve no device.
+    // The device family of access.ini.
     if (!wiring.devices) {
         ana.setDeviceFamily(std::make_unique<PlaceholderFamily>(ana.deviceModel()));
         return w;
     }
-    registerDeviceFamilies();
-    PlaceholderFamily::registerMissing();
     DeviceFamilyContext context;
     context.mainWindow = &ana;
     context.settings = &ana.settings();
     context.accessIni = &ana.accessIni();
     context.dataModule = datalar;
-    ana.setDeviceFamily(DeviceFamilies::create(ana.deviceModel(), context));
+    ana.setDeviceFamily(createDeviceFamily(ana.deviceModel(), context));
     return w;
 }

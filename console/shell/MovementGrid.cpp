@@ -46,14 +46,8 @@ MovementGridModel::MovementGridModel(Dataset* harekettable, Dataset* kapigruptab
     const int gc = m.addColumn(QStringLiteral("giris_cikis"), QStringLiteral("Gir/Çık"));
     // A passage without a direction shows nothing rather than its raw code.
     m.setFormatter(gc, [](const QVariant& v) {
-        switch (v.toInt()) {
-        case 1:
-            return QStringLiteral("Giriş");
-        case 2:
-            return QStringLiteral("Çıkış");
-        default:
-            return QString();
-        }
+        const int code = v.toInt();
+        return code == Codes::Entry || code == Codes::Exit ? Codes::directionText(code) : QString();
     });
     const int onay = m.addColumn(QStringLiteral("gecis_tip"), QStringLiteral("Onay Şekli"));
     m.setValueMap(onay, {{1, QStringLiteral("Parmak İzi")},

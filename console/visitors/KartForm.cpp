@@ -1,7 +1,7 @@
 #include "console/visitors/KartForm.h"
 
+#include "console/visitors/VisitRegistration.h"
 #include "console/visitors/VisitorUi.h"
-#include "console/visitors/ZiyaretIslem.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/DbError.h"
@@ -27,8 +27,7 @@ KartForm::KartForm(Connection& db, Dataset* kartlartable, QWidget* parent)
     // A card's state follows its visit number (written together on post), so it is not typed apart.
     m_model->setColumnReadOnly(durum);
     m_model->addColumn(QStringLiteral("ziyaretno"), QStringLiteral("Ziyaret No"));
-    m_grid = VisitorUi::grid(this, QStringLiteral("kartlargrid"), m_model, true);
-    m_model->bindSelection(m_grid->selectionModel());
+    m_grid = FormControls::grid(this, QStringLiteral("kartlargrid"), m_model, VisitorUi::EditableGrid);
     // Bound = (1, visit), free = (0, 0): never one without the other.
     m_beforePost = kartlartable->addHandler(Dataset::Event::BeforePost, [](Dataset& ds) {
         const int visit = ds.value(QStringLiteral("ziyaretno")).toInt();
@@ -82,13 +81,13 @@ int KartForm::ac() {
 bool KartForm::kullanimdakiniSil() {
     if (!m_kartlar || m_kartlar->currentRow() < 0 || m_kartlar->state() == Dataset::State::Insert)
         return false;
-    const QList<AcikZiyaret> open =
-        ZiyaretIslem::kartinAcikZiyareti(m_db, m_kartlar->value(QStringLiteral("id")));
+    const QList<OpenVisit> open =
+        VisitRegistration::openVisitOfCard(m_db, m_kartlar->value(QStringLiteral("id")));
     if (open.isEmpty()) return false;
-    const AcikZiyaret& z = open.first();
-    const QString visit = z.ziyaretci.isEmpty()
+    const OpenVisit& z = open.first();
+    const QString visit = z.adisoyadi.isEmpty()
                               ? QStringLiteral("Ziyaret No %1").arg(z.id)
-                              : QStringLiteral("Ziyaret No %1, %2").arg(z.id).arg(z.ziyaretci);
+                              : QStringLiteral("Ziyaret No %1, %2").arg(z.id).arg(z.adisoyadi);
     // The visitor's next swipe would be refused as an unknown card.
     if (dialogs().message(
             QStringLiteral("Uyarı"),
@@ -108,7 +107,7 @@ void KartForm::ekle() {
     ids.reserve(r.rows.size());
     for (int i = 0; i < r.rows.size(); ++i)
         ids << r.value(i, QStringLiteral("id")).toLongLong();
-    const qint64 code = ZiyaretIslem::enKucukBosKod(ids);
+    const qint64 code = VisitRegistration::smallestFreeCode(ids);
     m_kartlar->append();
     m_kartlar->setValue(QStringLiteral("id"), code);
     m_kartlar->setValue(QStringLiteral("durum"), 0);

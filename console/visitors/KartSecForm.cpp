@@ -1,7 +1,7 @@
 #include "console/visitors/KartSecForm.h"
 
+#include "console/visitors/VisitRegistration.h"
 #include "console/visitors/VisitorUi.h"
-#include "console/visitors/ZiyaretIslem.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/DatasetModel.h"
@@ -24,8 +24,7 @@ KartSecForm::KartSecForm(Dataset* kartlartable, QWidget* parent) : QDialog(paren
     m_arama = new QLineEdit(this);
     VisitorUi::name(m_arama, QStringLiteral("kartara"), QStringLiteral("Kart Ara"));
     connect(m_arama, &QLineEdit::textChanged, this, &KartSecForm::filtrele);
-    m_grid = VisitorUi::grid(this, QStringLiteral("kartgrid"), m_model);
-    m_model->bindSelection(m_grid->selectionModel());
+    m_grid = FormControls::grid(this, QStringLiteral("kartgrid"), m_model, VisitorUi::ReadOnlyGrid);
     connect(m_grid, &QTableView::doubleClicked, this, &KartSecForm::secildi);
     auto* sec = new QPushButton(QStringLiteral("Seç"), this);
     VisitorUi::name(sec, QStringLiteral("secbuton"), QStringLiteral("Seç"));
@@ -75,7 +74,7 @@ QString KartSecForm::sec(const QString& hatirlanan) {
 
 void KartSecForm::filtrele() {
     if (!m_kartlar || !m_kartlar->isActive()) return;
-    m_kartlar->setFilter(ZiyaretIslem::kartfiltre(m_arama->text(), m_hatirlanan));
+    m_kartlar->setFilter(VisitRegistration::kartfiltre(m_arama->text(), m_hatirlanan));
 }
 
 void KartSecForm::secildi() {

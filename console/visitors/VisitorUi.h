@@ -1,18 +1,20 @@
 #pragma once
 
-// Small pieces the visitor windows share: grids and accessible names.
+// Small pieces the visitor windows share: their grids' look and accessible names.
+
+#include "platform/ui/FormControls.h"
 
 #include <QString>
 
-class QAbstractItemModel;
-class QHBoxLayout;
-class QTableView;
 class QWidget;
 
 namespace VisitorUi {
 
-// A row-selecting grid over the model; editable only when asked.
-QTableView* grid(QWidget* parent, const QString& name, QAbstractItemModel* model, bool editable = false);
+// The visitor windows' grids: rows 22 pixels high; an editable one also edits on a click in the selected
+// cell.
+inline constexpr FormControls::GridOptions ReadOnlyGrid{.rowHeight = 22};
+inline constexpr FormControls::GridOptions EditableGrid{
+    .editable = true, .editOnClick = true, .rowHeight = 22};
 // Gives a control its accessible name (its caption where it has one).
 void name(QWidget* w, const QString& objectName, const QString& accessible);
 

@@ -25,21 +25,21 @@ VisitorWindows::VisitorWindows(AnaForm& ana, TDatalar& d) : QObject(&ana) {
     s.z_giriscikistable = &d.z_giriscikistable;
     s.sirkettable = &d.sirkettable;
     s.departmantable = &d.departmantable;
-    m_islem = std::make_unique<ZiyaretIslem>(s);
+    m_registration = std::make_unique<VisitRegistration>(s);
     // The movement list fetches a visit's passages by key; until then the dataset holds none, so the
     // connection does not read the whole passage table.
     d.z_giriscikistable.setSql(
         QStringLiteral("select * from ziyaretci_giriscikis where ziyaret_id=? order by tarih,saat"), {-1});
 
     m_kartSec = new KartSecForm(s.kartlartable, &ana);
-    m_ziyaretciSec = new ZiyaretciSecForm(*m_islem, &ana);
+    m_ziyaretciSec = new ZiyaretciSecForm(*m_registration, &ana);
     m_kart = new KartForm(*s.db, s.kartlartable, &ana);
     QPointer<AnaForm> main(&ana);
     m_ziyaret = new ZiyaretForm(
-        *m_islem, {m_kartSec, m_ziyaretciSec},
+        *m_registration, {m_kartSec, m_ziyaretciSec},
         [main] { return main ? main->login().personelFilter : QString(); }, &ana);
     m_girisCikis = new ZGirisCikisForm(s, &ana);
-    m_desk = new ZiyaretAnaForm(*m_islem, {m_ziyaret, m_kart, m_girisCikis, {}}, &ana);
+    m_desk = new ZiyaretAnaForm(*m_registration, {m_ziyaret, m_kart, m_girisCikis, {}}, &ana);
     // "Raporlar" of the desk: a report window for each opening, freed on closing.
     ZiyaretRaporContext rc;
     rc.sources = s;
@@ -77,10 +77,6 @@ VisitorWindows::~VisitorWindows() {
     delete m_kart;
     delete m_kartSec;
     delete m_ziyaretciSec;
-}
-
-void VisitorWindows::setRaporlar(std::function<void()> open) {
-    m_desk->setRaporlar(std::move(open));
 }
 
 VisitorWindows* registerVisitorWindows(AnaForm& ana, TDatalar& data) {

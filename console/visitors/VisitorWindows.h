@@ -1,9 +1,8 @@
 #pragma once
 
-#include "console/visitors/ZiyaretIslem.h"
+#include "console/visitors/VisitRegistration.h"
 
 #include <QObject>
-#include <functional>
 #include <memory>
 
 class AnaForm;
@@ -23,7 +22,7 @@ public:
     VisitorWindows(AnaForm& ana, TDatalar& data);
     ~VisitorWindows() override;
 
-    ZiyaretIslem& islem() { return *m_islem; }
+    VisitRegistration& registration() { return *m_registration; }
     ZiyaretAnaForm* desk() const { return m_desk; }
     ZiyaretForm* ziyaretForm() const { return m_ziyaret; }
     KartSecForm* kartSecForm() const { return m_kartSec; }
@@ -31,11 +30,8 @@ public:
     KartForm* kartForm() const { return m_kart; }
     ZGirisCikisForm* girisCikisForm() const { return m_girisCikis; }
 
-    // The desk's "Raporlar": creates, shows and frees the visit reports window.
-    void setRaporlar(std::function<void()> open);
-
 private:
-    std::unique_ptr<ZiyaretIslem> m_islem;
+    std::unique_ptr<VisitRegistration> m_registration;
     ZiyaretAnaForm* m_desk = nullptr;
     ZiyaretForm* m_ziyaret = nullptr;
     KartSecForm* m_kartSec = nullptr;

@@ -1,6 +1,7 @@
 #include "console/visitors/ZGirisCikisForm.h"
 
 #include "console/visitors/VisitorUi.h"
+#include "core/Codes.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
@@ -14,46 +15,33 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QSplitter>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
-QString S(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 // The passage messages as this list shows them.
 const DatasetModel::ValueMap& mesajlar() {
     static const DatasetModel::ValueMap map = {
-        {0, S("Elle giriş")}, // entered by hand in this window: no device decided it
-        {1, S("Geçiş İzni Verildi")},
-        {2, S("İzin verilmedi")},
-        {3, S("Kapıdan Geçiş Yetkisi Yok")},
-        {4, S("Yeterli Geçiş Hakkı Yok")},
-        {5, S("Tanımsız Personel")},
-        {6, S("Anti Pass Back ")},
-        {9, S("Tarih hatası")},
-        {10, S("Tanımsız Cihaz")},
-        {11, S("Şifreyle Geçiş İzni Yok")},
-        {12, S("Parmak İziyle Geçiş izni yok")},
-        {13, S("Kartla Geçiş İzni Yok")},
-        {14, S("Bu Saatte Geçiş İzni Yok")},
-        {15, S("Ziyaret Saatleri Dışında Giriş")},
-        {16, S("Kart Ziyarete açılmamış")},
-        {30, S("Diğer")},
+        {0, QStringLiteral("Elle giriş")}, // entered by hand in this window: no device decided it
+        {1, QStringLiteral("Geçiş İzni Verildi")},
+        {2, QStringLiteral("İzin verilmedi")},
+        {3, QStringLiteral("Kapıdan Geçiş Yetkisi Yok")},
+        {4, QStringLiteral("Yeterli Geçiş Hakkı Yok")},
+        {5, QStringLiteral("Tanımsız Personel")},
+        {6, QStringLiteral("Anti Pass Back ")},
+        {9, QStringLiteral("Tarih hatası")},
+        {10, QStringLiteral("Tanımsız Cihaz")},
+        {11, QStringLiteral("Şifreyle Geçiş İzni Yok")},
+        {12, QStringLiteral("Parmak İziyle Geçiş izni yok")},
+        {13, QStringLiteral("Kartla Geçiş İzni Yok")},
+        {14, QStringLiteral("Bu Saatte Geçiş İzni Yok")},
+        {15, QStringLiteral("Ziyaret Saatleri Dışında Giriş")},
+        {16, QStringLiteral("Kart Ziyarete açılmamış")},
+        {30, QStringLiteral("Diğer")},
     };
     return map;
-}
-
-ChoiceDelegate::Items rowsOf(Dataset* ds, const QString& key, const QString& text) {
-    ChoiceDelegate::Items items;
-    if (!ds || !ds->isActive()) return items;
-    for (int r = 0; r < ds->rowCount(); ++r)
-        items.append({ds->value(r, key), ds->value(r, text).toString()});
-    return items;
 }
 } // namespace
 
@@ -61,7 +49,7 @@ ZGirisCikisForm::ZGirisCikisForm(const VisitSources& sources, QWidget* parent)
     : QDialog(parent), m_src(sources), m_ziyaretciler(sources.ziyaretcitable),
       m_hareketler(sources.z_giriscikistable) {
     setObjectName(QStringLiteral("z_giriscikisform"));
-    setWindowTitle(S("Ziyaret sırasında yapılan giriş çıkışlar"));
+    setWindowTitle(QStringLiteral("Ziyaret sırasında yapılan giriş çıkışlar"));
     m_ziyaretler = std::make_unique<Dataset>(*sources.db);
     m_ziyaretler->setObjectName(QStringLiteral("z_ziyarettable"));
     m_ziyaretler->setSql(QStringLiteral("select * from ziyaretci_kartlari ORDER BY  tarih_basla desc"));
@@ -91,49 +79,48 @@ void ZGirisCikisForm::buildUi() {
     // Visitors.
     auto* ziyaretciModel = new DatasetModel(m_ziyaretciler, this);
     ziyaretciModel->setReadOnly(true);
-    ziyaretciModel->addColumn(QStringLiteral("adisoyadi"), S("Adı Soyadı"));
-    ziyaretciModel->addColumn(QStringLiteral("kimlikno"), S("Kimlik No"));
-    m_ziyaretciGrid = VisitorUi::grid(this, QStringLiteral("z_ziyaretcigrid"), ziyaretciModel);
-    ziyaretciModel->bindSelection(m_ziyaretciGrid->selectionModel());
+    ziyaretciModel->addColumn(QStringLiteral("adisoyadi"), QStringLiteral("Adı Soyadı"));
+    ziyaretciModel->addColumn(QStringLiteral("kimlikno"), QStringLiteral("Kimlik No"));
+    m_ziyaretciGrid =
+        FormControls::grid(this, QStringLiteral("z_ziyaretcigrid"), ziyaretciModel, VisitorUi::ReadOnlyGrid);
     m_arama = new QLineEdit(this);
-    VisitorUi::name(m_arama, QStringLiteral("z_ziyaretciara"), S("Ziyaretçi Adı veya Kimlik No"));
-    connect(m_arama, &QLineEdit::textEdited, this, [this](const QString& t) {
-        const QString upper = QLocale(QLocale::Turkish).toUpper(t);
-        if (upper != t) {
-            const int pos = m_arama->cursorPosition();
-            m_arama->setText(upper);
-            m_arama->setCursorPosition(pos);
-        }
-    });
+    VisitorUi::name(m_arama, QStringLiteral("z_ziyaretciara"),
+                    QStringLiteral("Ziyaretçi Adı veya Kimlik No"));
+    FormControls::typeUpperCase(m_arama);
     connect(m_arama, &QLineEdit::textChanged, this, &ZGirisCikisForm::z_filtre);
 
     // Visits of the focused visitor.
     auto* ziyaretModel = new DatasetModel(m_ziyaretler.get(), this);
     ziyaretModel->setReadOnly(true);
-    ziyaretModel->addColumn(QStringLiteral("kartno"), S("Kart No"));
-    const int ziyaretci = ziyaretModel->addColumn(QStringLiteral("ziyaretci_id"), S("Ziyaretçi"));
+    ziyaretModel->addColumn(QStringLiteral("kartno"), QStringLiteral("Kart No"));
+    const int ziyaretci =
+        ziyaretModel->addColumn(QStringLiteral("ziyaretci_id"), QStringLiteral("Ziyaretçi"));
     ziyaretModel->setLookup(ziyaretci, m_ziyaretciler, QStringLiteral("id"), QStringLiteral("adisoyadi"));
-    const int edilen = ziyaretModel->addColumn(QStringLiteral("ziyaret_edilen"), S("Ziyaret Edilen"));
+    const int edilen =
+        ziyaretModel->addColumn(QStringLiteral("ziyaret_edilen"), QStringLiteral("Ziyaret Edilen"));
     ziyaretModel->setFormatter(edilen, [this](const QVariant& v) {
         if (v.isNull() || !m_personel->isActive()) return QString();
         const QVariant adi = m_personel->lookup(QStringLiteral("id"), v, QStringLiteral("adi"));
         if (adi.isNull()) return QString();
-        return ZiyaretIslem::adSoyad(adi,
-                                     m_personel->lookup(QStringLiteral("id"), v, QStringLiteral("soyadi")));
+        return VisitRegistration::fullName(
+            adi, m_personel->lookup(QStringLiteral("id"), v, QStringLiteral("soyadi")));
     });
     auto stamp = [](const QVariant& v) {
         const QDateTime t = v.toDateTime();
         return t.isValid() ? t.toString(QStringLiteral("dd.MM.yyyy HH:mm")) : QString();
     };
-    ziyaretModel->setFormatter(ziyaretModel->addColumn(QStringLiteral("tarih_basla"), S("Başlangıç")), stamp);
-    ziyaretModel->setFormatter(ziyaretModel->addColumn(QStringLiteral("tarih_bitis"), S("Bitiş")), stamp);
-    m_ziyaretGrid = VisitorUi::grid(this, QStringLiteral("z_ziyaretgrid"), ziyaretModel);
-    ziyaretModel->bindSelection(m_ziyaretGrid->selectionModel());
+    ziyaretModel->setFormatter(
+        ziyaretModel->addColumn(QStringLiteral("tarih_basla"), QStringLiteral("Başlangıç")), stamp);
+    ziyaretModel->setFormatter(
+        ziyaretModel->addColumn(QStringLiteral("tarih_bitis"), QStringLiteral("Bitiş")), stamp);
+    m_ziyaretGrid =
+        FormControls::grid(this, QStringLiteral("z_ziyaretgrid"), ziyaretModel, VisitorUi::ReadOnlyGrid);
 
-    m_tumu =
-        new QCheckBox(S("Seçilen ziyaretçinin Tüm ziyaretlerine ait Giriş Çıkış kayıtlarını göster"), this);
-    VisitorUi::name(m_tumu, QStringLiteral("tumziyaretlerbox"),
-                    S("Seçilen ziyaretçinin Tüm ziyaretlerine ait Giriş Çıkış kayıtlarını göster"));
+    m_tumu = new QCheckBox(
+        QStringLiteral("Seçilen ziyaretçinin Tüm ziyaretlerine ait Giriş Çıkış kayıtlarını göster"), this);
+    VisitorUi::name(
+        m_tumu, QStringLiteral("tumziyaretlerbox"),
+        QStringLiteral("Seçilen ziyaretçinin Tüm ziyaretlerine ait Giriş Çıkış kayıtlarını göster"));
     connect(m_tumu, &QCheckBox::toggled, this, [this] {
         if (m_open) filtrele();
     });
@@ -142,42 +129,32 @@ void ZGirisCikisForm::buildUi() {
 
     // Movements.
     m_hareketModel = new DatasetModel(m_hareketler, this);
-    const int tarih = m_hareketModel->addColumn(QStringLiteral("tarih"), S("Tarih"));
-    const int saat = m_hareketModel->addColumn(QStringLiteral("saat"), S("Saat"));
+    const int tarih = m_hareketModel->addColumn(QStringLiteral("tarih"), QStringLiteral("Tarih"));
+    const int saat = m_hareketModel->addColumn(QStringLiteral("saat"), QStringLiteral("Saat"));
     m_hareketModel->setFormatter(saat, [](const QVariant& v) {
         const QTime t = v.toTime();
         return t.isValid() ? t.toString(QStringLiteral("HH:mm")) : v.toString().left(5);
     });
-    const int cihaz = m_hareketModel->addColumn(QStringLiteral("cihaz"), S("Cihaz"));
-    m_hareketModel->setLookup(cihaz, m_src.cihaztable, QStringLiteral("cihazno"), QStringLiteral("cihazadi"));
-    const int kapi = m_hareketModel->addColumn(QStringLiteral("kapi"), S("Kapi"));
-    m_hareketModel->setLookup(kapi, m_src.kapigruptable, QStringLiteral("id"), QStringLiteral("kapi_adi"));
-    const DatasetModel::ValueMap izin = {{1, S("İzin Verildi")}, {2, S("İzin Verilmedi")}};
-    const DatasetModel::ValueMap yon = {{1, S("Giriş")}, {2, S("Çıkış")}};
-    const int durum = m_hareketModel->addColumn(QStringLiteral("giris_izin"), S("Durum"));
-    m_hareketModel->setValueMap(durum, izin);
-    const int gc = m_hareketModel->addColumn(QStringLiteral("giris_cikis"), S("Gir/Çık. Durumu"));
-    m_hareketModel->setValueMap(gc, yon);
-    const int mesaj = m_hareketModel->addColumn(QStringLiteral("mesaj"), S("Mesaj"));
+    const int cihaz = m_hareketModel->addColumn(QStringLiteral("cihaz"), QStringLiteral("Cihaz"));
+    const int kapi = m_hareketModel->addColumn(QStringLiteral("kapi"), QStringLiteral("Kapi"));
+    const int durum = m_hareketModel->addColumn(QStringLiteral("giris_izin"), QStringLiteral("Durum"));
+    const int gc =
+        m_hareketModel->addColumn(QStringLiteral("giris_cikis"), QStringLiteral("Gir/Çık. Durumu"));
+    const int mesaj = m_hareketModel->addColumn(QStringLiteral("mesaj"), QStringLiteral("Mesaj"));
     m_hareketModel->setValueMap(mesaj, mesajlar());
     m_hareketModel->setColumnReadOnly(mesaj);
-    m_hareketGrid = VisitorUi::grid(this, QStringLiteral("z_hareketgrid"), m_hareketModel, true);
-    m_hareketModel->bindSelection(m_hareketGrid->selectionModel());
+    m_hareketGrid =
+        FormControls::grid(this, QStringLiteral("z_hareketgrid"), m_hareketModel, VisitorUi::EditableGrid);
     m_hareketGrid->setItemDelegateForColumn(tarih, new DateDelegate(this));
     m_hareketGrid->setItemDelegateForColumn(saat, new TimeDelegate(this));
-    m_hareketGrid->setItemDelegateForColumn(
-        cihaz, new ChoiceDelegate(
-                   [this] {
-                       return rowsOf(m_src.cihaztable, QStringLiteral("cihazno"), QStringLiteral("cihazadi"));
-                   },
-                   this));
-    m_hareketGrid->setItemDelegateForColumn(
-        kapi,
-        new ChoiceDelegate(
-            [this] { return rowsOf(m_src.kapigruptable, QStringLiteral("id"), QStringLiteral("kapi_adi")); },
-            this));
-    m_hareketGrid->setItemDelegateForColumn(durum, new ChoiceDelegate([izin] { return izin; }, this));
-    m_hareketGrid->setItemDelegateForColumn(gc, new ChoiceDelegate([yon] { return yon; }, this));
+    FormControls::setLookupColumn(m_hareketGrid, m_hareketModel, cihaz, m_src.cihaztable,
+                                  QStringLiteral("cihazno"), QStringLiteral("cihazadi"));
+    FormControls::setLookupColumn(m_hareketGrid, m_hareketModel, kapi, m_src.kapigruptable,
+                                  QStringLiteral("id"), QStringLiteral("kapi_adi"));
+    FormControls::setChoiceColumn(
+        m_hareketGrid, m_hareketModel, durum,
+        {{1, QStringLiteral("İzin Verildi")}, {2, QStringLiteral("İzin Verilmedi")}});
+    FormControls::setChoiceColumn(m_hareketGrid, m_hareketModel, gc, Codes::directionTexts());
 
     using Nav = DbNavigator;
     m_nav = Nav::editing(m_hareketler, this);
@@ -193,16 +170,16 @@ void ZGirisCikisForm::buildUi() {
     auto* left = new QWidget(this);
     auto* ll = new QVBoxLayout(left);
     ll->setContentsMargins(0, 0, 0, 0);
-    ll->addWidget(new QLabel(S("Ziyaretçi Adı veya Kimlik No"), left));
+    ll->addWidget(new QLabel(QStringLiteral("Ziyaretçi Adı veya Kimlik No"), left));
     ll->addWidget(m_arama);
     ll->addWidget(m_ziyaretciGrid);
     auto* right = new QWidget(this);
     auto* rl = new QVBoxLayout(right);
     rl->setContentsMargins(0, 0, 0, 0);
-    rl->addWidget(new QLabel(S("Ziyaretçinin yaptığı ziyaretler"), right));
+    rl->addWidget(new QLabel(QStringLiteral("Ziyaretçinin yaptığı ziyaretler"), right));
     rl->addWidget(m_ziyaretGrid, 2);
     rl->addWidget(m_tumu);
-    rl->addWidget(new QLabel(S("Ziyaret sırasında yapılan Giriş Çıkışlar"), right));
+    rl->addWidget(new QLabel(QStringLiteral("Ziyaret sırasında yapılan Giriş Çıkışlar"), right));
     rl->addWidget(m_hareketGrid, 3);
     rl->addWidget(m_nav);
     auto* split = new QSplitter(this);
@@ -257,7 +234,7 @@ void ZGirisCikisForm::kapat() {
 void ZGirisCikisForm::z_filtre() {
     if (!m_ziyaretciler || !m_ziyaretciler->isActive()) return;
     try {
-        m_ziyaretciler->setFilter(ZiyaretIslem::ziyaretciFiltre(m_arama->text()));
+        m_ziyaretciler->setFilter(VisitRegistration::visitorFilter(m_arama->text()));
     } catch (const DbError& e) {
         dialogs().error(e, this);
     }

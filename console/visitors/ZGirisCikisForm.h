@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/visitors/ZiyaretIslem.h"
+#include "console/visitors/VisitRegistration.h"
 
 #include "platform/db/Dataset.h"
 

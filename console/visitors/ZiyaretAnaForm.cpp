@@ -1,10 +1,10 @@
 #include "console/visitors/ZiyaretAnaForm.h"
 
 #include "console/visitors/KartForm.h"
+#include "console/visitors/VisitRegistration.h"
 #include "console/visitors/VisitorUi.h"
 #include "console/visitors/ZGirisCikisForm.h"
 #include "console/visitors/ZiyaretForm.h"
-#include "console/visitors/ZiyaretIslem.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
@@ -29,18 +29,12 @@
 
 Q_LOGGING_CATEGORY(lcDesk, "veltrana.console.visitors.desk")
 
-namespace {
-QString S(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-} // namespace
-
-ZiyaretAnaForm::ZiyaretAnaForm(ZiyaretIslem& islem, Windows windows, QWidget* parent)
-    : QDialog(parent), m_islem(islem), m_windows(std::move(windows)),
-      m_ziyaret(islem.sources().ziyarettable) {
+ZiyaretAnaForm::ZiyaretAnaForm(VisitRegistration& registration, Windows windows, QWidget* parent)
+    : QDialog(parent), m_registration(registration), m_windows(std::move(windows)),
+      m_ziyaret(registration.sources().ziyarettable) {
     setObjectName(QStringLiteral("ziyaretanaform"));
-    setWindowTitle(S("Ziyaretçi Takip"));
-    m_personel = std::make_unique<Query>(*islem.sources().db);
+    setWindowTitle(QStringLiteral("Ziyaretçi Takip"));
+    m_personel = std::make_unique<Query>(*registration.sources().db);
     m_personel->setObjectName(QStringLiteral("ziyaretedilenadlari"));
     m_personel->setSql(QStringLiteral("select id, adi, soyadi from personel_kartlari"));
     buildUi();
@@ -77,22 +71,22 @@ void ZiyaretAnaForm::buildUi() {
         {"cikis", "Çıkış", "Çıkış", nullptr},
     };
     for (const Command& c : commands) {
-        QAction* a = m_toolbar->addAction(S(c.caption));
+        QAction* a = m_toolbar->addAction(QString::fromUtf8(c.caption));
         a->setObjectName(QString::fromLatin1(c.name));
-        a->setToolTip(S(c.hint));
+        a->setToolTip(QString::fromUtf8(c.hint));
         if (c.run)
             connect(a, &QAction::triggered, this, c.run);
         else
             connect(a, &QAction::triggered, this, &QDialog::accept);
         if (QWidget* w = m_toolbar->widgetForAction(a)) {
             w->setObjectName(QString::fromLatin1(c.name) + QStringLiteral("buton"));
-            w->setAccessibleName(S(c.caption));
+            w->setAccessibleName(QString::fromUtf8(c.caption));
         }
     }
 
     // Left panel: states, periods, dates.
     auto* left = new QVBoxLayout;
-    auto* states = new QGroupBox(S("Ziyaret Durumu"), this);
+    auto* states = new QGroupBox(QStringLiteral("Ziyaret Durumu"), this);
     states->setObjectName(QStringLiteral("durumgrup"));
     auto* sl = new QVBoxLayout(states);
     m_durumlar = new QButtonGroup(this);
@@ -102,8 +96,8 @@ void ZiyaretAnaForm::buildUi() {
                                          "Kart İade Etmeyenler"};
     for (int i = 0; i < 4; ++i) {
         auto* b = new QToolButton(states);
-        b->setText(S(stateCaptions[i]));
-        VisitorUi::name(b, QString::fromLatin1(stateNames[i]), S(stateCaptions[i]));
+        b->setText(QString::fromUtf8(stateCaptions[i]));
+        VisitorUi::name(b, QString::fromLatin1(stateNames[i]), QString::fromUtf8(stateCaptions[i]));
         b->setCheckable(true);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         b->setChecked(i == 0);
@@ -113,38 +107,29 @@ void ZiyaretAnaForm::buildUi() {
     connect(m_durumlar, &QButtonGroup::idClicked, this, &ZiyaretAnaForm::setDurum);
     left->addWidget(states);
 
-    auto* periods = new QGroupBox(S("Zaman Aralığı"), this);
+    auto* periods = new QGroupBox(QStringLiteral("Zaman Aralığı"), this);
     periods->setObjectName(QStringLiteral("donemgrup"));
     auto* pl = new QVBoxLayout(periods);
     m_donemler = new QButtonGroup(this);
     const char* const periodCaptions[] = {"Bugün",    "Son 2 gün", "Son 1 Hafta ",
                                           "Son 1 Ay", "Son 1 Yıl", "Tüm Zamanlar"};
     for (int i = 0; i < 6; ++i) {
-        auto* r = new QRadioButton(S(periodCaptions[i]), periods);
-        VisitorUi::name(r, QStringLiteral("donem%1").arg(i), S(periodCaptions[i]));
+        auto* r = new QRadioButton(QString::fromUtf8(periodCaptions[i]), periods);
+        VisitorUi::name(r, QStringLiteral("donem%1").arg(i), QString::fromUtf8(periodCaptions[i]));
         m_donemler->addButton(r, i);
         pl->addWidget(r);
     }
     connect(m_donemler, &QButtonGroup::idClicked, this, &ZiyaretAnaForm::setDonem);
     left->addWidget(periods);
 
-    auto dateBox = [this](const char* name, const QString& label) {
-        auto* d = new QDateEdit(this);
-        VisitorUi::name(d, QString::fromLatin1(name), label);
-        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        d->setCalendarPopup(true);
-        d->setMinimumDate(QDate(1900, 1, 1));
-        d->setSpecialValueText(QStringLiteral(" "));
-        return d;
-    };
-    m_from = dateBox("tarihinden", S("Başlangıç Tarihi"));
-    m_to = dateBox("tarihine", S("Bitiş Tarihi"));
-    left->addWidget(new QLabel(S("Başlangıç Tarihi"), this));
+    m_from = FormControls::dateBox(this, QStringLiteral("tarihinden"), QStringLiteral("Başlangıç Tarihi"));
+    m_to = FormControls::dateBox(this, QStringLiteral("tarihine"), QStringLiteral("Bitiş Tarihi"));
+    left->addWidget(new QLabel(QStringLiteral("Başlangıç Tarihi"), this));
     left->addWidget(m_from);
-    left->addWidget(new QLabel(S("Bitiş Tarihi"), this));
+    left->addWidget(new QLabel(QStringLiteral("Bitiş Tarihi"), this));
     left->addWidget(m_to);
-    auto* filtreleButton = new QPushButton(S("Filtrele"), this);
-    VisitorUi::name(filtreleButton, QStringLiteral("filtrelebuton"), S("Filtrele"));
+    auto* filtreleButton = new QPushButton(QStringLiteral("Filtrele"), this);
+    VisitorUi::name(filtreleButton, QStringLiteral("filtrelebuton"), QStringLiteral("Filtrele"));
     connect(filtreleButton, &QPushButton::clicked, this, &ZiyaretAnaForm::filtreleButon);
     left->addWidget(filtreleButton);
     left->addStretch();
@@ -153,37 +138,40 @@ void ZiyaretAnaForm::buildUi() {
     Dataset* z = m_ziyaret;
     m_model = new DatasetModel(z, this);
     m_model->setReadOnly(true);
-    m_model->addColumn(QStringLiteral("id"), S("Z.No"));
-    const int durum = m_model->addColumn(QStringLiteral("cikis_durum"), S("Durum"));
-    m_model->setValueMap(durum, {{1, S("Çıkış Yapıldı")}, {0, S("Ziyaretçi İçeride")}});
-    const int ziyaretci = m_model->addColumn(QStringLiteral("ziyaretci_id"), S("Ziyaretçi Adı "));
-    m_model->setLookup(ziyaretci, m_islem.sources().ziyaretcitable, QStringLiteral("id"),
+    m_model->addColumn(QStringLiteral("id"), QStringLiteral("Z.No"));
+    const int durum = m_model->addColumn(QStringLiteral("cikis_durum"), QStringLiteral("Durum"));
+    m_model->setValueMap(durum,
+                         {{1, QStringLiteral("Çıkış Yapıldı")}, {0, QStringLiteral("Ziyaretçi İçeride")}});
+    const int ziyaretci =
+        m_model->addColumn(QStringLiteral("ziyaretci_id"), QStringLiteral("Ziyaretçi Adı "));
+    m_model->setLookup(ziyaretci, m_registration.sources().ziyaretcitable, QStringLiteral("id"),
                        QStringLiteral("adisoyadi"));
-    m_model->addColumn(QStringLiteral("kartno"), S("Kart No"));
-    const int edilen = m_model->addColumn(QStringLiteral("ziyaret_edilen"), S("Ziyaret Edilen Personel"));
+    m_model->addColumn(QStringLiteral("kartno"), QStringLiteral("Kart No"));
+    const int edilen =
+        m_model->addColumn(QStringLiteral("ziyaret_edilen"), QStringLiteral("Ziyaret Edilen Personel"));
     m_model->setFormatter(edilen, [this](const QVariant& v) {
         if (v.isNull() || !m_personel->isActive()) return QString();
         const QVariant adi = m_personel->lookup(QStringLiteral("id"), v, QStringLiteral("adi"));
         if (adi.isNull()) return QString();
-        return ZiyaretIslem::adSoyad(adi,
-                                     m_personel->lookup(QStringLiteral("id"), v, QStringLiteral("soyadi")));
+        return VisitRegistration::fullName(
+            adi, m_personel->lookup(QStringLiteral("id"), v, QStringLiteral("soyadi")));
     });
     auto stamp = [](const QVariant& v) {
         const QDateTime t = v.toDateTime();
         return t.isValid() ? t.toString(QStringLiteral("dd.MM.yyyy HH:mm")) : QString();
     };
-    m_model->setFormatter(m_model->addColumn(QStringLiteral("tarih_basla"), S("Başlangıç Tarih ve Saati")),
-                          stamp);
-    m_model->setFormatter(m_model->addColumn(QStringLiteral("tarih_bitis"), S("Bitiş Tarih ve Saati")),
-                          stamp);
-    const int iade = m_model->addColumn(QStringLiteral("kartiade"), S("Kart.İade"));
-    m_model->setValueMap(iade, {{0, S("Kart İade edilmemiş")}, {1, S("Kart İade edildi")}});
-    m_grid = VisitorUi::grid(this, QStringLiteral("ziyaretgrid"), m_model);
+    m_model->setFormatter(
+        m_model->addColumn(QStringLiteral("tarih_basla"), QStringLiteral("Başlangıç Tarih ve Saati")), stamp);
+    m_model->setFormatter(
+        m_model->addColumn(QStringLiteral("tarih_bitis"), QStringLiteral("Bitiş Tarih ve Saati")), stamp);
+    const int iade = m_model->addColumn(QStringLiteral("kartiade"), QStringLiteral("Kart.İade"));
+    m_model->setValueMap(
+        iade, {{0, QStringLiteral("Kart İade edilmemiş")}, {1, QStringLiteral("Kart İade edildi")}});
+    m_grid = FormControls::grid(this, QStringLiteral("ziyaretgrid"), m_model, VisitorUi::ReadOnlyGrid);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_grid->horizontalHeader()->setSectionResizeMode(ziyaretci, QHeaderView::Stretch);
     m_grid->horizontalHeader()->setSectionResizeMode(edilen, QHeaderView::Stretch);
     m_grid->horizontalHeader()->setStretchLastSection(false);
-    m_model->bindSelection(m_grid->selectionModel());
     connect(m_grid, &QTableView::doubleClicked, this, &ZiyaretAnaForm::duzenle);
 
     auto* body = new QHBoxLayout;
@@ -214,7 +202,7 @@ bool ZiyaretAnaForm::yenile(bool quiet) {
     // The visit window works on the same rows: they are re-read when it closes.
     if (m_ziyaret->isEditing() || (m_windows.ziyaret && m_windows.ziyaret->isVisible())) return false;
     try {
-        if (Dataset* v = m_islem.sources().ziyaretcitable; v && v->isActive() && !v->isEditing())
+        if (Dataset* v = m_registration.sources().ziyaretcitable; v && v->isActive() && !v->isEditing())
             v->refresh();
         // The focused visit stays focused (refresh keeps the row by its id).
         if (m_ziyaret->isActive())
@@ -250,22 +238,19 @@ int ZiyaretAnaForm::ac() {
 void ZiyaretAnaForm::guarded(const std::function<void()>& work) {
     try {
         work();
-    } catch (const ZiyaretReddi& r) {
+    } catch (const VisitRefused& r) {
         dialogs().warning(QStringLiteral("UYARI"), r.text(), this);
     } catch (const DbError& e) {
         dialogs().error(e, this);
     }
 }
 
-QDate ZiyaretAnaForm::dateOf(QDateEdit* e) const {
-    return e->date() == e->minimumDate() ? QDate() : e->date();
-}
-
 void ZiyaretAnaForm::filtrele(bool tarihYok) {
     if (!m_ziyaret) return;
     guarded([&] {
         if (m_ziyaret->isEditing()) m_ziyaret->cancel();
-        m_ziyaret->setFilter(ZiyaretIslem::masaFiltre(m_durum, tarihYok, dateOf(m_from), dateOf(m_to)));
+        m_ziyaret->setFilter(VisitRegistration::deskFilter(m_durum, tarihYok, FormControls::dateOf(m_from),
+                                                           FormControls::dateOf(m_to)));
     });
 }
 
@@ -290,14 +275,14 @@ void ZiyaretAnaForm::setDonem(int donem) {
 
 void ZiyaretAnaForm::donemTarihleri() {
     // Today is read whenever the period is applied: a desk left open overnight moves on with the date.
-    m_donemGunu = m_islem.now().date();
-    m_from->setDate(ZiyaretIslem::donemBaslangici(m_donem, m_donemGunu));
+    m_donemGunu = m_registration.now().date();
+    m_from->setDate(VisitRegistration::periodStart(m_donem, m_donemGunu));
     m_to->setDate(m_donemGunu);
 }
 
 void ZiyaretAnaForm::donemiTazele() {
-    if (m_donem == TumZamanlar || m_islem.now().date() == m_donemGunu) return;
-    if (m_from->date() != ZiyaretIslem::donemBaslangici(m_donem, m_donemGunu) || m_to->date() != m_donemGunu)
+    if (m_donem == TumZamanlar || m_registration.now().date() == m_donemGunu) return;
+    if (m_from->date() != VisitRegistration::periodStart(m_donem, m_donemGunu) || m_to->date() != m_donemGunu)
         return;
     donemTarihleri();
 }
@@ -310,7 +295,7 @@ void ZiyaretAnaForm::filtreleButon() {
 
 void ZiyaretAnaForm::yeniZiyaret() {
     if (!m_windows.ziyaret) return;
-    m_islem.mode = ZiyaretIslem::YeniKayit;
+    m_registration.mode = VisitRegistration::NewVisit;
     m_windows.ziyaret->ac();
     loadNames(false);
     filtrele(m_tarihYok);
@@ -318,15 +303,15 @@ void ZiyaretAnaForm::yeniZiyaret() {
 
 void ZiyaretAnaForm::duzenle() {
     if (!m_windows.ziyaret || !m_ziyaret || m_ziyaret->currentRow() < 0) return;
-    m_islem.mode = ZiyaretIslem::KayitDuzenle;
-    m_islem.ziyaretno = m_ziyaret->value(QStringLiteral("id")).toInt();
+    m_registration.mode = VisitRegistration::EditVisit;
+    m_registration.visitNumber = m_ziyaret->value(QStringLiteral("id")).toInt();
     m_windows.ziyaret->ac();
     filtrele(m_tarihYok);
 }
 
 void ZiyaretAnaForm::ziyaretciCikis() {
     if (!m_ziyaret || m_ziyaret->currentRow() < 0) return;
-    guarded([this] { m_islem.cikisYap(); });
+    guarded([this] { m_registration.checkout(); });
 }
 
 void ZiyaretAnaForm::kartTanimlama() {

@@ -18,7 +18,7 @@ class QTimer;
 class QToolBar;
 class ZGirisCikisForm;
 class ZiyaretForm;
-class ZiyaretIslem;
+class VisitRegistration;
 
 // Tziyaretanaform ("Ziyaretçi Takip"): the reception's list of visits, filtered by state and period, with
 // the commands to register, edit and check out visits, the card pool, the movement lists and the reports.
@@ -32,11 +32,11 @@ public:
         ZiyaretForm* ziyaret = nullptr;
         KartForm* kart = nullptr;
         ZGirisCikisForm* giriscikis = nullptr;
-        // Creates, shows and frees the visit reports window; none when the reports are not built in.
+        // Creates, shows and frees the visit reports window (VisitorWindows, which holds their sources).
         std::function<void()> raporlar;
     };
 
-    ZiyaretAnaForm(ZiyaretIslem& islem, Windows windows, QWidget* parent = nullptr);
+    ZiyaretAnaForm(VisitRegistration& registration, Windows windows, QWidget* parent = nullptr);
     ~ZiyaretAnaForm() override;
 
     // Shows the desk modally, its visits re-read; while shown it re-reads them by itself.
@@ -84,10 +84,9 @@ private:
     // A period set on an earlier day moves on to today, unless the operator typed other dates since.
     void donemiTazele();
     void otomatikYenile();
-    QDate dateOf(QDateEdit* e) const;
     void guarded(const std::function<void()>& work);
 
-    ZiyaretIslem& m_islem;
+    VisitRegistration& m_registration;
     Windows m_windows;
     QPointer<Dataset> m_ziyaret;
     std::unique_ptr<Query> m_personel;

@@ -27,35 +27,29 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-QString S(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-} // namespace
+DoorPermissionModel::DoorPermissionModel(VisitRegistration& registration, QObject* parent)
+    : QAbstractTableModel(parent), m_registration(registration) {}
 
-KapiIzniModel::KapiIzniModel(ZiyaretIslem& islem, QObject* parent)
-    : QAbstractTableModel(parent), m_islem(islem) {}
-
-void KapiIzniModel::reload() {
+void DoorPermissionModel::reload() {
     beginResetModel();
     endResetModel();
 }
 
-int KapiIzniModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_islem.kapilar.size());
+int DoorPermissionModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_registration.doors.size());
 }
 
-int KapiIzniModel::columnCount(const QModelIndex& parent) const {
+int DoorPermissionModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-QVariant KapiIzniModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= m_islem.kapilar.size()) return {};
-    const KapiIzni& k = m_islem.kapilar.at(index.row());
+QVariant DoorPermissionModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_registration.doors.size()) return {};
+    const DoorPermission& k = m_registration.doors.at(index.row());
     switch (index.column()) {
     case CihazAdi:
         if (role == Qt::DisplayRole) {
-            Dataset* devices = m_islem.sources().cihaztable;
+            Dataset* devices = m_registration.sources().cihaztable;
             const QString n =
                 devices ? devices->lookup(QStringLiteral("cihazno"), k.cihazno, QStringLiteral("cihazadi"))
                               .toString()
@@ -78,9 +72,9 @@ QVariant KapiIzniModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-bool KapiIzniModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || index.row() >= m_islem.kapilar.size()) return false;
-    KapiIzni& k = m_islem.kapilar[index.row()];
+bool DoorPermissionModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || index.row() >= m_registration.doors.size()) return false;
+    DoorPermission& k = m_registration.doors[index.row()];
     if (index.column() == Izin && role == Qt::CheckStateRole) {
         k.izin = value.toInt() == Qt::Checked ? 1 : 0;
     } else if ((index.column() == Basla || index.column() == Bitis) && role == Qt::EditRole) {
@@ -97,7 +91,7 @@ bool KapiIzniModel::setData(const QModelIndex& index, const QVariant& value, int
     return true;
 }
 
-Qt::ItemFlags KapiIzniModel::flags(const QModelIndex& index) const {
+Qt::ItemFlags DoorPermissionModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
     if (index.column() == Izin) f |= Qt::ItemIsUserCheckable;
@@ -105,29 +99,29 @@ Qt::ItemFlags KapiIzniModel::flags(const QModelIndex& index) const {
     return f;
 }
 
-QVariant KapiIzniModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant DoorPermissionModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     switch (section) {
     case CihazAdi:
-        return S("Cihaz Adı");
+        return QStringLiteral("Cihaz Adı");
     case Izin:
-        return S("İzin ver");
+        return QStringLiteral("İzin ver");
     case Basla:
-        return S("Başla");
+        return QStringLiteral("Başla");
     case Bitis:
-        return S("Bitiş");
+        return QStringLiteral("Bitiş");
     default:
         return {};
     }
 }
 
-ZiyaretForm::ZiyaretForm(ZiyaretIslem& islem, Pickers pickers, std::function<QString()> personelFiltre,
-                         QWidget* parent)
-    : QDialog(parent), m_islem(islem), m_pickers(pickers), m_personelFiltre(std::move(personelFiltre)),
-      m_ziyaret(islem.sources().ziyarettable) {
+ZiyaretForm::ZiyaretForm(VisitRegistration& registration, Pickers pickers,
+                         std::function<QString()> personelFiltre, QWidget* parent)
+    : QDialog(parent), m_registration(registration), m_pickers(pickers),
+      m_personelFiltre(std::move(personelFiltre)), m_ziyaret(registration.sources().ziyarettable) {
     setObjectName(QStringLiteral("ziyaretform"));
-    setWindowTitle(S("Ziyaretçi Girişi"));
-    m_personel = std::make_unique<Query>(*islem.sources().db);
+    setWindowTitle(QStringLiteral("Ziyaretçi Girişi"));
+    m_personel = std::make_unique<Query>(*registration.sources().db);
     m_personel->setObjectName(QStringLiteral("ziyaretedilenler"));
     buildUi();
     connect(m_ziyaret, &Dataset::currentChanged, this, [this] { showRow(); });
@@ -140,7 +134,7 @@ ZiyaretForm::ZiyaretForm(ZiyaretIslem& islem, Pickers pickers, std::function<QSt
 ZiyaretForm::~ZiyaretForm() = default;
 
 void ZiyaretForm::buildUi() {
-    Dataset* z = m_islem.sources().ziyarettable;
+    Dataset* z = m_registration.sources().ziyarettable;
     auto lineEdit = [this](const char* name, const QString& label) {
         auto* e = new QLineEdit(this);
         VisitorUi::name(e, QString::fromLatin1(name), label);
@@ -148,35 +142,36 @@ void ZiyaretForm::buildUi() {
     };
 
     // Visitor.
-    auto* visitor = new QGroupBox(S("Ziyaretçi Bilgileri "), this);
+    auto* visitor = new QGroupBox(QStringLiteral("Ziyaretçi Bilgileri "), this);
     visitor->setObjectName(QStringLiteral("ziyaretcigrup"));
     auto* vf = new QFormLayout(visitor);
-    m_ad = lineEdit("adisoyadi", S("Adı Soyadı"));
+    m_ad = lineEdit("adisoyadi", QStringLiteral("Adı Soyadı"));
     m_ad->setMaxLength(50);
     m_ziyaretciSec = new QToolButton(visitor);
     m_ziyaretciSec->setText(QStringLiteral("..."));
-    VisitorUi::name(m_ziyaretciSec, QStringLiteral("ziyaretcisecbuton"), S("Ziyaretçi Seçimi"));
-    m_ziyaretciSec->setToolTip(S("Ziyaretçi Seçimi"));
+    VisitorUi::name(m_ziyaretciSec, QStringLiteral("ziyaretcisecbuton"), QStringLiteral("Ziyaretçi Seçimi"));
+    m_ziyaretciSec->setToolTip(QStringLiteral("Ziyaretçi Seçimi"));
     auto* adRow = new QHBoxLayout;
     adRow->addWidget(m_ad);
     adRow->addWidget(m_ziyaretciSec);
-    vf->addRow(S("    Adı Soyadı"), adRow);
-    m_kimlik = lineEdit("kimlikno", S("Kimlik No"));
+    vf->addRow(QStringLiteral("    Adı Soyadı"), adRow);
+    m_kimlik = lineEdit("kimlikno", QStringLiteral("Kimlik No"));
     m_kimlik->setMaxLength(20);
-    vf->addRow(S("    Kimlik No"), m_kimlik);
-    m_firma = lineEdit("firma", S("Firma / Kurum"));
+    vf->addRow(QStringLiteral("    Kimlik No"), m_kimlik);
+    m_firma = lineEdit("firma", QStringLiteral("Firma / Kurum"));
     m_firma->setMaxLength(50);
-    vf->addRow(S("    Firma / Kurum"), m_firma);
-    m_telefon = lineEdit("telefon", S("Telefon No"));
+    vf->addRow(QStringLiteral("    Firma / Kurum"), m_firma);
+    m_telefon = lineEdit("telefon", QStringLiteral("Telefon No"));
     m_telefon->setMaxLength(20);
-    vf->addRow(S("    Telefon No"), m_telefon);
-    m_cep = lineEdit("cep", S("Cep Tel. No"));
+    vf->addRow(QStringLiteral("    Telefon No"), m_telefon);
+    m_cep = lineEdit("cep", QStringLiteral("Cep Tel. No"));
     m_cep->setMaxLength(20);
-    vf->addRow(S("    Cep Tel. No"), m_cep);
+    vf->addRow(QStringLiteral("    Cep Tel. No"), m_cep);
     m_notlar = new QPlainTextEdit(visitor);
-    VisitorUi::name(m_notlar, QStringLiteral("ziyaretcinotlari"), S("Ziyaretçi hakkında notlar"));
+    VisitorUi::name(m_notlar, QStringLiteral("ziyaretcinotlari"),
+                    QStringLiteral("Ziyaretçi hakkında notlar"));
     m_notlar->setFixedHeight(54);
-    vf->addRow(new QLabel(S("    Ziyaretçi hakkında notlar"), visitor));
+    vf->addRow(new QLabel(QStringLiteral("    Ziyaretçi hakkında notlar"), visitor));
     vf->addRow(m_notlar);
     for (QLineEdit* e : {m_ad, m_kimlik, m_firma, m_telefon, m_cep})
         connect(e, &QLineEdit::textEdited, this, &ZiyaretForm::visitorEdited);
@@ -184,29 +179,24 @@ void ZiyaretForm::buildUi() {
     connect(m_ziyaretciSec, &QToolButton::clicked, this, &ZiyaretForm::ziyaretciSec);
 
     // Visit.
-    auto* visit = new QGroupBox(S("Ziyaret Bilgileri "), this);
+    auto* visit = new QGroupBox(QStringLiteral("Ziyaret Bilgileri "), this);
     visit->setObjectName(QStringLiteral("ziyaretgrup"));
     auto* zf = new QFormLayout(visit);
-    m_ziyaretNo = lineEdit("ziyaretno", S("Ziyaret No"));
+    m_ziyaretNo = lineEdit("ziyaretno", QStringLiteral("Ziyaret No"));
     m_ziyaretNo->setReadOnly(true);
-    zf->addRow(S("    Ziyaret No"), m_ziyaretNo);
-    m_kartNo = lineEdit("kartno", S("Verilen Kart No"));
+    zf->addRow(QStringLiteral("    Ziyaret No"), m_ziyaretNo);
+    m_kartNo = lineEdit("kartno", QStringLiteral("Verilen Kart No"));
     m_kartNo->setReadOnly(true);
-    m_kartSec = new QPushButton(S("Kart Seç"), visit);
-    VisitorUi::name(m_kartSec, QStringLiteral("kartsecbuton"), S("Kart Seç"));
+    m_kartSec = new QPushButton(QStringLiteral("Kart Seç"), visit);
+    VisitorUi::name(m_kartSec, QStringLiteral("kartsecbuton"), QStringLiteral("Kart Seç"));
     auto* kartRow = new QHBoxLayout;
     kartRow->addWidget(m_kartNo);
     kartRow->addWidget(m_kartSec);
-    zf->addRow(S("    Verilen Kart No"), kartRow);
+    zf->addRow(QStringLiteral("    Verilen Kart No"), kartRow);
     connect(m_kartSec, &QPushButton::clicked, this, &ZiyaretForm::kartSec);
 
     auto dateBox = [this](const char* name, const QString& label) {
-        auto* d = new QDateEdit(this);
-        VisitorUi::name(d, QString::fromLatin1(name), label);
-        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        d->setCalendarPopup(true);
-        d->setMinimumDate(QDate(1900, 1, 1));
-        d->setSpecialValueText(QStringLiteral(" "));
+        QDateEdit* d = FormControls::dateBox(this, QString::fromLatin1(name), label);
         connect(d, &QDateEdit::dateChanged, this, &ZiyaretForm::dateEdited);
         return d;
     };
@@ -217,27 +207,27 @@ void ZiyaretForm::buildUi() {
         connect(t, &QTimeEdit::timeChanged, this, &ZiyaretForm::dateEdited);
         return t;
     };
-    m_baslaTarih = dateBox("baslatarih", S("Ziyaret Tarihi"));
-    m_baslaSaat = timeBox("baslasaat", S("Ziyaret Saati"));
+    m_baslaTarih = dateBox("baslatarih", QStringLiteral("Ziyaret Tarihi"));
+    m_baslaSaat = timeBox("baslasaat", QStringLiteral("Ziyaret Saati"));
     auto* basla = new QHBoxLayout;
     basla->addWidget(m_baslaTarih);
     basla->addWidget(m_baslaSaat);
-    zf->addRow(S("    Ziyaret Tarih ve Saati"), basla);
-    m_bitisTarih = dateBox("bitistarih", S("Bitiş Tarihi"));
+    zf->addRow(QStringLiteral("    Ziyaret Tarih ve Saati"), basla);
+    m_bitisTarih = dateBox("bitistarih", QStringLiteral("Bitiş Tarihi"));
     // Delete empties the end date (a checked-out visit saved so is open again); the box's text line gets
     // the keys.
     m_bitisTarih->installEventFilter(this);
     if (auto* line = m_bitisTarih->findChild<QLineEdit*>()) line->installEventFilter(this);
-    m_bitisSaat = timeBox("bitissaat", S("Bitiş Saati"));
+    m_bitisSaat = timeBox("bitissaat", QStringLiteral("Bitiş Saati"));
     auto* bitis = new QHBoxLayout;
     bitis->addWidget(m_bitisTarih);
     bitis->addWidget(m_bitisSaat);
-    zf->addRow(S("    Bitiş Tarih ve Saati"), bitis);
+    zf->addRow(QStringLiteral("    Bitiş Tarih ve Saati"), bitis);
     m_aciklama = new QPlainTextEdit(visit);
-    VisitorUi::name(m_aciklama, QStringLiteral("aciklama"), S("Açıklama"));
+    VisitorUi::name(m_aciklama, QStringLiteral("aciklama"), QStringLiteral("Açıklama"));
     m_aciklama->setFixedHeight(54);
     new PlainTextBinder(m_aciklama, z, QStringLiteral("aciklama"));
-    zf->addRow(S("    Açıklama"), m_aciklama);
+    zf->addRow(QStringLiteral("    Açıklama"), m_aciklama);
 
     auto* nav = new QHBoxLayout;
     using Nav = DbNavigator;
@@ -253,14 +243,14 @@ void ZiyaretForm::buildUi() {
         return false;
     });
     nav->addWidget(buttons);
-    m_iade = new QCheckBox(S("  Kart İade Alındı"), visit);
-    VisitorUi::name(m_iade, QStringLiteral("kartiadebox"), S("Kart İade Alındı"));
+    m_iade = new QCheckBox(QStringLiteral("  Kart İade Alındı"), visit);
+    VisitorUi::name(m_iade, QStringLiteral("kartiadebox"), QStringLiteral("Kart İade Alındı"));
     connect(m_iade, &QCheckBox::clicked, this, &ZiyaretForm::iadeClicked);
     nav->addWidget(m_iade);
     zf->addRow(nav);
 
     // Visited person.
-    auto* person = new QGroupBox(S("Ziyaret Edilen Personel"), this);
+    auto* person = new QGroupBox(QStringLiteral("Ziyaret Edilen Personel"), this);
     person->setObjectName(QStringLiteral("ziyaretedilengrup"));
     auto* pf = new QFormLayout(person);
     auto combo = [this](const char* name, const QString& label) {
@@ -270,42 +260,44 @@ void ZiyaretForm::buildUi() {
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         return c;
     };
-    m_sirket = combo("sirketcombo", S("Firma / Kurum"));
-    m_departman = combo("departmancombo", S("Departman"));
-    m_personelAdi = combo("personeladicombo", S("Personel Adı"));
-    m_soyadi = combo("soyadicombo", S("Soyadı"));
-    pf->addRow(S("    Firma / Kurum"), m_sirket);
-    pf->addRow(S("    Departman"), m_departman);
-    pf->addRow(S("    Personel Adı"), m_personelAdi);
-    pf->addRow(S("    Soyadı"), m_soyadi);
+    m_sirket = combo("sirketcombo", QStringLiteral("Firma / Kurum"));
+    m_departman = combo("departmancombo", QStringLiteral("Departman"));
+    m_personelAdi = combo("personeladicombo", QStringLiteral("Personel Adı"));
+    m_soyadi = combo("soyadicombo", QStringLiteral("Soyadı"));
+    pf->addRow(QStringLiteral("    Firma / Kurum"), m_sirket);
+    pf->addRow(QStringLiteral("    Departman"), m_departman);
+    pf->addRow(QStringLiteral("    Personel Adı"), m_personelAdi);
+    pf->addRow(QStringLiteral("    Soyadı"), m_soyadi);
     connect(m_sirket, &QComboBox::activated, this, &ZiyaretForm::DoFilter);
     connect(m_departman, &QComboBox::activated, this, &ZiyaretForm::DoFilter);
     connect(m_personelAdi, &QComboBox::activated, this, [this] { personChosen(m_personelAdi); });
     connect(m_soyadi, &QComboBox::activated, this, [this] { personChosen(m_soyadi); });
 
     // Door permissions.
-    m_kapiModel = new KapiIzniModel(m_islem, this);
-    connect(m_kapiModel, &KapiIzniModel::edited, this, [this] { runGuarded([this] { m_islem.degisti(); }); });
-    m_kapiGrid = VisitorUi::grid(this, QStringLiteral("kapiizingrid"), m_kapiModel, true);
-    m_kapiGrid->setItemDelegateForColumn(KapiIzniModel::Basla, new TimeDelegate(this));
-    m_kapiGrid->setItemDelegateForColumn(KapiIzniModel::Bitis, new TimeDelegate(this));
-    m_kapiGrid->horizontalHeader()->setSectionResizeMode(KapiIzniModel::CihazAdi, QHeaderView::Stretch);
+    m_kapiModel = new DoorPermissionModel(m_registration, this);
+    connect(m_kapiModel, &DoorPermissionModel::edited, this,
+            [this] { runGuarded([this] { m_registration.markChanged(); }); });
+    m_kapiGrid =
+        FormControls::grid(this, QStringLiteral("kapiizingrid"), m_kapiModel, VisitorUi::EditableGrid);
+    m_kapiGrid->setItemDelegateForColumn(DoorPermissionModel::Basla, new TimeDelegate(this));
+    m_kapiGrid->setItemDelegateForColumn(DoorPermissionModel::Bitis, new TimeDelegate(this));
+    m_kapiGrid->horizontalHeader()->setSectionResizeMode(DoorPermissionModel::CihazAdi, QHeaderView::Stretch);
     m_kapiGrid->horizontalHeader()->setStretchLastSection(false);
     auto* doorButtons = new QHBoxLayout;
     const std::pair<const char*, const char*> doorCaptions[] = {
         {"tumubuton", "Tümü"}, {"hicbiributon", "Hiçbiri"}, {"digerleributon", "Diğerleri"}};
     for (const auto& [name, caption] : doorCaptions) {
-        auto* b = new QPushButton(S(caption), this);
-        VisitorUi::name(b, QString::fromLatin1(name), S(caption));
+        auto* b = new QPushButton(QString::fromUtf8(caption), this);
+        VisitorUi::name(b, QString::fromLatin1(name), QString::fromUtf8(caption));
         const QString which = QString::fromLatin1(name);
         connect(b, &QPushButton::clicked, this, [this, which] {
             runGuarded([this, which] {
                 if (which == QLatin1String("tumubuton"))
-                    m_islem.tumu();
+                    m_registration.allowAll();
                 else if (which == QLatin1String("hicbiributon"))
-                    m_islem.hicbiri();
+                    m_registration.allowNone();
                 else
-                    m_islem.digerleri();
+                    m_registration.invertAll();
             });
             m_kapiModel->reload();
         });
@@ -313,11 +305,11 @@ void ZiyaretForm::buildUi() {
     }
     doorButtons->addStretch();
 
-    m_cikis = new QPushButton(S("Çıkış Yap"), this);
-    VisitorUi::name(m_cikis, QStringLiteral("cikisyapbuton"), S("Çıkış Yap"));
-    connect(m_cikis, &QPushButton::clicked, this, &ZiyaretForm::cikisYap);
-    m_tamam = new QPushButton(S("Tamam"), this);
-    VisitorUi::name(m_tamam, QStringLiteral("tamambuton"), S("Tamam"));
+    m_cikis = new QPushButton(QStringLiteral("Çıkış Yap"), this);
+    VisitorUi::name(m_cikis, QStringLiteral("cikisyapbuton"), QStringLiteral("Çıkış Yap"));
+    connect(m_cikis, &QPushButton::clicked, this, &ZiyaretForm::checkout);
+    m_tamam = new QPushButton(QStringLiteral("Tamam"), this);
+    VisitorUi::name(m_tamam, QStringLiteral("tamambuton"), QStringLiteral("Tamam"));
     connect(m_tamam, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* left = new QVBoxLayout;
@@ -325,7 +317,7 @@ void ZiyaretForm::buildUi() {
     left->addWidget(visit);
     auto* right = new QVBoxLayout;
     right->addWidget(person);
-    auto* doorLabel = new QLabel(S("Ziyaretçinin geçebileceği kapılar"), this);
+    auto* doorLabel = new QLabel(QStringLiteral("Ziyaretçinin geçebileceği kapılar"), this);
     doorLabel->setObjectName(QStringLiteral("kapilabel"));
     right->addWidget(doorLabel);
     right->addWidget(m_kapiGrid, 1);
@@ -359,10 +351,10 @@ void ZiyaretForm::hazirla() {
     // The visit stays the current row whatever the desk's filter shows, also after it is posted.
     z.setFiltered(false);
     loadPersonnel();
-    if (m_islem.mode == ZiyaretIslem::YeniKayit)
-        m_islem.yenikayit();
+    if (m_registration.mode == VisitRegistration::NewVisit)
+        m_registration.yenikayit();
     else
-        m_islem.kayitduzenle();
+        m_registration.kayitduzenle();
     m_kapiModel->reload();
     showRow();
     showState();
@@ -374,7 +366,7 @@ void ZiyaretForm::kapat() {
     try {
         if (m_ziyaret->isEditing()) m_ziyaret->cancel();
         if (m_ziyaret->isActive()) m_ziyaret->refresh();
-        if (Dataset* v = m_islem.sources().ziyaretcitable; v && v->isActive()) v->refresh();
+        if (Dataset* v = m_registration.sources().ziyaretcitable; v && v->isActive()) v->refresh();
     } catch (const DbError& e) {
         dialogs().error(e, this);
     }
@@ -383,7 +375,7 @@ void ZiyaretForm::kapat() {
 void ZiyaretForm::runGuarded(const std::function<void()>& work) {
     try {
         work();
-    } catch (const ZiyaretReddi& r) {
+    } catch (const VisitRefused& r) {
         dialogs().warning(QStringLiteral("UYARI"), r.text(), this);
     } catch (const DbError& e) {
         dialogs().error(e, this);
@@ -403,7 +395,7 @@ void ZiyaretForm::showRow() {
     if (!m_ziyaret || m_loading) return;
     m_loading = true;
     const Dataset& z = *m_ziyaret;
-    const ZiyaretciBilgi& b = m_islem.ziyaretci;
+    const VisitorDetails& b = m_registration.visitor;
     m_ad->setText(b.adisoyadi);
     m_kimlik->setText(b.kimlikno);
     m_firma->setText(b.firma);
@@ -415,10 +407,10 @@ void ZiyaretForm::showRow() {
     m_ziyaretNo->setText(id.isNull() || id.toInt() <= 0 ? QString() : id.toString());
     m_kartNo->setText(row ? z.value(QStringLiteral("kartno")).toString() : QString());
     const QDateTime basla = row ? z.value(QStringLiteral("tarih_basla")).toDateTime() : QDateTime();
-    m_baslaTarih->setDate(basla.isValid() ? basla.date() : m_baslaTarih->minimumDate());
+    FormControls::showDate(m_baslaTarih, basla.date());
     m_baslaSaat->setTime(basla.isValid() ? basla.time() : QTime(0, 0));
     const QDateTime bitis = row ? z.value(QStringLiteral("tarih_bitis")).toDateTime() : QDateTime();
-    m_bitisTarih->setDate(bitis.isValid() ? bitis.date() : m_bitisTarih->minimumDate());
+    FormControls::showDate(m_bitisTarih, bitis.date());
     m_bitisSaat->setTime(bitis.isValid() ? bitis.time() : QTime(0, 0));
     const bool iade = row && z.value(QStringLiteral("kartiade")).toInt() == 1;
     m_iade->setChecked(iade);
@@ -433,30 +425,30 @@ void ZiyaretForm::showRow() {
 }
 
 void ZiyaretForm::showState() {
-    m_kartSec->setEnabled(m_islem.kartSecEnabled);
-    m_cikis->setVisible(m_islem.cikisGorunur);
-    m_iade->setVisible(m_islem.iadeGorunur);
+    m_kartSec->setEnabled(m_registration.cardChoiceEnabled);
+    m_cikis->setVisible(m_registration.checkoutShown);
+    m_iade->setVisible(m_registration.cardReturnShown);
 }
 
 void ZiyaretForm::visitorEdited() {
     if (m_loading) return;
-    ZiyaretciBilgi& b = m_islem.ziyaretci;
+    VisitorDetails& b = m_registration.visitor;
     b.adisoyadi = m_ad->text();
     b.kimlikno = m_kimlik->text();
     b.firma = m_firma->text();
     b.telefon = m_telefon->text();
     b.cep = m_cep->text();
     b.aciklama = m_notlar->toPlainText();
-    runGuarded([this] { m_islem.degisti(); });
+    runGuarded([this] { m_registration.markChanged(); });
 }
 
 void ZiyaretForm::dateEdited() {
     if (m_loading || !m_ziyaret || m_ziyaret->currentRow() < 0) return;
     auto stamp = [this](QDateEdit* d, QTimeEdit* t) {
-        if (d->date() == d->minimumDate() || !d->date().isValid())
-            return QVariant(QMetaType(QMetaType::QDateTime));
+        const QDate date = FormControls::dateOf(d);
+        if (!date.isValid()) return QVariant(QMetaType(QMetaType::QDateTime));
         const QTime time(t->time().hour(), t->time().minute());
-        return QVariant(QDateTime(d->date(), time));
+        return QVariant(QDateTime(date, time));
     };
     const QVariant basla = stamp(m_baslaTarih, m_baslaSaat);
     const QVariant bitis = stamp(m_bitisTarih, m_bitisSaat);
@@ -485,8 +477,8 @@ void ZiyaretForm::loadPersonnel() {
                            codes->value(r, QStringLiteral("id")));
         c->setCurrentIndex(qMax(0, c->findData(keep)));
     };
-    fillCodes(m_sirket, m_islem.sources().sirkettable);
-    fillCodes(m_departman, m_islem.sources().departmantable);
+    fillCodes(m_sirket, m_registration.sources().sirkettable);
+    fillCodes(m_departman, m_registration.sources().departmantable);
     fillPersonCombos();
 }
 
@@ -538,7 +530,7 @@ void ZiyaretForm::personChosen(QComboBox* from) {
 bool ZiyaretForm::kaydet() {
     bool ok = false;
     runGuarded([&] {
-        m_islem.kaydet();
+        m_registration.save();
         ok = true;
     });
     m_kapiModel->reload();
@@ -547,16 +539,16 @@ bool ZiyaretForm::kaydet() {
     return ok;
 }
 
-void ZiyaretForm::cikisYap() {
-    runGuarded([this] { m_islem.cikisYap(); });
+void ZiyaretForm::checkout() {
+    runGuarded([this] { m_registration.checkout(); });
     showRow();
     showState();
 }
 
 void ZiyaretForm::kartSec() {
     if (!m_pickers.kart || !m_ziyaret || m_ziyaret->currentRow() < 0) return;
-    const QString kart = m_pickers.kart->sec(m_islem.hatirlananKart);
-    runGuarded([&] { m_islem.kartSecildi(kart); });
+    const QString kart = m_pickers.kart->sec(m_registration.rememberedCard);
+    runGuarded([&] { m_registration.cardChosen(kart); });
     showRow();
 }
 
@@ -564,23 +556,24 @@ void ZiyaretForm::ziyaretciSec() {
     if (!m_pickers.ziyaretci) return;
     const int id = m_pickers.ziyaretci->sec();
     if (id < 0) return;
-    runGuarded([&] { m_islem.ziyaretciYukle(id); });
+    runGuarded([&] { m_registration.loadVisitor(id); });
     showRow();
 }
 
 void ZiyaretForm::iadeClicked(bool checked) {
-    runGuarded([&] { m_islem.kartIade(checked); });
+    runGuarded([&] { m_registration.setCardReturned(checked); });
     showRow();
 }
 
 void ZiyaretForm::sil() {
     if (!m_ziyaret || m_ziyaret->currentRow() < 0) return;
-    if (!dialogs().ask(S("Uyarı"), S("Bu ziyaret bilgilerini silmek istediğinizden emin misiniz? "),
+    if (!dialogs().ask(QStringLiteral("Uyarı"),
+                       QStringLiteral("Bu ziyaret bilgilerini silmek istediğinizden emin misiniz? "),
                        Dialogs::Icon::Warning, this))
         return;
     bool done = false;
     runGuarded([&] {
-        m_islem.ziyaretSil();
+        m_registration.deleteVisit();
         done = true;
     });
     // The window showed the deleted visit; it has nothing left to show.
@@ -594,15 +587,15 @@ void ZiyaretForm::navigator(DbNavigator::Button b) {
     } else if (b == DbNavigator::Delete) {
         sil();
     } else if (b == DbNavigator::Edit) {
-        runGuarded([this] { m_islem.degisti(); });
+        runGuarded([this] { m_registration.markChanged(); });
     } else if (b == DbNavigator::Cancel) {
         // Back to the visit as stored (a new visit starts over).
         runGuarded([this] {
             if (m_ziyaret->isEditing()) m_ziyaret->cancel();
-            if (m_islem.ziyaretno == ZiyaretIslem::YeniZiyaret)
-                m_islem.yenikayit();
+            if (m_registration.visitNumber == VisitRegistration::UnsavedVisit)
+                m_registration.yenikayit();
             else
-                m_islem.kayitduzenle();
+                m_registration.kayitduzenle();
         });
         m_kapiModel->reload();
         showRow();
@@ -614,7 +607,7 @@ void ZiyaretForm::navigator(DbNavigator::Button b) {
             const QVariant id = m_ziyaret->value(QStringLiteral("id"));
             m_ziyaret->refresh();
             m_ziyaret->locate(QStringLiteral("id"), id);
-            m_islem.kayitduzenle();
+            m_registration.kayitduzenle();
         });
         m_kapiModel->reload();
         showRow();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/visitors/ZiyaretIslem.h"
+#include "console/visitors/VisitRegistration.h"
 
 #include "platform/db/Dataset.h"
 #include "platform/ui/DbNavigator.h"
@@ -26,11 +26,11 @@ class QToolButton;
 class ZiyaretciSecForm;
 
 // The visit window's door-permission list: "Cihaz Adı", "İzin ver", "Başla", "Bitiş".
-class KapiIzniModel : public QAbstractTableModel {
+class DoorPermissionModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { CihazAdi, Izin, Basla, Bitis, ColumnCount };
-    KapiIzniModel(ZiyaretIslem& islem, QObject* parent = nullptr);
+    DoorPermissionModel(VisitRegistration& registration, QObject* parent = nullptr);
 
     // The list was replaced or changed wholesale.
     void reload();
@@ -46,7 +46,7 @@ signals:
     void edited();
 
 private:
-    ZiyaretIslem& m_islem;
+    VisitRegistration& m_registration;
 };
 
 // Tziyaretform ("Ziyaretçi Girişi"): registers a visit or edits the desk's current visit.
@@ -58,12 +58,12 @@ public:
         ZiyaretciSecForm* ziyaretci = nullptr;
     };
     // personelFiltre gives the logged-in user's personnel restriction (empty = all).
-    ZiyaretForm(ZiyaretIslem& islem, Pickers pickers, std::function<QString()> personelFiltre,
+    ZiyaretForm(VisitRegistration& registration, Pickers pickers, std::function<QString()> personelFiltre,
                 QWidget* parent = nullptr);
     ~ZiyaretForm() override;
 
-    ZiyaretIslem& islem() { return m_islem; }
-    KapiIzniModel* kapiModel() const { return m_kapiModel; }
+    VisitRegistration& registration() { return m_registration; }
+    DoorPermissionModel* kapiModel() const { return m_kapiModel; }
 
     // Opens the window modally for the mode set in the shared state (1 new visit, 2 the current visit of
     // ziyarettable); on closing, unsaved changes are cancelled and the visits and visitors re-read.
@@ -74,7 +74,7 @@ public:
     void kapat();
     // Navigator Post: the whole save. False when refused or failed (the message was shown).
     bool kaydet();
-    void cikisYap();
+    void checkout();
     void kartSec();
     void ziyaretciSec();
     // The navigator's Delete, after asking.
@@ -99,7 +99,7 @@ private:
     void navigator(DbNavigator::Button b);
     void runGuarded(const std::function<void()>& work);
 
-    ZiyaretIslem& m_islem;
+    VisitRegistration& m_registration;
     Pickers m_pickers;
     std::function<QString()> m_personelFiltre;
     QPointer<Dataset> m_ziyaret;
@@ -126,7 +126,7 @@ private:
     QComboBox* m_departman = nullptr;
     QComboBox* m_personelAdi = nullptr;
     QComboBox* m_soyadi = nullptr;
-    KapiIzniModel* m_kapiModel = nullptr;
+    DoorPermissionModel* m_kapiModel = nullptr;
     QTableView* m_kapiGrid = nullptr;
     QPushButton* m_cikis = nullptr;
     QPushButton* m_tamam = nullptr;

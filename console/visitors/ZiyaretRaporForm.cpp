@@ -18,9 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString S(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 QButtonGroup* radios(QWidget* owner, QGroupBox* box, const char* name, const QStringList& captions) {
     box->setObjectName(QString::fromLatin1(name));
     auto* layout = new QVBoxLayout(box);
@@ -39,7 +36,7 @@ QButtonGroup* radios(QWidget* owner, QGroupBox* box, const char* name, const QSt
 ZiyaretRaporForm::ZiyaretRaporForm(const ZiyaretRaporContext& context, QWidget* parent)
     : ReportWindow(parent), m_context(context) {
     setObjectName(QStringLiteral("ziyaretraporform"));
-    setWindowTitle(S("Ziyaret Raporları"));
+    setWindowTitle(QStringLiteral("Ziyaret Raporları"));
 
     // Kinds.
     auto* kinds = new QHBoxLayout;
@@ -48,8 +45,9 @@ ZiyaretRaporForm::ZiyaretRaporForm(const ZiyaretRaporContext& context, QWidget* 
         {"ziyaretbuton", "Ziyaret Raporu"}, {"hareketbuton", "Ziyaret Sırasındaki Hareketler"}};
     for (int i = 0; i < 2; ++i) {
         auto* b = new QToolButton(this);
-        b->setText(S(kindButtons[i].second));
-        VisitorUi::name(b, QString::fromLatin1(kindButtons[i].first), S(kindButtons[i].second));
+        b->setText(QString::fromUtf8(kindButtons[i].second));
+        VisitorUi::name(b, QString::fromLatin1(kindButtons[i].first),
+                        QString::fromUtf8(kindButtons[i].second));
         b->setCheckable(true);
         m_kinds->addButton(b, i);
         kinds->addWidget(b);
@@ -59,7 +57,7 @@ ZiyaretRaporForm::ZiyaretRaporForm(const ZiyaretRaporContext& context, QWidget* 
     connect(m_kinds, &QButtonGroup::idClicked, this, &ZiyaretRaporForm::setKind);
 
     // Dates and selections.
-    auto* dates = new QGroupBox(S("Ziyaret Tarihi Seçimi"), this);
+    auto* dates = new QGroupBox(QStringLiteral("Ziyaret Tarihi Seçimi"), this);
     dates->setObjectName(QStringLiteral("tarihgrup"));
     auto* dl = new QHBoxLayout(dates);
     makeDateBoxes(QDate::currentDate());
@@ -69,14 +67,15 @@ ZiyaretRaporForm::ZiyaretRaporForm(const ZiyaretRaporContext& context, QWidget* 
     auto* who = new QGroupBox(this);
     who->setObjectName(QStringLiteral("secimgrup"));
     auto* wl = new QGridLayout(who);
-    m_ziyaretciSec = new QPushButton(S("Ziyaretçi Seçimi"), who);
-    VisitorUi::name(m_ziyaretciSec, QStringLiteral("personelsec_buton"), S("Ziyaretçi Seçimi"));
-    m_tumZiyaretci = new QCheckBox(S("Tüm Ziyaretçiler"), who);
-    VisitorUi::name(m_tumZiyaretci, QStringLiteral("tumpersonel"), S("Tüm Ziyaretçiler"));
-    m_edilenSec = new QPushButton(S("Ziyaret Edilenleri Seç"), who);
-    VisitorUi::name(m_edilenSec, QStringLiteral("ziyaretedilensecbuton"), S("Ziyaret Edilenleri Seç"));
-    m_tumEdilen = new QCheckBox(S("Tüm ziyaret edilenler"), who);
-    VisitorUi::name(m_tumEdilen, QStringLiteral("tumziyaretedilen"), S("Tüm ziyaret edilenler"));
+    m_ziyaretciSec = new QPushButton(QStringLiteral("Ziyaretçi Seçimi"), who);
+    VisitorUi::name(m_ziyaretciSec, QStringLiteral("personelsec_buton"), QStringLiteral("Ziyaretçi Seçimi"));
+    m_tumZiyaretci = new QCheckBox(QStringLiteral("Tüm Ziyaretçiler"), who);
+    VisitorUi::name(m_tumZiyaretci, QStringLiteral("tumpersonel"), QStringLiteral("Tüm Ziyaretçiler"));
+    m_edilenSec = new QPushButton(QStringLiteral("Ziyaret Edilenleri Seç"), who);
+    VisitorUi::name(m_edilenSec, QStringLiteral("ziyaretedilensecbuton"),
+                    QStringLiteral("Ziyaret Edilenleri Seç"));
+    m_tumEdilen = new QCheckBox(QStringLiteral("Tüm ziyaret edilenler"), who);
+    VisitorUi::name(m_tumEdilen, QStringLiteral("tumziyaretedilen"), QStringLiteral("Tüm ziyaret edilenler"));
     m_tumEdilen->setChecked(true);
     m_edilenSec->setEnabled(false);
     wl->addWidget(m_ziyaretciSec, 0, 0);
@@ -98,33 +97,36 @@ ZiyaretRaporForm::ZiyaretRaporForm(const ZiyaretRaporContext& context, QWidget* 
         }
     });
 
-    auto* durum = new QGroupBox(S("Ziyaret Durumu"), this);
-    m_durum =
-        radios(this, durum, "ziyaretdurum_grup",
-               {S("Tümü"), S("İçerideki Ziyaretçiler"), S("Çıkış Yapanlar"), S("Kart İade Etmeyenler")});
-    m_izinGrup = new QGroupBox(S("İzin Durumu "), this);
-    m_izin =
-        radios(this, m_izinGrup, "izindurumu_grup",
-               {S("Farketmez"), S("Sadece İzin verilenleri göster"), S("Sadece İzin verilmeyenleri göster")});
-    m_yonGrup = new QGroupBox(S("Giriş / Çıkış Durumu "), this);
+    auto* durum = new QGroupBox(QStringLiteral("Ziyaret Durumu"), this);
+    m_durum = radios(this, durum, "ziyaretdurum_grup",
+                     {QStringLiteral("Tümü"), QStringLiteral("İçerideki Ziyaretçiler"),
+                      QStringLiteral("Çıkış Yapanlar"), QStringLiteral("Kart İade Etmeyenler")});
+    m_izinGrup = new QGroupBox(QStringLiteral("İzin Durumu "), this);
+    m_izin = radios(this, m_izinGrup, "izindurumu_grup",
+                    {QStringLiteral("Farketmez"), QStringLiteral("Sadece İzin verilenleri göster"),
+                     QStringLiteral("Sadece İzin verilmeyenleri göster")});
+    m_yonGrup = new QGroupBox(QStringLiteral("Giriş / Çıkış Durumu "), this);
     m_yon = radios(this, m_yonGrup, "giriscikis_grup",
-                   {S("Farketmez"), S("Sadece Girişleri göster"), S("Sadece Çıkışları göster")});
+                   {QStringLiteral("Farketmez"), QStringLiteral("Sadece Girişleri göster"),
+                    QStringLiteral("Sadece Çıkışları göster")});
     m_kapiGrup = makeDoorDeviceGroup("kapicihazgrup");
-    auto* grup = new QGroupBox(S("Gruplanacak Alanlar"), this);
+    auto* grup = new QGroupBox(QStringLiteral("Gruplanacak Alanlar"), this);
     m_grup = radios(this, grup, "rapor_grup",
-                    {S("Gruplama Yok"), S("Ziyaretçileri Grupla"), S("Ziyaret Edilenleri Grupla")});
+                    {QStringLiteral("Gruplama Yok"), QStringLiteral("Ziyaretçileri Grupla"),
+                     QStringLiteral("Ziyaret Edilenleri Grupla")});
     connect(m_grup, &QButtonGroup::idClicked, this, &ZiyaretRaporForm::applyGrouping);
     // Hidden at start: the visit report has no place for them.
     m_izinGrup->hide();
     m_yonGrup->hide();
     m_kapiGrup->hide();
 
-    QPushButton* run = addButton("raporcikar_buton", S("Rapor Çıkar"));
+    QPushButton* run = addButton("raporcikar_buton", QStringLiteral("Rapor Çıkar"));
     connect(run, &QPushButton::clicked, this, &ZiyaretRaporForm::raporcikar_butonClick);
-    QHBoxLayout* buttons = makeButtons(run, S("  Önizleme   "), "kapatbuton", S("Kapat "));
+    QHBoxLayout* buttons =
+        makeButtons(run, QStringLiteral("  Önizleme   "), "kapatbuton", QStringLiteral("Kapat "));
 
     makeCaption("raporbaslik");
-    QTreeView* grid = makeGrid("raporgrid", S("Ziyaret Raporları"), {});
+    QTreeView* grid = makeGrid("raporgrid", QStringLiteral("Ziyaret Raporları"), {});
 
     auto* filters = new QVBoxLayout;
     filters->addLayout(kinds);
@@ -183,11 +185,11 @@ VisitorFilters ZiyaretRaporForm::filters() const {
 
 void ZiyaretRaporForm::raporcikar_butonClick() {
     if (m_visitor < 0 && !m_tumZiyaretci->isChecked()) {
-        warn(S("Ziyaretçi Seçimi Yapılmamış..."));
+        warn(QStringLiteral("Ziyaretçi Seçimi Yapılmamış..."));
         return;
     }
     if (!m_visitedChosen && !m_tumEdilen->isChecked()) {
-        warn(S("Ziyaret Edilen Personeller Seçilmemiş..."));
+        warn(QStringLiteral("Ziyaret Edilen Personeller Seçilmemiş..."));
         return;
     }
     const VisitorFilters f = filters();

@@ -5,8 +5,8 @@
 
 #include "console/reports/PersonelSecimForm.h"
 #include "console/reports/ReportWindow.h"
+#include "console/visitors/VisitRegistration.h"
 #include "console/visitors/VisitorReports.h"
-#include "console/visitors/ZiyaretIslem.h"
 
 class QButtonGroup;
 class QCheckBox;

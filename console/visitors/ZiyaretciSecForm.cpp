@@ -1,7 +1,7 @@
 #include "console/visitors/ZiyaretciSecForm.h"
 
+#include "console/visitors/VisitRegistration.h"
 #include "console/visitors/VisitorUi.h"
-#include "console/visitors/ZiyaretIslem.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Binders.h"
@@ -19,8 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-ZiyaretciSecForm::ZiyaretciSecForm(ZiyaretIslem& islem, QWidget* parent)
-    : QDialog(parent), m_islem(islem), m_ziyaretciler(islem.sources().ziyaretcitable) {
+ZiyaretciSecForm::ZiyaretciSecForm(VisitRegistration& registration, QWidget* parent)
+    : QDialog(parent), m_registration(registration), m_ziyaretciler(registration.sources().ziyaretcitable) {
     Dataset* ziyaretcitable = m_ziyaretciler;
     setObjectName(QStringLiteral("ziyaretcisecform"));
     setWindowTitle(QStringLiteral("Ziyaretçi Seçimi"));
@@ -31,18 +31,9 @@ ZiyaretciSecForm::ZiyaretciSecForm(ZiyaretIslem& islem, QWidget* parent)
 
     m_arama = new QLineEdit(this);
     VisitorUi::name(m_arama, QStringLiteral("ziyaretciara"), QStringLiteral("Ziyaretçi Adı veya Kimlik No"));
-    // Upper case as the names are typed (Turkish rules).
-    connect(m_arama, &QLineEdit::textEdited, this, [this](const QString& t) {
-        const QString upper = QLocale(QLocale::Turkish).toUpper(t);
-        if (upper != t) {
-            const int pos = m_arama->cursorPosition();
-            m_arama->setText(upper);
-            m_arama->setCursorPosition(pos);
-        }
-    });
+    FormControls::typeUpperCase(m_arama);
     connect(m_arama, &QLineEdit::textChanged, this, &ZiyaretciSecForm::filtre);
-    m_grid = VisitorUi::grid(this, QStringLiteral("ziyaretcigrid"), m_model);
-    m_model->bindSelection(m_grid->selectionModel());
+    m_grid = FormControls::grid(this, QStringLiteral("ziyaretcigrid"), m_model, VisitorUi::ReadOnlyGrid);
     connect(m_grid, &QTableView::doubleClicked, this, &ZiyaretciSecForm::secildi);
 
     // The focused visitor's other details, read-only.
@@ -118,7 +109,7 @@ int ZiyaretciSecForm::sec() {
 
 void ZiyaretciSecForm::filtre() {
     if (!m_ziyaretciler || !m_ziyaretciler->isActive()) return;
-    m_ziyaretciler->setFilter(ZiyaretIslem::ziyaretciFiltre(m_arama->text()));
+    m_ziyaretciler->setFilter(VisitRegistration::visitorFilter(m_arama->text()));
 }
 
 void ZiyaretciSecForm::secildi() {
@@ -130,8 +121,8 @@ void ZiyaretciSecForm::secildi() {
 void ZiyaretciSecForm::sil() {
     if (!m_ziyaretciler || m_ziyaretciler->currentRow() < 0) return;
     try {
-        const QList<AcikZiyaret> open = ZiyaretIslem::ziyaretcininAcikZiyaretleri(
-            *m_islem.sources().db, m_ziyaretciler->value(QStringLiteral("id")));
+        const QList<OpenVisit> open = VisitRegistration::openVisitsOfVisitor(
+            *m_registration.sources().db, m_ziyaretciler->value(QStringLiteral("id")));
         if (open.isEmpty()) {
             if (!dialogs().ask(QStringLiteral("Uyarı"),
                                QStringLiteral("Bu ziyaretçiyi silmek istediğinizden emin misiniz? "),
@@ -140,7 +131,7 @@ void ZiyaretciSecForm::sil() {
         } else {
             // The visitor is inside: deleting checks the visit out and frees its card, so ask naming it.
             QStringList visits;
-            for (const AcikZiyaret& z : open)
+            for (const OpenVisit& z : open)
                 visits << (z.kartno.isEmpty()
                                ? QStringLiteral("Ziyaret No %1").arg(z.id)
                                : QStringLiteral("Ziyaret No %1, Kart No %2").arg(z.id).arg(z.kartno));
@@ -153,7 +144,7 @@ void ZiyaretciSecForm::sil() {
                                   this) != Dialogs::Yes)
                 return;
         }
-        m_islem.ziyaretciSil();
+        m_registration.deleteVisitor();
     } catch (const DbError& e) {
         dialogs().error(e.outcomeUnknown()
                             ? e.message()

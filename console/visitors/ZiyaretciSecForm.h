@@ -6,7 +6,7 @@
 #include <QPointer>
 
 class DatasetModel;
-class ZiyaretIslem;
+class VisitRegistration;
 class QLineEdit;
 class QTableView;
 
@@ -15,7 +15,7 @@ class ZiyaretciSecForm : public QDialog {
     Q_OBJECT
 public:
     // The visitors are the operation's ziyaretcitable; deleting one checks its open visits out.
-    explicit ZiyaretciSecForm(ZiyaretIslem& islem, QWidget* parent = nullptr);
+    explicit ZiyaretciSecForm(VisitRegistration& registration, QWidget* parent = nullptr);
 
     // Shows the picker; the chosen visitor's id, or -4 when closed without a choice.
     int sec();
@@ -29,7 +29,7 @@ public:
     QTableView* grid() const { return m_grid; }
 
 private:
-    ZiyaretIslem& m_islem;
+    VisitRegistration& m_registration;
     QPointer<Dataset> m_ziyaretciler;
     DatasetModel* m_model = nullptr;
     QLineEdit* m_arama = nullptr;

@@ -394,46 +394,60 @@ bool GecisKontrol::mustRefuse(Call& c) {
     return m_trace.late || m_trace.failSecure;
 }
 
+// A passage table's row as a recorder writes it: the statement, its values once outcome and permission are
+// final, and what finds the row should the answer to the insert be lost.
+struct GecisKontrol::Passage {
+    QString table;
+    QString insertSql;
+    std::function<QVariantList(int outcome, int permission)> binds;
+    EngineSql::Keys keys;
+};
+
 void GecisKontrol::personel_kaydet(Call& c, int personId, const QString& name, int outcome, int planId,
                                    int planType, int permission) {
-    c.recorderReached = true;
-    if (mustRefuse(c)) {
-        outcome = Codes::Other;
-        permission = Codes::Refused;
-    }
-    m_trace.outcome = outcome;
-    m_trace.permission = permission;
     m_trace.planType = planType;
     m_trace.planId = planId;
-    if (permission == Codes::Allowed || m_settings.izinsizlerikaydet) {
-        const SqlResult r = c.sql->insert(
-            QStringLiteral("personel_giriscikis"),
-            QStringLiteral(
-                "insert into personel_giriscikis (id, personel_id, tarih, saat, giris_izin, cihaz, kapi, "
-                "giris_cikis, girisplan_tip, girisplan_id, ellegiris, mesaj, gecis_tip )values(NULL, ?, ?, "
-                "?, ?, ?, ?, ?, ?, ?, ?, ?, ? )"),
-            {personId, c.dateText, c.timeText, permission, c.device, c.doorGroup, c.direction, planType,
-             planId, 0, outcome, c.verifyIndex},
-            {{QStringLiteral("personel_id"), personId},
-             {QStringLiteral("cihaz"), c.device},
-             {QStringLiteral("tarih"), c.dateText},
-             {QStringLiteral("saat"), c.timeText}});
-        if (r.ok) {
-            m_trace.passageTable = QStringLiteral("personel_giriscikis");
-            m_trace.passageId = r.lastInsertId;
-            if (permission == Codes::Allowed) c.granted << GrantedRow{m_trace.passageTable, r.lastInsertId};
-        }
-    }
-    if (permission == Codes::Allowed && mustRefuse(c)) {
-        outcome = Codes::Other;
-        permission = Codes::Refused;
-    }
-    insertMovement(c, name, permission, outcome, c.verifyIndex);
-    finish(c, permission, outcome, name);
+    const Passage passage{
+        QStringLiteral("personel_giriscikis"),
+        QStringLiteral(
+            "insert into personel_giriscikis (id, personel_id, tarih, saat, giris_izin, cihaz, kapi, "
+            "giris_cikis, girisplan_tip, girisplan_id, ellegiris, mesaj, gecis_tip )values(NULL, ?, ?, "
+            "?, ?, ?, ?, ?, ?, ?, ?, ?, ? )"),
+        [&](int finalOutcome, int finalPermission) -> QVariantList {
+            return {personId, c.dateText, c.timeText, finalPermission, c.device,     c.doorGroup, c.direction,
+                    planType, planId,     0,          finalOutcome,    c.verifyIndex};
+        },
+        {{QStringLiteral("personel_id"), personId},
+         {QStringLiteral("cihaz"), c.device},
+         {QStringLiteral("tarih"), c.dateText},
+         {QStringLiteral("saat"), c.timeText}}};
+    recordPassage(c, passage, name, outcome, permission, c.verifyIndex, name);
 }
 
 void GecisKontrol::ziyaretci_kaydet(Call& c, int visitId, int visitorId, const QString& name, int outcome,
                                     int permission) {
+    const Passage passage{
+        QStringLiteral("ziyaretci_giriscikis"),
+        QStringLiteral(
+            "insert into ziyaretci_giriscikis (id, ziyaret_id, ziyaretci_id, kartno, tarih, saat, "
+            "ellegiris, giris_izin, cihaz, kapi, mesaj, giris_cikis) values(NULL, ?, ?, ?, ?, ?, ?, ?, "
+            "?, ?, ?, ? )"),
+        [&](int finalOutcome, int finalPermission) -> QVariantList {
+            return {visitId,         visitorId, c.card,      c.dateText,   c.timeText, 0,
+                    finalPermission, c.device,  c.doorGroup, finalOutcome, c.direction};
+        },
+        {{QStringLiteral("ziyaret_id"), visitId},
+         {QStringLiteral("cihaz"), c.device},
+         {QStringLiteral("tarih"), c.dateText},
+         {QStringLiteral("saat"), c.timeText}}};
+    const bool suffix = m_mode == Mode::Console && m_settings.cihazmodel == 0;
+    // The live row records the card as the verify method whatever the terminal reported.
+    recordPassage(c, passage, name, outcome, permission, Codes::Card,
+                  suffix ? name + QStringLiteral("   (Ziyaretçi)") : name);
+}
+
+void GecisKontrol::recordPassage(Call& c, const Passage& passage, const QString& name, int outcome,
+                                 int permission, int verifyIndex, const QString& answerName) {
     c.recorderReached = true;
     if (mustRefuse(c)) {
         outcome = Codes::Other;
@@ -442,31 +456,21 @@ void GecisKontrol::ziyaretci_kaydet(Call& c, int visitId, int visitorId, const Q
     m_trace.outcome = outcome;
     m_trace.permission = permission;
     if (permission == Codes::Allowed || m_settings.izinsizlerikaydet) {
-        const SqlResult r = c.sql->insert(
-            QStringLiteral("ziyaretci_giriscikis"),
-            QStringLiteral(
-                "insert into ziyaretci_giriscikis (id, ziyaret_id, ziyaretci_id, kartno, tarih, saat, "
-                "ellegiris, giris_izin, cihaz, kapi, mesaj, giris_cikis) values(NULL, ?, ?, ?, ?, ?, ?, ?, "
-                "?, ?, ?, ? )"),
-            {visitId, visitorId, c.card, c.dateText, c.timeText, 0, permission, c.device, c.doorGroup,
-             outcome, c.direction},
-            {{QStringLiteral("ziyaret_id"), visitId},
-             {QStringLiteral("cihaz"), c.device},
-             {QStringLiteral("tarih"), c.dateText},
-             {QStringLiteral("saat"), c.timeText}});
+        const SqlResult r =
+            c.sql->insert(passage.table, passage.insertSql, passage.binds(outcome, permission), passage.keys);
         if (r.ok) {
-            m_trace.passageTable = QStringLiteral("ziyaretci_giriscikis");
+            m_trace.passageTable = passage.table;
             m_trace.passageId = r.lastInsertId;
             if (permission == Codes::Allowed) c.granted << GrantedRow{m_trace.passageTable, r.lastInsertId};
         }
     }
+    // A statement that failed or a deadline that passed during the insert still shuts the door.
     if (permission == Codes::Allowed && mustRefuse(c)) {
         outcome = Codes::Other;
         permission = Codes::Refused;
     }
-    insertMovement(c, name, permission, outcome, Codes::Card);
-    const bool suffix = m_mode == Mode::Console && m_settings.cihazmodel == 0;
-    finish(c, permission, outcome, suffix ? name + QStringLiteral("   (Ziyaretçi)") : name);
+    insertMovement(c, name, permission, outcome, verifyIndex);
+    finish(c, permission, outcome, answerName);
 }
 
 void GecisKontrol::tanimsiz_kaydet(Call& c, const QString& name, int outcome) {

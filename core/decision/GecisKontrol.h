@@ -84,6 +84,11 @@ private:
     void ziyaretci_kaydet(Call& c, int visitId, int visitorId, const QString& name, int outcome,
                           int permission);
     void tanimsiz_kaydet(Call& c, const QString& name, int outcome);
+    struct Passage;
+    // What personel_kaydet and ziyaretci_kaydet share: refused when late or after a failed statement, the
+    // passage row (when granted, or when refused passages are kept), the live row and the answer.
+    void recordPassage(Call& c, const Passage& passage, const QString& name, int outcome, int permission,
+                       int verifyIndex, const QString& answerName);
     void insertMovement(Call& c, const QString& name, int permission, int outcome, int verifyIndex);
     void boundLiveTable(Call& c);
     void answer(Call& c, int permission, const QString& name);

@@ -1,6 +1,7 @@
 #include "platform/db/AuditTrail.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/JsonValue.h"
 #include "platform/db/SqlSecrets.h"
 
 #include <QDate>
@@ -12,39 +13,6 @@
 #include <QMap>
 #include <QTime>
 #include <algorithm>
-
-namespace {
-QJsonValue jsonOf(const QVariant& v) {
-    if (v.isNull() || !v.isValid()) return QJsonValue::Null;
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-        return v.toBool() ? 1 : 0;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return v.toLongLong();
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return v.toDouble();
-    case QMetaType::QDate:
-        return v.toDate().toString(Qt::ISODate);
-    case QMetaType::QTime:
-        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case QMetaType::QByteArray:
-        return QStringLiteral("(%1 bayt)").arg(v.toByteArray().size());
-    default:
-        return v.toString();
-    }
-}
-} // namespace
 
 Q_LOGGING_CATEGORY(lcAudit, "veltrana.db.audit")
 
@@ -109,8 +77,8 @@ QString AuditTrail::changesText(const QList<Change>& changes) {
         if (isHiddenColumn(c.column))
             o.insert(c.column, QJsonObject{{QStringLiteral("degisti"), true}});
         else
-            o.insert(c.column, QJsonObject{{QStringLiteral("eski"), jsonOf(c.before)},
-                                           {QStringLiteral("yeni"), jsonOf(c.after)}});
+            o.insert(c.column, QJsonObject{{QStringLiteral("eski"), jsonOfValue(c.before)},
+                                           {QStringLiteral("yeni"), jsonOfValue(c.after)}});
     }
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }

@@ -2,12 +2,12 @@
 
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QTimeEdit>
 
@@ -65,15 +65,7 @@ QLineEdit* LineEditBinder::edit() const {
 }
 
 void LineEditBinder::edited(const QString& text) {
-    QString t = text;
-    if (m_upper) {
-        t = QLocale(QLocale::Turkish, QLocale::Turkey).toUpper(text);
-        if (t != text) {
-            const int pos = edit()->cursorPosition();
-            edit()->setText(t);
-            edit()->setCursorPosition(pos);
-        }
-    }
+    const QString t = m_upper ? FormControls::keepUpperCase(edit(), text) : text;
     QString error;
     m_invalidMessage = store(t, &error) ? QString() : error;
 }

@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QToolButton>
+#include <exception>
 
 namespace {
 struct ButtonInfo {
@@ -40,6 +41,12 @@ DbNavigator::DbNavigator(Dataset* dataset, const QList<Button>& shown, QWidget* 
     }
     layout->addStretch();
     setDataset(dataset);
+}
+
+DbNavigator::~DbNavigator() = default;
+
+Dataset* DbNavigator::dataset() const {
+    return m_dataset;
 }
 
 DbNavigator* DbNavigator::withCaptions(Dataset* dataset, std::initializer_list<Caption> captions,
@@ -176,12 +183,14 @@ void DbNavigator::runAction(Button b) {
 }
 
 void DbNavigator::press(Button b) {
-    if (!m_dataset) return;
+    if (!m_dataset && !m_before) return;
     try {
         if (m_before && !m_before(b)) return;
         runAction(b);
     } catch (const DbError& e) {
         dialogs().error(e, window());
+    } catch (const std::exception& e) {
+        dialogs().error(QString::fromLocal8Bit(e.what()), window());
     }
     updateButtons();
 }

@@ -17,6 +17,9 @@ class QToolButton;
 //
 // Two looks: picture buttons with hints that follow the dataset's state (enabled only where they apply), or
 // buttons with captions (withCaptions) that stay enabled, the window's handler deciding what applies.
+//
+// Without a dataset the window's handler does every action and the window enables the buttons (the panel's
+// device list, which is a model of its own).
 class DbNavigator : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +28,8 @@ public:
     using BeforeAction = std::function<bool(Button)>;
 
     DbNavigator(Dataset* dataset, const QList<Button>& shown, QWidget* parent = nullptr);
+    // Out of line, as dataset(): users of the header need not know Dataset.
+    ~DbNavigator() override;
 
     struct Caption {
         Button button;
@@ -39,7 +44,7 @@ public:
     // "Yenile".
     static DbNavigator* editing(Dataset* dataset, QWidget* parent);
 
-    Dataset* dataset() const { return m_dataset; }
+    Dataset* dataset() const;
     void setDataset(Dataset* dataset);
     QToolButton* button(Button b) const { return m_buttons[b]; }
     // The hint (tool tip) of a button; also its accessible name.

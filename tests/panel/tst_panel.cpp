@@ -158,8 +158,6 @@ private slots:
     // Plain logic.
     void commandLine_data();
     void commandLine();
-    void answerLines_data();
-    void answerLines();
     void singleInstance();
 
     // Data module and device list.
@@ -268,25 +266,6 @@ void TestPanel::commandLine() {
         QVERIFY2(a.error.isEmpty(), qPrintable(a.error));
     else
         QVERIFY2(a.error.startsWith(error), qPrintable(a.error));
-}
-
-void TestPanel::answerLines_data() {
-    QTest::addColumn<int>("izin");
-    QTest::addColumn<QString>("isim");
-    QTest::addColumn<QStringList>("lines");
-    QTest::newRow("allowed, 5 letters")
-        << 1 << "Ayşe." << QStringList{"  İzin verildi  ", "     00123", "     Ayşe.", ""};
-    QTest::newRow("refused, 14 letters")
-        << 2 << "Abcdefghijklmn" << QStringList{" İzin verilmedi  ", "     00123", " Abcdefghijklmn", ""};
-    QTest::newRow("15 letters unchanged")
-        << 1 << "Abcdefghijklmno" << QStringList{"  İzin verildi  ", "     00123", "Abcdefghijklmno", ""};
-    QTest::newRow("empty name") << 2 << "" << QStringList{" İzin verilmedi  ", "     00123", "        ", ""};
-}
-
-void TestPanel::answerLines() {
-    QFETCH(int, izin);
-    QFETCH(QString, isim);
-    QTEST(::answerLines(izin, QStringLiteral("00123"), isim), "lines");
 }
 
 void TestPanel::singleInstance() {

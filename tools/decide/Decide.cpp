@@ -2,6 +2,7 @@
 
 #include "core/Codes.h"
 #include "platform/db/Connection.h"
+#include "platform/db/JsonValue.h"
 
 #include <QJsonValue>
 #include <QSqlField>
@@ -37,30 +38,6 @@ QString parseSwipe(const QStringList& words, Swipe* out) {
 
 namespace {
 
-QJsonValue jsonValue(const QVariant& v) {
-    if (v.isNull()) return QJsonValue::Null;
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return QJsonValue(v.toLongLong());
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QTime:
-        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    default:
-        return v.toString();
-    }
-}
-
 QJsonValue row(Connection& db, const QString& table, const QVariant& id) {
     if (!id.isValid() || id.isNull()) return QJsonValue::Null;
     const SqlResult r = db.exec(QStringLiteral("select * from `%1` where id=?").arg(table), {id});
@@ -68,7 +45,7 @@ QJsonValue row(Connection& db, const QString& table, const QVariant& id) {
     QJsonObject o;
     const QSqlRecord& rec = r.rows.first();
     for (int i = 0; i < rec.count(); ++i)
-        o.insert(rec.fieldName(i), jsonValue(rec.value(i)));
+        o.insert(rec.fieldName(i), jsonOfValue(rec.value(i)));
     return o;
 }
 

@@ -2,15 +2,13 @@
 // grouping, totals and files as the console's report windows.
 #include "console/reports/PassageReports.h"
 #include "console/reports/SiteReports.h"
-#include "platform/ini/IniFile.h"
-#ifdef VELTRANA_HAVE_VISITOR_REPORTS
-#include "console/visitors/VisitorReports.h"
-#endif
 #include "console/shell/Rights.h"
+#include "console/visitors/VisitorReports.h"
 #include "core/CommandLine.h"
 #include "core/settings/AccessSettings.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/ini/IniFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -264,7 +262,6 @@ int main(int argc, char** argv) {
         } else if (special == QLatin1String("--audit")) {
             report = ChangeHistory::build(history);
         } else if (visitorKind >= 0) {
-#ifdef VELTRANA_HAVE_VISITOR_REPORTS
             VisitorFilters v;
             v.kind = visitorKind;
             v.from = f.from;
@@ -280,9 +277,6 @@ int main(int argc, char** argv) {
             v.direction = f.direction;
             v.grouping = f.grouping;
             report = VisitorReports::build(v);
-#else
-            return fail(QStringLiteral("ziyaret raporları bu derlemede yok"));
-#endif
         } else {
             report = PassageReports::build(f, labels);
         }

@@ -20,11 +20,11 @@
 #include "console/shell/MovementMonitor.h"
 #include "console/shell/SqlForm.h"
 #include "console/visitors/KartSecForm.h"
+#include "console/visitors/VisitRegistration.h"
 #include "console/visitors/VisitorWindows.h"
 #include "console/visitors/ZGirisCikisForm.h"
 #include "console/visitors/ZiyaretAnaForm.h"
 #include "console/visitors/ZiyaretForm.h"
-#include "console/visitors/ZiyaretIslem.h"
 #include "console/visitors/ZiyaretRaporForm.h"
 #include "core/CommandLine.h"
 #include "core/auth/PasswordHash.h"
@@ -530,12 +530,12 @@ int main(int argc, char** argv) {
                 emit c->activated(i);
             }
         }
-        KapiIzniModel* m = form->kapiModel();
+        DoorPermissionModel* m = form->kapiModel();
         for (int r = 0; r < m->rowCount(); ++r)
-            if (form->islem().kapilar.at(r).cihazno <= 2) {
-                m->setData(m->index(r, KapiIzniModel::Izin), Qt::Checked, Qt::CheckStateRole);
-                m->setData(m->index(r, KapiIzniModel::Basla), QTime(9, 0));
-                m->setData(m->index(r, KapiIzniModel::Bitis), QTime(17, 0));
+            if (form->registration().doors.at(r).cihazno <= 2) {
+                m->setData(m->index(r, DoorPermissionModel::Izin), Qt::Checked, Qt::CheckStateRole);
+                m->setData(m->index(r, DoorPermissionModel::Basla), QTime(9, 0));
+                m->setData(m->index(r, DoorPermissionModel::Bitis), QTime(17, 0));
             }
         settle();
         shoot(form, QStringLiteral("visit-window.png"));
@@ -589,7 +589,7 @@ int main(int argc, char** argv) {
         return int(QDialog::Accepted);
     });
     // The visitor arrives in the morning of the sample day.
-    visitors->islem().setClock([at = QDateTime(day, QTime(9, 12))] { return at; });
+    visitors->registration().setClock([at = QDateTime(day, QTime(9, 12))] { return at; });
     ana->command(QStringLiteral("acZiyaretciTakip"))->trigger();
 
     // 11. The passage report of the day, grouped by company, the person picker and the print preview.

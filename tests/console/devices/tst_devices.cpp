@@ -1105,18 +1105,18 @@ private slots:
         ConsoleSide console;
         QVERIFY(console.data.baglantikur());
         TKapiAyarForm form(console.data, console.settings);
-        form.kapinav()->press(KapiNavigator::Insert);
+        form.kapinav()->press(DbNavigator::Insert);
         QCOMPARE(db.count("cihazlar", "cihazno=3 and cihazadi='Cihaz3'"), 1);
         QCOMPARE(db.count("kapi_yetkileri", "cihazno=3 and grup_id=1"), 1);
         QVERIFY(form.control(3));
         QVERIFY(console.data.cihaztable.locate("cihazno", 3));
         console.dialogs.answer(Dialogs::No);
-        form.kapinav()->press(KapiNavigator::Delete);
+        form.kapinav()->press(DbNavigator::Delete);
         QCOMPARE(console.dialogs.last().text,
                  QStringLiteral("Bu cihazı silmek istediğinizden emin misiniz? "));
         QCOMPARE(db.count("cihazlar"), 4);
         console.dialogs.answer(Dialogs::Yes);
-        form.kapinav()->press(KapiNavigator::Delete);
+        form.kapinav()->press(DbNavigator::Delete);
         QCOMPARE(db.count("cihazlar", "cihazno=3"), 0);
         QCOMPARE(db.count("kapi_yetkileri", "cihazno=3"), 0);
         QVERIFY(!form.control(3));
@@ -1287,7 +1287,7 @@ private slots:
             proposed = d->findChild<QLineEdit*>("cihaznoedit")->text();
             return int(QDialog::Accepted);
         });
-        form.kapinav()->press(KapiNavigator::Insert);
+        form.kapinav()->press(DbNavigator::Insert);
         QCOMPARE(proposed, QStringLiteral("10"));
         QCOMPARE(db.count("cihazlar", "cihazno=10 and aktif=1"), 1);
         QCOMPARE(db.count("kapi_yetkileri", "cihazno=10 and grup_id=1"), 1);
@@ -1296,7 +1296,7 @@ private slots:
             d->findChild<QLineEdit*>("cihaznoedit")->clear();
             return int(QDialog::Accepted);
         });
-        form.kapinav()->press(KapiNavigator::Insert);
+        form.kapinav()->press(DbNavigator::Insert);
         QCOMPARE(db.count("cihazlar"), 3);
     }
 };

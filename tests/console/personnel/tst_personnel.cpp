@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -1209,19 +1210,18 @@ private slots:
         }
     }
 
-    void pdksButtonWithoutSynchronisation() {
+    // "PDKS Eşitle" runs the main window's synchronisation command, as the code buttons run theirs.
+    void pdksButtonRunsSynchronisationCommand() {
         ScriptedDialogs dlg;
         Console c;
         QVERIFY(c.db.isReady());
         TDatalar& dm = c.connect();
         TPersonelForm form(dm);
+        QSignalSpy commands(&form, &TPersonelForm::codeCommand);
         form.pdksButton()->click();
-        QCOMPARE(dlg.messages(),
-                 QStringList{QStringLiteral("PDKS eşitleme bu kurulumda henüz kullanılamıyor.")});
-        int runs = 0;
-        form.setPdksEsitle([&] { ++runs; });
-        form.pdksButton()->click();
-        QCOMPARE(runs, 1);
+        QCOMPARE(commands.count(), 1);
+        QCOMPARE(commands.at(0).at(0).toString(), QStringLiteral("personel_esitle"));
+        QVERIFY(dlg.messages().isEmpty());
     }
 
     void idList() {

@@ -7,12 +7,12 @@
 #include "console/reports/ReportModel.h"
 #include "console/visitors/KartForm.h"
 #include "console/visitors/KartSecForm.h"
+#include "console/visitors/VisitRegistration.h"
 #include "console/visitors/VisitorReports.h"
 #include "console/visitors/VisitorWindows.h"
 #include "console/visitors/ZGirisCikisForm.h"
 #include "console/visitors/ZiyaretAnaForm.h"
 #include "console/visitors/ZiyaretForm.h"
-#include "console/visitors/ZiyaretIslem.h"
 #include "console/visitors/ZiyaretRaporForm.h"
 #include "console/visitors/ZiyaretciSecForm.h"
 #include "core/decision/GecisKontrol.h"
@@ -54,7 +54,7 @@ struct Site {
     AccessSettings settings;
     std::unique_ptr<TDatalar> dm;
     std::unique_ptr<QWidget> owner;
-    std::unique_ptr<ZiyaretIslem> islem;
+    std::unique_ptr<VisitRegistration> registration;
     KartSecForm* kartSec = nullptr;
     ZiyaretciSecForm* ziyaretciSec = nullptr;
     ZiyaretForm* form = nullptr;
@@ -95,17 +95,17 @@ struct Site {
         s.z_giriscikistable = &dm->z_giriscikistable;
         s.sirkettable = &dm->sirkettable;
         s.departmantable = &dm->departmantable;
-        islem = std::make_unique<ZiyaretIslem>(s);
-        islem->setClock([this] { return clock; });
+        registration = std::make_unique<VisitRegistration>(s);
+        registration->setClock([this] { return clock; });
         owner = std::make_unique<QWidget>();
         kartSec = new KartSecForm(s.kartlartable, owner.get());
-        ziyaretciSec = new ZiyaretciSecForm(*islem, owner.get());
+        ziyaretciSec = new ZiyaretciSecForm(*registration, owner.get());
         form = new ZiyaretForm(
-            *islem, {kartSec, ziyaretciSec}, [] { return QString(); }, owner.get());
+            *registration, {kartSec, ziyaretciSec}, [] { return QString(); }, owner.get());
     }
     ~Site() {
         owner.reset();
-        islem.reset();
+        registration.reset();
         dm.reset();
     }
 
@@ -139,7 +139,7 @@ struct Site {
 
     // Opens the visit window for a new visit, types the visitor and picks the card through the picker.
     void newVisit(const QString& name, const QString& kimlik, const QString& kart) {
-        islem->mode = ZiyaretIslem::YeniKayit;
+        registration->mode = VisitRegistration::NewVisit;
         form->hazirla();
         typeVisitor(name, kimlik);
         if (!kart.isEmpty()) pickCard(kart);
@@ -173,13 +173,14 @@ struct Site {
     int currentId() { return dm->ziyarettable.value(QStringLiteral("id")).toInt(); }
     // Allows the door of a device for the visit with a window.
     void allow(int cihazno, const QString& from, const QString& to) {
-        KapiIzniModel* m = form->kapiModel();
+        DoorPermissionModel* m = form->kapiModel();
         for (int r = 0; r < m->rowCount(); ++r)
-            if (islem->kapilar.at(r).cihazno == cihazno) {
-                m->setData(m->index(r, KapiIzniModel::Izin), Qt::Checked, Qt::CheckStateRole);
-                m->setData(m->index(r, KapiIzniModel::Basla),
+            if (registration->doors.at(r).cihazno == cihazno) {
+                m->setData(m->index(r, DoorPermissionModel::Izin), Qt::Checked, Qt::CheckStateRole);
+                m->setData(m->index(r, DoorPermissionModel::Basla),
                            QTime::fromString(from, QStringLiteral("HH:mm")));
-                m->setData(m->index(r, KapiIzniModel::Bitis), QTime::fromString(to, QStringLiteral("HH:mm")));
+                m->setData(m->index(r, DoorPermissionModel::Bitis),
+                           QTime::fromString(to, QStringLiteral("HH:mm")));
             }
     }
     // A saved visit of the given card, left open in the window.
@@ -219,7 +220,7 @@ private slots:
         // Start cut to whole minutes; devices offered for visits only, none allowed yet.
         QCOMPARE(s.dm->ziyarettable.value(QStringLiteral("tarih_basla")).toDateTime(),
                  at(QStringLiteral("2026-03-10 10:37:00")));
-        QCOMPARE(s.islem->kapilar.size(), 2);
+        QCOMPARE(s.registration->doors.size(), 2);
         QVERIFY(s.in<QPushButton>(s.form, "cikisyapbuton")->isHidden());
         QVERIFY(s.in<QCheckBox>(s.form, "kartiadebox")->isHidden());
         QCOMPARE(s.in<QLineEdit>(s.form, "kartno")->text(), QStringLiteral("1001"));
@@ -284,7 +285,7 @@ private slots:
 
         // Clearing the end date reopens the visit and binds the card again while it is free.
         s.form->kapat();
-        s.islem->mode = ZiyaretIslem::KayitDuzenle;
+        s.registration->mode = VisitRegistration::EditVisit;
         QVERIFY(s.dm->ziyarettable.locate(QStringLiteral("id"), id));
         s.form->hazirla();
         QVERIFY(!s.in<QPushButton>(s.form, "kartsecbuton")->isEnabled()); // closed visit
@@ -342,7 +343,7 @@ private slots:
         ScriptedDialogs dlg;
         const int id = s.visitInside(QStringLiteral("DENİZ"), QStringLiteral("1001"));
         s.clock = at(QStringLiteral("2026-03-10 12:00:00"));
-        s.islem->mode = ZiyaretIslem::KayitDuzenle;
+        s.registration->mode = VisitRegistration::EditVisit;
         QVERIFY(s.dm->ziyarettable.locate(QStringLiteral("id"), id));
         s.form->hazirla();
         s.in<QPushButton>(s.form, "cikisyapbuton")->click();
@@ -377,9 +378,9 @@ private slots:
         s.form->kapat();
         QVERIFY(s.dm->ziyarettable.locate(QStringLiteral("id"), first));
         // Checkout of the first visit again must not free the card of the second.
-        s.islem->cikisYap();
+        s.registration->checkout();
         QCOMPARE(s.card(QStringLiteral("1001")), QStringLiteral("1,%1").arg(second));
-        s.islem->mode = ZiyaretIslem::KayitDuzenle;
+        s.registration->mode = VisitRegistration::EditVisit;
         s.form->hazirla();
         auto* bitis = s.in<QDateEdit>(s.form, "bitistarih");
         bitis->setDate(bitis->minimumDate());
@@ -445,7 +446,7 @@ private slots:
         s.form->kapat();
         // A second operator's picker showed the card free a moment ago.
         s.newVisit(QStringLiteral("E"), QStringLiteral("222"), QString());
-        s.islem->kartSecildi(QStringLiteral("1001"));
+        s.registration->cardChosen(QStringLiteral("1001"));
         QVERIFY(!s.post());
         QCOMPARE(dlg.records().size(), 1);
         QCOMPARE(dlg.last().caption, QStringLiteral("UYARI"));
@@ -599,7 +600,7 @@ private slots:
             "insert into ziyaretci_bilgileri (id, kimlikno, adisoyadi, firma, cep) "
             "values (3, '777', 'İPEK ŞEN', 'Acme', '0555'), (4, '888', 'OSMAN AK', '', '');")));
         s.dm->ziyaretcitable.refresh();
-        s.islem->mode = ZiyaretIslem::YeniKayit;
+        s.registration->mode = VisitRegistration::NewVisit;
         s.form->hazirla();
         int listed = -1;
         dlg.answerDialog([&](QDialog* d) {
@@ -628,7 +629,7 @@ private slots:
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         auto izinler = [&] {
             QList<int> l;
-            for (const KapiIzni& k : s.islem->kapilar)
+            for (const DoorPermission& k : s.registration->doors)
                 l << k.izin;
             return l;
         };
@@ -642,7 +643,7 @@ private slots:
         QCOMPARE(izinler(), (QList<int>{1, 1}));
         s.in<QPushButton>(s.form, "hicbiributon")->click();
         QCOMPARE(izinler(), (QList<int>{0, 0}));
-        QCOMPARE(s.form->kapiModel()->index(0, KapiIzniModel::CihazAdi).data().toString(),
+        QCOMPARE(s.form->kapiModel()->index(0, DoorPermissionModel::CihazAdi).data().toString(),
                  QStringLiteral("Turnike 1"));
     }
 
@@ -744,6 +745,9 @@ private slots:
         QCOMPARE(s.db.count(QStringLiteral("ziyaretci_bilgileri")), 1);
         QCOMPARE(s.dm->ziyaretcitable.findRow(QStringLiteral("id"), visitor) >= 0, true);
         QVERIFY(s.db.run(QStringLiteral("rename table gecmis_yedek to islem_gecmisi;")));
+        // Opening the visit was recorded too; what the delete records comes after it.
+        const int recorded =
+            s.scalar(QStringLiteral("select coalesce(max(id), 0) from islem_gecmisi")).toInt();
         deleteInPicker(Dialogs::Yes);
         QCOMPARE(s.db.count(QStringLiteral("ziyaretci_bilgileri")), 0);
         QCOMPARE(s.visit(id), QStringLiteral("1,1,ended"));
@@ -751,14 +755,18 @@ private slots:
                      .toDateTime(),
                  s.clock);
         QCOMPARE(s.card(QStringLiteral("1001")), QStringLiteral("0,0"));
-        QCOMPARE(s.db.count(
-                     QStringLiteral("islem_gecmisi"),
-                     QStringLiteral("(tablo='ziyaretci_kartlari' and kayit_id=%1 and islem='Değişiklik') or "
-                                    "(tablo='kartlar' and kayit_id=1 and islem='Değişiklik') or "
-                                    "(tablo='ziyaretci_bilgileri' and kayit_id=%2 and islem='Silme')")
-                         .arg(id)
-                         .arg(visitor)),
-                 3);
+        const QString deleteRecords = QStringLiteral("id > %1").arg(recorded);
+        QCOMPARE(s.db.count(QStringLiteral("islem_gecmisi"), deleteRecords), 3);
+        QCOMPARE(
+            s.db.count(QStringLiteral("islem_gecmisi"),
+                       deleteRecords +
+                           QStringLiteral(
+                               " and ((tablo='ziyaretci_kartlari' and kayit_id=%1 and islem='Değişiklik') or "
+                               "(tablo='kartlar' and kayit_id=1 and islem='Değişiklik') or "
+                               "(tablo='ziyaretci_bilgileri' and kayit_id=%2 and islem='Silme'))")
+                               .arg(id)
+                               .arg(visitor)),
+            3);
         // The returned card is refused as lent to no visit, not as outside the visiting hours.
         QCOMPARE(s.swipe(QStringLiteral("1001"), 1, QStringLiteral("12:30:00")), 16);
     }
@@ -802,7 +810,7 @@ private slots:
     void smallestFreeCode() {
         QFETCH(QList<qint64>, ids);
         QFETCH(qint64, code);
-        QCOMPARE(ZiyaretIslem::enKucukBosKod(ids), code);
+        QCOMPARE(VisitRegistration::smallestFreeCode(ids), code);
     }
 
     void cardPoolEditorInsertsAndKeepsStateWithVisit() {
@@ -875,7 +883,7 @@ private slots:
         QFETCH(int, donem);
         QFETCH(QDate, today);
         QFETCH(QDate, from);
-        QCOMPARE(ZiyaretIslem::donemBaslangici(donem, today), from);
+        QCOMPARE(VisitRegistration::periodStart(donem, today), from);
     }
 
     void deskFilters() {
@@ -891,7 +899,7 @@ private slots:
                                         " (5, '', '2026-02-01 10:00:00', '2026-02-01 12:00:00', 0, 1);"
                                         "update ziyaretci_kartlari set ziyaret_edilen=2 where id=3;")));
         s.dm->ziyarettable.refresh();
-        ZiyaretAnaForm desk(*s.islem, {s.form, nullptr, nullptr, {}});
+        ZiyaretAnaForm desk(*s.registration, {s.form, nullptr, nullptr, {}});
         QAbstractItemModelTester tester(desk.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         auto shown = [&] {
             QList<int> ids;
@@ -949,7 +957,7 @@ private slots:
         const QString insert = QStringLiteral("insert into ziyaretci_kartlari (id, kartno, tarih_basla, "
                                               "cikis_durum, kartiade) values (%1, '', '%2', 0, 0);");
         QVERIFY(s.db.run(insert.arg(1).arg(QStringLiteral("2026-03-10 08:00:00"))));
-        ZiyaretAnaForm desk(*s.islem, {s.form, nullptr, nullptr, {}});
+        ZiyaretAnaForm desk(*s.registration, {s.form, nullptr, nullptr, {}});
         auto shown = [&] {
             QList<int> ids;
             for (int r = 0; r < s.dm->ziyarettable.rowCount(); ++r)
@@ -1023,7 +1031,7 @@ private slots:
             " (12, 2, '2001', '2026-03-10', '09:06:00', 1, 1, 1, 1, 1);")));
         s.dm->ziyaretcitable.refresh();
         AuditTrail::of(s.dm->baglanti)->setOperator(QStringLiteral("op"));
-        ZGirisCikisForm w(s.islem->sources());
+        ZGirisCikisForm w(s.registration->sources());
         QAbstractItemModelTester tester(w.hareketModel(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         dlg.answerDialog([&](QDialog*) {
@@ -1092,7 +1100,7 @@ private slots:
             "cihaz, "
             "kapi, mesaj, giris_cikis) values (10, 1, '1001', '2026-03-10', '09:05:00', 1, 1, 1, 1, 1);")));
         s.dm->ziyaretcitable.refresh();
-        ZGirisCikisForm w(s.islem->sources());
+        ZGirisCikisForm w(s.registration->sources());
         dlg.answer(Dialogs::No);
         dlg.answer(Dialogs::Yes);
         QList<int> left;
@@ -1183,7 +1191,7 @@ private slots:
                                     " (12, 2, '2001', '2026-03-10', '10:06:00', 1, 1, 1, 1, 1);")));
         s.dm->ziyaretcitable.refresh();
         ZiyaretRaporContext c;
-        c.sources = s.islem->sources();
+        c.sources = s.registration->sources();
         c.personel.personel = &s.dm->PersonelTable;
         c.ziyaretciSec = s.ziyaretciSec;
         ZiyaretRaporForm w(c);
@@ -1326,14 +1334,14 @@ private slots:
             QVERIFY(w->grab().save(out + QLatin1Char('/') + file));
             w->hide();
         };
-        ZiyaretAnaForm desk(*s.islem, {s.form, nullptr, nullptr, {}});
+        ZiyaretAnaForm desk(*s.registration, {s.form, nullptr, nullptr, {}});
         desk.resize(1100, 520);
         dlg.answerDialog([&](QDialog* d) {
             grab(d, QStringLiteral("visitor-desk.png"));
             return int(QDialog::Accepted);
         });
         desk.ac();
-        s.islem->mode = ZiyaretIslem::KayitDuzenle;
+        s.registration->mode = VisitRegistration::EditVisit;
         QVERIFY(s.dm->ziyarettable.locate(QStringLiteral("id"), 1));
         dlg.answerDialog([&](QDialog* d) {
             grab(d, QStringLiteral("visit-window.png"));

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
+#include <stdexcept>
 
 namespace {
 const char* kSite = R"SQL(
@@ -348,6 +349,27 @@ private slots:
         QVERIFY(del->isEnabled() && refresh->isEnabled());
         DbNavigator pictures(nullptr, {DbNavigator::Delete, DbNavigator::Refresh});
         QVERIFY(!pictures.button(DbNavigator::Delete)->isEnabled());
+    }
+
+    // Without a dataset (the panel's device list) the window's handler is every button's action, and a
+    // failure it throws, of whatever kind, is shown rather than ending the program.
+    void navigatorWithoutDatasetRunsTheWindowsActions() {
+        QWidget window;
+        DbNavigator nav(nullptr, {DbNavigator::Post, DbNavigator::Cancel}, &window);
+        nav.setFollowsState(false);
+        nav.press(DbNavigator::Post); // no handler yet: nothing to do
+        QList<DbNavigator::Button> pressed;
+        nav.setBeforeAction([&](DbNavigator::Button b) {
+            pressed << b;
+            if (b == DbNavigator::Cancel) throw std::runtime_error("kayıt geri alınamadı");
+            return false;
+        });
+        ScriptedDialogs dialogs;
+        nav.button(DbNavigator::Post)->click();
+        QVERIFY(dialogs.records().isEmpty());
+        nav.button(DbNavigator::Cancel)->click();
+        QCOMPARE(pressed, (QList<DbNavigator::Button>{DbNavigator::Post, DbNavigator::Cancel}));
+        QCOMPARE(dialogs.messages(), QStringList{QStringLiteral("kayıt geri alınamadı")});
     }
 
     void scriptedDialogsAnswerInOrder() {

@@ -1,3 +1,4 @@
+#include "platform/zk/ZkAnswer.h"
 #include "platform/zk/ZkCodec.h"
 #include "platform/zk/ZkVersion.h"
 
@@ -78,6 +79,9 @@ private slots:
     void versionRule_data();
     void versionRule();
     void bindingVersionCanBeOverridden();
+    // The screen lines both programs answer a card with.
+    void answerLines_data();
+    void answerLines();
 };
 
 void TestZkCodec::sheetVectors_data() {
@@ -353,6 +357,25 @@ void TestZkCodec::bindingVersionCanBeOverridden() {
     qputenv("VELTRANA_ZK_LIBRARY_VERSION", "5.0.0.1");
     QCOMPARE(bindingVersion(), QStringLiteral("5.0.0.1"));
     qunsetenv("VELTRANA_ZK_LIBRARY_VERSION");
+}
+
+void TestZkCodec::answerLines_data() {
+    QTest::addColumn<int>("izin");
+    QTest::addColumn<QString>("isim");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("allowed, 5 letters")
+        << 1 << "Ayşe." << QStringList{"  İzin verildi  ", "     00123", "     Ayşe.", ""};
+    QTest::newRow("refused, 14 letters")
+        << 2 << "Abcdefghijklmn" << QStringList{" İzin verilmedi  ", "     00123", " Abcdefghijklmn", ""};
+    QTest::newRow("15 letters unchanged")
+        << 1 << "Abcdefghijklmno" << QStringList{"  İzin verildi  ", "     00123", "Abcdefghijklmno", ""};
+    QTest::newRow("empty name") << 2 << "" << QStringList{" İzin verilmedi  ", "     00123", "        ", ""};
+}
+
+void TestZkCodec::answerLines() {
+    QFETCH(int, izin);
+    QFETCH(QString, isim);
+    QTEST(zk::answerLines(izin, QStringLiteral("00123"), isim), "lines");
 }
 
 QTEST_GUILESS_MAIN(TestZkCodec)

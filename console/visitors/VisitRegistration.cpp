@@ -1,4 +1,4 @@
-#include "console/visitors/ZiyaretIslem.h"
+#include "console/visitors/VisitRegistration.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
@@ -12,8 +12,16 @@
 Q_LOGGING_CATEGORY(lcVisit, "veltrana.console.visitors")
 
 namespace {
-QString S(const char* utf8) {
-    return QString::fromUtf8(utf8);
+// The six visitor boxes from the first row of ziyaretci_bilgileri.
+VisitorDetails visitorFrom(const SqlResult& v) {
+    VisitorDetails d;
+    d.adisoyadi = v.value(0, QStringLiteral("adisoyadi")).toString();
+    d.kimlikno = v.value(0, QStringLiteral("kimlikno")).toString();
+    d.firma = v.value(0, QStringLiteral("firma")).toString();
+    d.telefon = v.value(0, QStringLiteral("telefon")).toString();
+    d.cep = v.value(0, QStringLiteral("cep")).toString();
+    d.aciklama = v.value(0, QStringLiteral("aciklama")).toString();
+    return d;
 }
 
 QString timeText(QTime t) {
@@ -47,176 +55,168 @@ void restorePending(Dataset& ds, bool wasInsert, const QVariantMap& values) {
         qCWarning(lcVisit) << "cannot restore the visit's edits:" << e.what();
     }
 }
-QList<AcikZiyaret> openVisits(Connection& db, const QString& sql, const QVariant& key) {
+
+QList<OpenVisit> openVisits(Connection& db, const QString& sql, const QVariant& key) {
     const SqlResult r = db.exec(sql, {key});
     if (!r.ok) throw DbError::fromResult(r, sql);
-    QList<AcikZiyaret> out;
+    QList<OpenVisit> out;
     for (int i = 0; i < r.rows.size(); ++i) {
-        AcikZiyaret z;
-        z.id = r.value(i, QStringLiteral("id")).toInt();
-        z.kartno = r.value(i, QStringLiteral("kartno")).toString();
-        z.ziyaretci = r.value(i, QStringLiteral("adisoyadi")).toString();
-        z.kartiade = r.value(i, QStringLiteral("kartiade")).toInt();
-        z.tarihBitis = r.value(i, QStringLiteral("tarih_bitis"));
-        out << z;
+        OpenVisit v;
+        v.id = r.value(i, QStringLiteral("id")).toInt();
+        v.kartno = r.value(i, QStringLiteral("kartno")).toString();
+        v.adisoyadi = r.value(i, QStringLiteral("adisoyadi")).toString();
+        v.kartiade = r.value(i, QStringLiteral("kartiade")).toInt();
+        v.tarih_bitis = r.value(i, QStringLiteral("tarih_bitis"));
+        out << v;
     }
     return out;
 }
 } // namespace
 
-ZiyaretIslem::ZiyaretIslem(const VisitSources& sources) : m_src(sources) {}
+VisitRegistration::VisitRegistration(const VisitSources& sources) : m_src(sources) {}
 
-QDateTime ZiyaretIslem::now() const {
+QDateTime VisitRegistration::now() const {
     return m_clock ? m_clock() : QDateTime::currentDateTime();
 }
 
-void ZiyaretIslem::run(const QString& sql, const QVariantList& binds) {
+void VisitRegistration::run(const QString& sql, const QVariantList& binds) {
     const SqlResult r = m_src.db->exec(sql, binds);
     if (!r.ok) throw DbError::fromResult(r, sql);
 }
 
-int ZiyaretIslem::cardVisit(const QString& kart) const {
+int VisitRegistration::cardVisit(const QString& card) const {
     const QString sql = QStringLiteral("select ziyaretno from kartlar where kartno=?");
-    const SqlResult r = m_src.db->exec(sql, {kart});
+    const SqlResult r = m_src.db->exec(sql, {card});
     if (!r.ok) throw DbError::fromResult(r, sql);
     return r.isEmpty() ? 0 : r.value(0, QStringLiteral("ziyaretno")).toInt();
 }
 
-void ZiyaretIslem::bindCard(const QString& kart, int visitId) {
-    run(S("update kartlar set durum=\"1\", ziyaretno=? where kartno=?"), {visitId, kart});
+void VisitRegistration::bindCard(const QString& card, int visitId) {
+    run(QStringLiteral("update kartlar set durum=\"1\", ziyaretno=? where kartno=?"), {visitId, card});
 }
 
 // Frees the card only while it still belongs to this visit: a card handed to another visit meanwhile stays.
-void ZiyaretIslem::freeCard(const QString& kart, int visitId) {
-    run(S("update kartlar set durum=\"0\", ziyaretno=\"0\" where kartno=? and ziyaretno=?"), {kart, visitId});
+void VisitRegistration::freeCard(const QString& card, int visitId) {
+    run(QStringLiteral("update kartlar set durum=\"0\", ziyaretno=\"0\" where kartno=? and ziyaretno=?"),
+        {card, visitId});
 }
 
-void ZiyaretIslem::kapilariOku(int ziyaretId, bool yeni) {
-    kapilar.clear();
+void VisitRegistration::readDoors(int visitId, bool isNew) {
+    doors.clear();
     SqlResult r;
-    if (yeni) {
-        r = m_src.db->exec(S("select cihazno, -5 as ziyaret_id, \"0\" as izin, \"00:00:00\" as basla, "
-                             "\"23:59:00\" as bitis from cihazlar where ziyarete_acik=\"1\""));
+    if (isNew) {
+        r = m_src.db->exec(
+            QStringLiteral("select cihazno, -5 as ziyaret_id, \"0\" as izin, \"00:00:00\" as basla, "
+                           "\"23:59:00\" as bitis from cihazlar where ziyarete_acik=\"1\""));
     } else {
-        r = m_src.db->exec(S("select zk.cihazno as cihazno, zk.ziyaret_id as ziyaret_id, zk.izin as izin, "
-                             "zk.basla as basla, zk.bitis as bitis from z_kapiyetkileri as zk, cihazlar as c "
-                             "where ziyaret_id=?  group by zk.cihazno  "),
-                           {ziyaretId});
+        r = m_src.db->exec(
+            QStringLiteral("select zk.cihazno as cihazno, zk.ziyaret_id as ziyaret_id, zk.izin as izin, "
+                           "zk.basla as basla, zk.bitis as bitis from z_kapiyetkileri as zk, cihazlar as c "
+                           "where ziyaret_id=?  group by zk.cihazno  "),
+            {visitId});
     }
     if (!r.ok) throw DbError::fromResult(r, QStringLiteral("door permissions"));
     for (int i = 0; i < r.rows.size(); ++i) {
-        KapiIzni k;
+        DoorPermission k;
         k.cihazno = r.value(i, QStringLiteral("cihazno")).toInt();
         k.izin = r.value(i, QStringLiteral("izin")).toInt();
         k.basla = QTime::fromString(r.value(i, QStringLiteral("basla")).toString().left(8), Qt::ISODate);
         k.bitis = QTime::fromString(r.value(i, QStringLiteral("bitis")).toString().left(8), Qt::ISODate);
         if (!k.basla.isValid()) k.basla = QTime(0, 0);
         if (!k.bitis.isValid()) k.bitis = QTime(23, 59);
-        kapilar << k;
+        doors << k;
     }
-    std::stable_sort(kapilar.begin(), kapilar.end(),
-                     [](const KapiIzni& a, const KapiIzni& b) { return a.cihazno < b.cihazno; });
+    std::stable_sort(doors.begin(), doors.end(),
+                     [](const DoorPermission& a, const DoorPermission& b) { return a.cihazno < b.cihazno; });
 }
 
-void ZiyaretIslem::yenikayit() {
+void VisitRegistration::yenikayit() {
     Dataset& z = *m_src.ziyarettable;
-    mode = YeniKayit;
-    hatirlananKart.clear();
-    ziyaretci = {};
-    kartSecEnabled = true;
+    mode = NewVisit;
+    rememberedCard.clear();
+    visitor = {};
+    cardChoiceEnabled = true;
     if (z.isEditing()) z.cancel();
-    kapilariOku(0, true);
+    readDoors(0, true);
     z.append();
     QDateTime start = now();
     start.setTime(QTime(start.time().hour(), start.time().minute()));
     z.setValue(QStringLiteral("tarih_basla"), start);
-    ziyaretno = YeniZiyaret;
-    cikisGorunur = false;
-    iadeGorunur = false;
+    visitNumber = UnsavedVisit;
+    checkoutShown = false;
+    cardReturnShown = false;
 }
 
-void ZiyaretIslem::kayitduzenle() {
+void VisitRegistration::kayitduzenle() {
     Dataset& z = *m_src.ziyarettable;
-    mode = KayitDuzenle;
-    hatirlananKart = z.value(QStringLiteral("kartno")).toString().left(20);
-    ziyaretci = {};
+    mode = EditVisit;
+    rememberedCard = z.value(QStringLiteral("kartno")).toString().left(20);
+    visitor = {};
     const SqlResult v = m_src.db->exec(QStringLiteral("select * from ziyaretci_bilgileri where id=?"),
                                        {z.value(QStringLiteral("ziyaretci_id")).toInt()});
     if (!v.ok) throw DbError::fromResult(v, QStringLiteral("select * from ziyaretci_bilgileri"));
-    if (!v.isEmpty()) {
-        ziyaretci.adisoyadi = v.value(0, QStringLiteral("adisoyadi")).toString();
-        ziyaretci.kimlikno = v.value(0, QStringLiteral("kimlikno")).toString();
-        ziyaretci.firma = v.value(0, QStringLiteral("firma")).toString();
-        ziyaretci.telefon = v.value(0, QStringLiteral("telefon")).toString();
-        ziyaretci.cep = v.value(0, QStringLiteral("cep")).toString();
-        ziyaretci.aciklama = v.value(0, QStringLiteral("aciklama")).toString();
-    }
-    ziyaretno = z.value(QStringLiteral("id")).toInt();
-    kapilariOku(ziyaretno, false);
+    if (!v.isEmpty()) visitor = visitorFrom(v);
+    visitNumber = z.value(QStringLiteral("id")).toInt();
+    readDoors(visitNumber, false);
     if (z.value(QStringLiteral("cikis_durum")).toInt() != 0) {
-        kartSecEnabled = false;
-        cikisGorunur = false;
-        iadeGorunur = true;
+        cardChoiceEnabled = false;
+        checkoutShown = false;
+        cardReturnShown = true;
     } else {
         // An open visit without a card may still get one; a card that has gone to another visit may not be
         // changed from here, or saving would free the other visit's card.
-        kartSecEnabled = hatirlananKart.isEmpty() || cardVisit(hatirlananKart) == ziyaretno;
-        cikisGorunur = true;
-        iadeGorunur = false;
+        cardChoiceEnabled = rememberedCard.isEmpty() || cardVisit(rememberedCard) == visitNumber;
+        checkoutShown = true;
+        cardReturnShown = false;
     }
 }
 
-void ZiyaretIslem::degisti() {
+void VisitRegistration::markChanged() {
     Dataset& z = *m_src.ziyarettable;
     if (z.isActive() && !z.isEditing() && z.currentRow() >= 0) z.edit();
 }
 
-void ZiyaretIslem::kartSecildi(const QString& kart) {
+void VisitRegistration::cardChosen(const QString& card) {
     // No card chosen (the picker closed): the visit keeps the card it shows, also one chosen but not saved.
-    if (!kart.isEmpty()) m_src.ziyarettable->setValue(QStringLiteral("kartno"), kart.left(20));
+    if (!card.isEmpty()) m_src.ziyarettable->setValue(QStringLiteral("kartno"), card.left(20));
 }
 
-bool ZiyaretIslem::ziyaretciYukle(int id) {
+bool VisitRegistration::loadVisitor(int id) {
     if (id < 0) return false;
     const SqlResult v = m_src.db->exec(QStringLiteral("select * from ziyaretci_bilgileri where id=?"), {id});
     if (!v.ok) throw DbError::fromResult(v, QStringLiteral("select * from ziyaretci_bilgileri"));
     if (v.isEmpty()) return false;
-    ziyaretci.adisoyadi = v.value(0, QStringLiteral("adisoyadi")).toString();
-    ziyaretci.kimlikno = v.value(0, QStringLiteral("kimlikno")).toString();
-    ziyaretci.firma = v.value(0, QStringLiteral("firma")).toString();
-    ziyaretci.telefon = v.value(0, QStringLiteral("telefon")).toString();
-    ziyaretci.cep = v.value(0, QStringLiteral("cep")).toString();
-    ziyaretci.aciklama = v.value(0, QStringLiteral("aciklama")).toString();
-    degisti();
+    visitor = visitorFrom(v);
+    markChanged();
     return true;
 }
 
-void ZiyaretIslem::tumu() {
-    for (KapiIzni& k : kapilar)
+void VisitRegistration::allowAll() {
+    for (DoorPermission& k : doors)
         k.izin = 1;
-    degisti();
+    markChanged();
 }
 
-void ZiyaretIslem::hicbiri() {
-    for (KapiIzni& k : kapilar)
+void VisitRegistration::allowNone() {
+    for (DoorPermission& k : doors)
         k.izin = 0;
-    degisti();
+    markChanged();
 }
 
-void ZiyaretIslem::digerleri() {
-    for (KapiIzni& k : kapilar)
+void VisitRegistration::invertAll() {
+    for (DoorPermission& k : doors)
         k.izin = k.izin == 1 ? 0 : 1;
-    degisti();
+    markChanged();
 }
 
-void ZiyaretIslem::dogrula() const {
+void VisitRegistration::validate() const {
     const Dataset& z = *m_src.ziyarettable;
     const QDateTime basla = z.value(QStringLiteral("tarih_basla")).toDateTime();
     const QDateTime bitis = z.value(QStringLiteral("tarih_bitis")).toDateTime();
-    if (!basla.isValid()) throw ZiyaretReddi(S("Ziyaret tarih ve saati girilmemiş."));
+    if (!basla.isValid()) throw VisitRefused(QStringLiteral("Ziyaret tarih ve saati girilmemiş."));
     if (bitis.isValid() && bitis < basla)
-        throw ZiyaretReddi(S("Bitiş tarih ve saati ziyaret tarih ve saatinden önce olamaz."));
-    for (const KapiIzni& k : kapilar)
+        throw VisitRefused(QStringLiteral("Bitiş tarih ve saati ziyaret tarih ve saatinden önce olamaz."));
+    for (const DoorPermission& k : doors)
         if (k.bitis < k.basla) {
             const QVariant name = m_src.cihaztable
                                       ? m_src.cihaztable->lookup(QStringLiteral("cihazno"), k.cihazno,
@@ -227,62 +227,66 @@ void ZiyaretIslem::dogrula() const {
             // midnight would admit nobody, so it is refused with what can be entered instead.
             const QString from = k.basla.toString(QStringLiteral("HH:mm"));
             const QString to = k.bitis.toString(QStringLiteral("HH:mm"));
-            throw ZiyaretReddi(S("%1 için izin gece yarısını geçemez (%2–%3): kapı izni aynı gün içindeki "
-                                 "saatlerde arar. %2–23:59 ya da 00:00–%3 girin.")
-                                   .arg(device, from, to));
+            throw VisitRefused(
+                QStringLiteral("%1 için izin gece yarısını geçemez (%2–%3): kapı izni aynı gün "
+                               "içindeki saatlerde arar. %2–23:59 ya da 00:00–%3 girin.")
+                    .arg(device, from, to));
         }
 }
 
 // A card may go to a visit only while it is free or already this visit's.
-void ZiyaretIslem::kartKontrol(const QString& kart, int visitId) const {
+void VisitRegistration::checkCard(const QString& card, int visitId) const {
     const QString sql = QStringLiteral("select durum, ziyaretno from kartlar where kartno=? for update");
-    const SqlResult r = m_src.db->exec(sql, {kart});
+    const SqlResult r = m_src.db->exec(sql, {card});
     if (!r.ok) throw DbError::fromResult(r, sql);
-    if (r.isEmpty()) throw ZiyaretReddi(S("%1 numaralı kart tanımlı değil.").arg(kart));
+    if (r.isEmpty()) throw VisitRefused(QStringLiteral("%1 numaralı kart tanımlı değil.").arg(card));
     const int owner = r.value(0, QStringLiteral("ziyaretno")).toInt();
-    const int durum = r.value(0, QStringLiteral("durum")).toInt();
-    if ((durum != 0 || owner != 0) && !(visitId > 0 && owner == visitId))
-        throw ZiyaretReddi(S("%1 numaralı kart başka bir ziyarette kullanılıyor (Ziyaret No %2). Lütfen "
-                             "başka bir kart seçiniz.")
-                               .arg(kart)
-                               .arg(owner));
+    const int state = r.value(0, QStringLiteral("durum")).toInt();
+    if ((state != 0 || owner != 0) && !(visitId > 0 && owner == visitId))
+        throw VisitRefused(
+            QStringLiteral("%1 numaralı kart başka bir ziyarette kullanılıyor (Ziyaret No %2). Lütfen "
+                           "başka bir kart seçiniz.")
+                .arg(card)
+                .arg(owner));
 }
 
-int ZiyaretIslem::ziyaretciyi_kaydet() {
-    const ZiyaretciBilgi& b = ziyaretci;
-    const QString find = S("select id from ziyaretci_bilgileri where (kimlikno=?) and (adisoyadi=?)");
+int VisitRegistration::ziyaretciyi_kaydet() {
+    const VisitorDetails& b = visitor;
+    const QString find =
+        QStringLiteral("select id from ziyaretci_bilgileri where (kimlikno=?) and (adisoyadi=?)");
     SqlResult r = m_src.db->exec(find, {b.kimlikno, b.adisoyadi});
     if (!r.ok) throw DbError::fromResult(r, find);
     if (r.isEmpty()) {
-        run(S(" insert into ziyaretci_bilgileri (id, kimlikno, adisoyadi, firma,  telefon, cep, aciklama, "
-              "uyari)"
-              "  VALUES(NULL, ?, ?, ?,  ?, ?, ?, \"0\")"),
+        run(QStringLiteral(
+                " insert into ziyaretci_bilgileri (id, kimlikno, adisoyadi, firma,  telefon, cep, aciklama, "
+                "uyari)"
+                "  VALUES(NULL, ?, ?, ?,  ?, ?, ?, \"0\")"),
             {b.kimlikno, b.adisoyadi, b.firma, b.telefon, b.cep, b.aciklama});
     } else {
-        run(S(" update ziyaretci_bilgileri set firma=?, telefon=?, cep=?,  aciklama=? where id=?"),
+        run(QStringLiteral(
+                " update ziyaretci_bilgileri set firma=?, telefon=?, cep=?,  aciklama=? where id=?"),
             {b.firma, b.telefon, b.cep, b.aciklama, r.value(0, QStringLiteral("id")).toInt()});
     }
     r = m_src.db->exec(find, {b.kimlikno, b.adisoyadi});
     if (!r.ok) throw DbError::fromResult(r, find);
-    if (r.isEmpty()) throw DbError(S("ziyaretçi kaydı okunamadı"));
+    if (r.isEmpty()) throw DbError(QStringLiteral("ziyaretçi kaydı okunamadı"));
     return r.value(0, QStringLiteral("id")).toInt();
 }
 
-void ZiyaretIslem::kaydet() {
+void VisitRegistration::save() {
     Dataset& z = *m_src.ziyarettable;
     if (!z.isEditing()) return;
     const bool wasInsert = z.state() == Dataset::State::Insert;
     const QVariantMap before = rowValues(z);
-    dogrula();
+    validate();
 
-    int newId = ziyaretno;
-    QList<KapiIzni> kapilarSonra = kapilar;
+    int newId = visitNumber;
     try {
         m_src.db->transaction([&] {
-            const QString kart = z.value(QStringLiteral("kartno")).toString();
+            const QString card = z.value(QStringLiteral("kartno")).toString();
             const int id = wasInsert ? 0 : z.value(QStringLiteral("id")).toInt();
-            const bool kartDegisti = kart != hatirlananKart;
-            if (kartDegisti && !kart.isEmpty()) kartKontrol(kart, id);
+            const bool cardChanged = card != rememberedCard;
+            if (cardChanged && !card.isEmpty()) checkCard(card, id);
 
             if (z.value(QStringLiteral("cikis_durum")).toInt() == 0) {
                 // An open visit has no end time.
@@ -291,29 +295,31 @@ void ZiyaretIslem::kaydet() {
                 // A closed visit whose end was cleared is open again; its card comes back if still free.
                 z.setValue(QStringLiteral("cikis_durum"), 0);
                 z.setValue(QStringLiteral("kartiade"), 0);
-                if (!kart.isEmpty() && cardVisit(kart) == 0) bindCard(kart, id);
+                if (!card.isEmpty() && cardVisit(card) == 0) bindCard(card, id);
             }
 
             // The visitor first, so that the visit row is written once, already linked to it.
             z.setValue(QStringLiteral("ziyaretci_id"), ziyaretciyi_kaydet());
             z.post();
             newId = z.value(QStringLiteral("id")).toInt();
-            if (newId <= 0) throw DbError(S("yeni ziyaretin numarası okunamadı"));
+            if (newId <= 0) throw DbError(QStringLiteral("yeni ziyaretin numarası okunamadı"));
 
-            if (kartDegisti) {
-                if (!hatirlananKart.isEmpty()) freeCard(hatirlananKart, newId);
-                if (!kart.isEmpty()) bindCard(kart, newId);
+            if (cardChanged) {
+                if (!rememberedCard.isEmpty()) freeCard(rememberedCard, newId);
+                if (!card.isEmpty()) bindCard(card, newId);
             }
 
-            if (ziyaretno == YeniZiyaret) {
-                for (const KapiIzni& k : std::as_const(kapilar))
-                    run(S("insert into z_kapiyetkileri (id, ziyaret_id, cihazno, izin, basla, bitis) "
-                          "values (NULL, ?, ?, ?, ?, ?)"),
+            if (visitNumber == UnsavedVisit) {
+                for (const DoorPermission& k : std::as_const(doors))
+                    run(QStringLiteral(
+                            "insert into z_kapiyetkileri (id, ziyaret_id, cihazno, izin, basla, bitis) "
+                            "values (NULL, ?, ?, ?, ?, ?)"),
                         {newId, k.cihazno, k.izin, timeText(k.basla), timeText(k.bitis)});
             } else {
-                for (const KapiIzni& k : std::as_const(kapilar))
-                    run(S(" update z_kapiyetkileri  set izin=?, basla=?, bitis=?  where (cihazno=?) and "
-                          "(ziyaret_id=?) "),
+                for (const DoorPermission& k : std::as_const(doors))
+                    run(QStringLiteral(
+                            " update z_kapiyetkileri  set izin=?, basla=?, bitis=?  where (cihazno=?) and "
+                            "(ziyaret_id=?) "),
                         {k.izin, timeText(k.basla), timeText(k.bitis), k.cihazno, newId});
             }
         });
@@ -322,26 +328,26 @@ void ZiyaretIslem::kaydet() {
         throw;
     }
     // A saved visit shows its state: open (a new one too) offers checkout, closed the card return box.
-    const bool acik = z.value(QStringLiteral("cikis_durum")).toInt() == 0;
-    cikisGorunur = acik;
-    iadeGorunur = !acik;
-    if (ziyaretno == YeniZiyaret) {
-        ziyaretno = newId;
-        kapilariOku(newId, false);
+    const bool open = z.value(QStringLiteral("cikis_durum")).toInt() == 0;
+    checkoutShown = open;
+    cardReturnShown = !open;
+    if (visitNumber == UnsavedVisit) {
+        visitNumber = newId;
+        readDoors(newId, false);
     }
-    hatirlananKart = z.value(QStringLiteral("kartno")).toString().left(20);
-    mode = KayitDuzenle;
-    kartSecEnabled = acik;
+    rememberedCard = z.value(QStringLiteral("kartno")).toString().left(20);
+    mode = EditVisit;
+    cardChoiceEnabled = open;
 }
 
-void ZiyaretIslem::cikisYap() {
+void VisitRegistration::checkout() {
     Dataset& z = *m_src.ziyarettable;
     if (!z.isActive() || z.currentRow() < 0) return;
     // Pending edits (a new card, the visitor) are saved the whole way first: posting them with the checkout
     // alone would leave a chosen card unbound or an old one bound to a closed visit.
-    if (z.isEditing()) kaydet();
+    if (z.isEditing()) save();
     const int id = z.value(QStringLiteral("id")).toInt();
-    const QString kart = z.value(QStringLiteral("kartno")).toString();
+    const QString card = z.value(QStringLiteral("kartno")).toString();
     try {
         m_src.db->transaction([&] {
             z.edit();
@@ -350,7 +356,7 @@ void ZiyaretIslem::cikisYap() {
             if (z.value(QStringLiteral("tarih_bitis")).isNull())
                 z.setValue(QStringLiteral("tarih_bitis"), now());
             z.post();
-            if (!kart.isEmpty()) freeCard(kart, id);
+            if (!card.isEmpty()) freeCard(card, id);
         });
     } catch (...) {
         // Back to what the server holds.
@@ -366,36 +372,36 @@ void ZiyaretIslem::cikisYap() {
         }
         throw;
     }
-    cikisGorunur = false;
-    iadeGorunur = true;
-    kartSecEnabled = false;
+    checkoutShown = false;
+    cardReturnShown = true;
+    cardChoiceEnabled = false;
 }
 
-void ZiyaretIslem::kartIade(bool alindi) {
+void VisitRegistration::setCardReturned(bool returned) {
     Dataset& z = *m_src.ziyarettable;
     if (!z.isActive() || z.currentRow() < 0 || z.state() == Dataset::State::Insert) return;
     const int id = z.value(QStringLiteral("id")).toInt();
-    const QString kart = z.value(QStringLiteral("kartno")).toString();
+    const QString card = z.value(QStringLiteral("kartno")).toString();
     m_src.db->transaction([&] {
-        run(S(" update ziyaretci_kartlari set kartiade=? where id=? "), {alindi ? 1 : 0, id});
-        if (kart.isEmpty()) return;
-        if (alindi) {
-            freeCard(kart, id);
-        } else if (cardVisit(kart) == 0) {
+        run(QStringLiteral(" update ziyaretci_kartlari set kartiade=? where id=? "), {returned ? 1 : 0, id});
+        if (card.isEmpty()) return;
+        if (returned) {
+            freeCard(card, id);
+        } else if (cardVisit(card) == 0) {
             // The visitor kept the card: out of the free pool again, refused at the doors (visit closed).
-            bindCard(kart, id);
+            bindCard(card, id);
         }
     });
     // Shows the stored value; a pending edit of the row takes it along.
     if (z.isEditing()) {
-        z.setValue(QStringLiteral("kartiade"), alindi ? 1 : 0);
+        z.setValue(QStringLiteral("kartiade"), returned ? 1 : 0);
     } else {
         z.refresh();
         z.locate(QStringLiteral("id"), id);
     }
 }
 
-void ZiyaretIslem::ziyaretSil() {
+void VisitRegistration::deleteVisit() {
     Dataset& z = *m_src.ziyarettable;
     if (!z.isActive() || z.currentRow() < 0) return;
     if (z.state() == Dataset::State::Insert) {
@@ -404,11 +410,11 @@ void ZiyaretIslem::ziyaretSil() {
     }
     if (z.isEditing()) z.cancel();
     const int id = z.value(QStringLiteral("id")).toInt();
-    const QString kart = z.value(QStringLiteral("kartno")).toString();
+    const QString card = z.value(QStringLiteral("kartno")).toString();
     // The card goes back to the pool and the door rows go with the visit, or nothing happens.
     try {
         m_src.db->transaction([&] {
-            if (!kart.isEmpty()) freeCard(kart, id);
+            if (!card.isEmpty()) freeCard(card, id);
             run(QStringLiteral("delete from z_kapiyetkileri where ziyaret_id=?"), {id});
             z.remove();
         });
@@ -422,46 +428,43 @@ void ZiyaretIslem::ziyaretSil() {
     }
 }
 
-QList<AcikZiyaret> ZiyaretIslem::kartinAcikZiyareti(Connection& db, const QVariant& kartId) {
+QList<OpenVisit> VisitRegistration::openVisitOfCard(Connection& db, const QVariant& cardId) {
     return openVisits(
         db,
         QStringLiteral("select zk.id, zk.kartno, zk.kartiade, zk.tarih_bitis, zb.adisoyadi from "
                        "kartlar as k join ziyaretci_kartlari as zk on zk.id=k.ziyaretno left join "
                        "ziyaretci_bilgileri as zb on zb.id=zk.ziyaretci_id where k.id=? and "
                        "zk.cikis_durum=0"),
-        kartId);
+        cardId);
 }
 
-QList<AcikZiyaret> ZiyaretIslem::ziyaretcininAcikZiyaretleri(Connection& db, const QVariant& ziyaretciId) {
+QList<OpenVisit> VisitRegistration::openVisitsOfVisitor(Connection& db, const QVariant& visitorId) {
     return openVisits(
         db,
         QStringLiteral("select zk.id, zk.kartno, zk.kartiade, zk.tarih_bitis, zb.adisoyadi from "
                        "ziyaretci_kartlari as zk left join ziyaretci_bilgileri as zb on "
                        "zb.id=zk.ziyaretci_id where zk.ziyaretci_id=? and zk.cikis_durum=0 "
                        "order by zk.id"),
-        ziyaretciId);
+        visitorId);
 }
 
-void ZiyaretIslem::ziyaretciSil() {
+void VisitRegistration::deleteVisitor() {
     Dataset& v = *m_src.ziyaretcitable;
     if (!v.isActive() || v.currentRow() < 0) return;
     if (v.isEditing()) v.cancel();
-    const QVariant visitor = v.value(QStringLiteral("id"));
-    const QDateTime end = now();
+    const QVariant visitorId = v.value(QStringLiteral("id"));
+    const QDateTime checkoutTime = now();
     try {
+        // The history's triggers record each change; a record that cannot be written fails its statement.
         m_src.db->transaction([&] {
             // Read inside the transaction: a visit opened meanwhile at another desk is checked out too.
-            for (const AcikZiyaret& z : ziyaretcininAcikZiyaretleri(*m_src.db, visitor)) {
-                const QVariant bitis = z.tarihBitis.isNull() ? QVariant(end) : z.tarihBitis;
-                run(S("update ziyaretci_kartlari set cikis_durum=\"1\", kartiade=\"1\", tarih_bitis=? where "
-                      "id=?"),
-                    {bitis, z.id});
-                if (z.kartno.isEmpty()) continue;
-                const QString sql = QStringLiteral("select id from kartlar where kartno=? and ziyaretno=?");
-                const SqlResult card = m_src.db->exec(sql, {z.kartno, z.id});
-                if (!card.ok) throw DbError::fromResult(card, sql);
-                if (card.isEmpty()) continue; // the card went to another visit meanwhile
-                freeCard(z.kartno, z.id);
+            for (const OpenVisit& open : openVisitsOfVisitor(*m_src.db, visitorId)) {
+                const QVariant end = open.tarih_bitis.isNull() ? QVariant(checkoutTime) : open.tarih_bitis;
+                run(QStringLiteral("update ziyaretci_kartlari set cikis_durum=\"1\", kartiade=\"1\", "
+                                   "tarih_bitis=? where id=?"),
+                    {end, open.id});
+                // A card that went to another visit meanwhile stays with it.
+                if (!open.kartno.isEmpty()) freeCard(open.kartno, open.id);
             }
             v.remove();
         });
@@ -469,7 +472,7 @@ void ZiyaretIslem::ziyaretciSil() {
         // The list may have dropped the row the server still has.
         try {
             v.refresh();
-            v.locate(QStringLiteral("id"), visitor);
+            v.locate(QStringLiteral("id"), visitorId);
         } catch (const std::exception& e) {
             qCWarning(lcVisit) << "cannot re-read the visitors:" << e.what();
         }
@@ -484,62 +487,62 @@ void ZiyaretIslem::ziyaretciSil() {
     }
 }
 
-QString ZiyaretIslem::adSoyad(const QVariant& adi, const QVariant& soyadi) {
-    return (adi.toString() + QLatin1Char(' ') + soyadi.toString()).simplified();
+QString VisitRegistration::fullName(const QVariant& first, const QVariant& last) {
+    return (first.toString() + QLatin1Char(' ') + last.toString()).simplified();
 }
 
-qint64 ZiyaretIslem::enKucukBosKod(const QList<qint64>& sortedIds) {
-    qint64 aday = 1;
+qint64 VisitRegistration::smallestFreeCode(const QList<qint64>& sortedIds) {
+    qint64 candidate = 1;
     for (qint64 id : sortedIds) {
-        if (id == aday)
-            aday = id + 1;
-        else if (id > aday)
+        if (id == candidate)
+            candidate = id + 1;
+        else if (id > candidate)
             break;
     }
-    return aday;
+    return candidate;
 }
 
-QDate ZiyaretIslem::donemBaslangici(int donem, QDate bugun) {
-    switch (donem) {
+QDate VisitRegistration::periodStart(int period, QDate today) {
+    switch (period) {
     case 0:
-        return bugun;
+        return today;
     case 1:
-        return bugun.addDays(-1);
+        return today.addDays(-1);
     case 2:
-        return bugun.addDays(-6);
+        return today.addDays(-6);
     case 3:
         // addMonths and addYears cut the day to the length of the target month.
-        return bugun.addMonths(-1).addDays(1);
+        return today.addMonths(-1).addDays(1);
     case 4:
-        return bugun.addYears(-1).addDays(1);
+        return today.addYears(-1).addDays(1);
     default:
-        return bugun;
+        return today;
     }
 }
 
-DatasetFilter ZiyaretIslem::kartfiltre(const QString& arama, const QString& hatirlanan) {
-    DatasetFilter search(DatasetFilter::Join::Or);
-    search.startsWith(QStringLiteral("kartno"), arama);
-    search.startsWith(QStringLiteral("id"), arama);
+DatasetFilter VisitRegistration::kartfiltre(const QString& search, const QString& remembered) {
+    DatasetFilter typed(DatasetFilter::Join::Or);
+    typed.startsWith(QStringLiteral("kartno"), search);
+    typed.startsWith(QStringLiteral("id"), search);
     DatasetFilter usable(DatasetFilter::Join::Or);
-    usable.equal(QStringLiteral("kartno"), hatirlanan);
+    usable.equal(QStringLiteral("kartno"), remembered);
     usable.equal(QStringLiteral("durum"), 0);
     DatasetFilter f;
-    f.addGroup(search);
+    f.addGroup(typed);
     f.addGroup(usable);
     return f;
 }
 
-DatasetFilter ZiyaretIslem::ziyaretciFiltre(const QString& text) {
+DatasetFilter VisitRegistration::visitorFilter(const QString& text) {
     DatasetFilter f(DatasetFilter::Join::Or);
     f.startsWith(QStringLiteral("adisoyadi"), text);
     f.startsWith(QStringLiteral("kimlikno"), text);
     return f;
 }
 
-DatasetFilter ZiyaretIslem::masaFiltre(int durum, bool tarihYok, QDate from, QDate to) {
+DatasetFilter VisitRegistration::deskFilter(int state, bool ignoreDates, QDate from, QDate to) {
     DatasetFilter f;
-    switch (durum) {
+    switch (state) {
     case 1:
         f.equal(QStringLiteral("cikis_durum"), 0);
         break;
@@ -554,7 +557,7 @@ DatasetFilter ZiyaretIslem::masaFiltre(int durum, bool tarihYok, QDate from, QDa
         break;
     }
     // Who is inside is inside whatever day they came: the period narrows the other states only.
-    if (!tarihYok && durum != 1 && from.isValid() && to.isValid()) {
+    if (!ignoreDates && state != 1 && from.isValid() && to.isValid()) {
         f.add(QStringLiteral("tarih_basla"), FilterCondition::Op::GreaterOrEqual,
               QDateTime(from, QTime(0, 0)));
         f.add(QStringLiteral("tarih_basla"), FilterCondition::Op::Less,

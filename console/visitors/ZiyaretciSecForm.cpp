@@ -147,9 +147,9 @@ void ZiyaretciSecForm::sil() {
         m_registration.deleteVisitor();
     } catch (const DbError& e) {
         dialogs().error(e.outcomeUnknown()
-                            ? e.message()
+                            ? e.operatorMessage()
                             : QStringLiteral("Ziyaretçi silinemedi; hiçbir değişiklik yapılmadı.\n") +
-                                  e.message(),
+                                  e.operatorMessage(),
                         this);
     }
 }

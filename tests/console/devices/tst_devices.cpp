@@ -151,6 +151,14 @@ struct ConsoleSide {
         context.settings = &settings;
         context.dataModule = &data;
     }
+    // The three families' device windows on this console's data.
+    std::vector<std::unique_ptr<DeviceWindow>> deviceWindows() {
+        std::vector<std::unique_ptr<DeviceWindow>> windows;
+        windows.push_back(std::make_unique<TKapiAyarForm>(data, settings));
+        windows.push_back(std::make_unique<Tegs_kapiayarform>(data, settings));
+        windows.push_back(std::make_unique<Tmw_kapiayarform>(data, settings, nullptr));
+        return windows;
+    }
 };
 } // namespace
 
@@ -1135,10 +1143,7 @@ private slots:
         home.set("ayarlar", "comport", "/dev/null/none");
         ConsoleSide console;
         QVERIFY(console.data.baglantikur());
-        std::vector<std::unique_ptr<DeviceWindow>> windows;
-        windows.push_back(std::make_unique<TKapiAyarForm>(console.data, console.settings));
-        windows.push_back(std::make_unique<Tegs_kapiayarform>(console.data, console.settings));
-        windows.push_back(std::make_unique<Tmw_kapiayarform>(console.data, console.settings, nullptr));
+        const std::vector<std::unique_ptr<DeviceWindow>> windows = console.deviceWindows();
         const QString dir = qEnvironmentVariable("VELTRANA_SCREENSHOT_DIR");
         for (auto& w : windows) {
             w->show();
@@ -1174,10 +1179,7 @@ private slots:
         home.set("ayarlar", "comport", "/dev/null/none");
         ConsoleSide console;
         QVERIFY(console.data.baglantikur());
-        std::vector<std::unique_ptr<DeviceWindow>> windows;
-        windows.push_back(std::make_unique<TKapiAyarForm>(console.data, console.settings));
-        windows.push_back(std::make_unique<Tegs_kapiayarform>(console.data, console.settings));
-        windows.push_back(std::make_unique<Tmw_kapiayarform>(console.data, console.settings, nullptr));
+        const std::vector<std::unique_ptr<DeviceWindow>> windows = console.deviceWindows();
         for (auto& w : windows) {
             DatasetModel* m = w->model();
             const int column = m->columnOfField(QStringLiteral("giris_cikis"));

@@ -42,6 +42,15 @@
 #include <QTreeView>
 
 namespace {
+// The ids of a dataset's rows, ascending.
+QList<int> idsOf(const Dataset& rows) {
+    QList<int> ids;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        ids << rows.value(r, QStringLiteral("id")).toInt();
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
 QDateTime at(const QString& stamp) {
     return QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
@@ -901,13 +910,7 @@ private slots:
         s.dm->ziyarettable.refresh();
         ZiyaretAnaForm desk(*s.registration, {s.form, nullptr, nullptr, {}});
         QAbstractItemModelTester tester(desk.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        auto shown = [&] {
-            QList<int> ids;
-            for (int r = 0; r < s.dm->ziyarettable.rowCount(); ++r)
-                ids << s.dm->ziyarettable.value(r, QStringLiteral("id")).toInt();
-            std::sort(ids.begin(), ids.end());
-            return ids;
-        };
+        auto shown = [&] { return idsOf(s.dm->ziyarettable); };
         auto press = [&](const char* name) {
             desk.findChild<QAbstractButton*>(QLatin1String(name))->click();
         };
@@ -958,13 +961,7 @@ private slots:
                                               "cikis_durum, kartiade) values (%1, '', '%2', 0, 0);");
         QVERIFY(s.db.run(insert.arg(1).arg(QStringLiteral("2026-03-10 08:00:00"))));
         ZiyaretAnaForm desk(*s.registration, {s.form, nullptr, nullptr, {}});
-        auto shown = [&] {
-            QList<int> ids;
-            for (int r = 0; r < s.dm->ziyarettable.rowCount(); ++r)
-                ids << s.dm->ziyarettable.value(r, QStringLiteral("id")).toInt();
-            std::sort(ids.begin(), ids.end());
-            return ids;
-        };
+        auto shown = [&] { return idsOf(s.dm->ziyarettable); };
         auto press = [&](const char* name) {
             desk.findChild<QAbstractButton*>(QLatin1String(name))->click();
         };

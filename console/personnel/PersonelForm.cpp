@@ -498,8 +498,9 @@ void TPersonelForm::showEvent(QShowEvent* event) {
 void TPersonelForm::loadPicture() {
     Dataset& persons = m_data.PersonelTable;
     if (!persons.isActive() || persons.isEmpty()) return;
-    const QString path = dialogs().openFile(QStringLiteral("Resim Seç"), QString(),
-                                            QStringLiteral("Jpeg Resim Dosyaları (*.jpg)|*.jpg"), this);
+    const QString path =
+        dialogs().openFile(QStringLiteral("Resim Seç"), QString(),
+                           QStringLiteral("Jpeg Resim Dosyaları (*.jpg;*.jpeg)|*.jpg;*.jpeg"), this);
     if (path.isEmpty()) return;
     QString error;
     const QByteArray bytes = readJpeg(path, &error);

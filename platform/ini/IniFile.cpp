@@ -195,15 +195,24 @@ bool IniFile::eraseSection(const QString& section) {
     return save(lines);
 }
 
+QByteArray IniFile::lineEnd() const {
+    QFile f(m_path);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArrayLiteral("\n");
+    const QByteArray head = f.read(64 * 1024);
+    const qsizetype lf = head.indexOf('\n');
+    return lf > 0 && head.at(lf - 1) == '\r' ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+}
+
 bool IniFile::save(const QStringList& lines) {
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly)) {
         m_error = QStringLiteral("%1: %2").arg(m_path, f.errorString());
         return false;
     }
+    const QByteArray end = lineEnd();
     QByteArray out;
     for (const QString& l : lines)
-        out += l.toUtf8() + "\r\n";
+        out += l.toUtf8() + end;
     f.write(out);
     if (m_ownerOnly) f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!f.commit()) {

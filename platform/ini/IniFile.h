@@ -39,6 +39,8 @@ public:
 private:
     QStringList load() const;
     bool save(const QStringList& lines);
+    // The file's own line end: CRLF when its first line ends so, LF otherwise and for a new file.
+    QByteArray lineEnd() const;
     // Index of the "[section]" line, or -1.
     static int findSection(const QStringList& lines, const QString& section);
     // Index of the key line inside the section starting at sectionLine, or -1; *end gets the section's end.

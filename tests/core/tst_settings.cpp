@@ -63,6 +63,17 @@ private slots:
         QCOMPARE(r.readAll(),
                  QByteArray("; comment\r\n[Ayarlar]\r\nKartNoUzunluk=10\r\nfoo=bar\r\nyeni=1\r\n\r\n"
                             "[LOGIN]\r\nServer=db1\r\n\r\n[kullanicilar]\r\nOtoLogin=1\r\n"));
+        // A file with Linux line ends keeps them, and a new file gets them.
+        writeBytes(ini(), "[ayarlar]\nfoo=bar\n");
+        QVERIFY(f.writeString(QStringLiteral("ayarlar"), QStringLiteral("yeni"), QStringLiteral("1")));
+        r.close();
+        QVERIFY(r.open(QIODevice::ReadOnly));
+        QCOMPARE(r.readAll(), QByteArray("[ayarlar]\nfoo=bar\nyeni=1\n"));
+        r.close();
+        QFile::remove(ini());
+        QVERIFY(f.writeString(QStringLiteral("ayarlar"), QStringLiteral("yeni"), QStringLiteral("1")));
+        QVERIFY(r.open(QIODevice::ReadOnly));
+        QCOMPARE(r.readAll(), QByteArray("[ayarlar]\nyeni=1\n"));
     }
 
     void ownerOnlyWrite() {

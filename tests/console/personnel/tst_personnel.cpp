@@ -1003,7 +1003,7 @@ private slots:
         const QByteArray photo = jpegBytes(120, 130);
         dlg.answerFile(write(QStringLiteral("foto.jpg"), photo));
         form.findChild<QPushButton*>(QStringLiteral("resimyukle"))->click();
-        QCOMPARE(dlg.last().filter, QStringLiteral("Jpeg Resim Dosyaları (*.jpg)|*.jpg"));
+        QCOMPARE(dlg.last().filter, QStringLiteral("Jpeg Resim Dosyaları (*.jpg;*.jpeg)|*.jpg;*.jpeg"));
         press(form.navigator(), DbNavigator::Post);
         QCOMPARE(c.db.scalar(QStringLiteral("select personelresmi from personel_kartlari where id = 2"))
                      .toByteArray(),

@@ -14,7 +14,7 @@
 #include "console/personnel/PersonelForm.h"
 #include "console/personnel/PersonnelWindows.h"
 #include "console/shell/AnaForm.h"
-#include "console/shell/ConsoleWindows.h"
+#include "console/ConsoleWindows.h"
 #include "core/CommandLine.h"
 #include "core/auth/PasswordHash.h"
 #include "platform/ui/Dialogs.h"

@@ -100,7 +100,10 @@ AnaForm::AnaForm(QWidget* parent)
     m_ini.setOwnerOnly(true);
 
     m_monitor = new MovementMonitor(this);
+    m_start = std::make_unique<ConsoleStart>(m_ini, m_settings, *m_monitor, static_cast<StartUi&>(*this));
+    connect(m_start.get(), &ConsoleStart::programEnded, this, &AnaForm::programEnded);
     buildActions();
+    buildCommandTable();
     buildMenus();
     buildToolbar();
     buildCentre();
@@ -116,7 +119,7 @@ AnaForm::AnaForm(QWidget* parent)
 }
 
 AnaForm::~AnaForm() {
-    releaseData();
+    m_start->release();
 }
 
 QString AnaForm::fileVersion() const {
@@ -479,10 +482,9 @@ void AnaForm::BasliklariAl(const LanguageTexts& t) {
 }
 
 void AnaForm::setData(const ShellData& data) {
-    m_data = data;
-    if (m_data.harekettable) {
-        auto* model =
-            new MovementGridModel(m_data.harekettable, m_data.kapigruptable, m_data.cihaztable, this);
+    m_start->setData(data);
+    if (data.harekettable) {
+        auto* model = new MovementGridModel(data.harekettable, data.kapigruptable, data.cihaztable, this);
         m_grid->setModel(model);
         model->source()->bindSelection(m_grid->selectionModel());
         // The short columns take what their texts need; the name and the reason keep room for a whole name
@@ -500,23 +502,22 @@ void AnaForm::setData(const ShellData& data) {
         header->setStretchLastSection(true);
         m_gridModel = model;
     }
-    if (m_data.usertable) {
+    if (data.usertable) {
         delete m_kullaniciForm;
-        m_kullaniciForm = new KullaniciForm({m_data.usertable, m_data.sirkettable, m_data.departmantable,
-                                             m_data.bolumtable, m_data.gruptable},
-                                            this);
-        if (!m_handlers.contains(QStringLiteral("kullaniciayarlari")))
+        m_kullaniciForm = new KullaniciForm(
+            {data.usertable, data.sirkettable, data.departmantable, data.bolumtable, data.gruptable}, this);
+        if (!m_commands.value(QStringLiteral("kullaniciayarlari")).run)
             setCommandHandler(QStringLiteral("kullaniciayarlari"),
                               [this] { dialogs().exec(m_kullaniciForm); });
     }
 }
 
-void AnaForm::setDeviceFamily(std::unique_ptr<DeviceFamily> family) {
-    m_family = std::move(family);
-}
-
 void AnaForm::setCommandHandler(const QString& command, std::function<void()> handler) {
-    m_handlers.insert(command, std::move(handler));
+    Command& c = m_commands[command];
+    if (c.builtIn)
+        qCDebug(lcShell).noquote() << "command" << command << "is the window's own; the handler is ignored";
+    else
+        c.run = std::move(handler);
 }
 
 void AnaForm::yetkisiz() {
@@ -524,39 +525,50 @@ void AnaForm::yetkisiz() {
                       Dialogs::Ok, this);
 }
 
+void AnaForm::buildCommandTable() {
+    for (const GuardedCommand& c : guardedCommands())
+        m_commands.insert(c.name, Command{c.slot, {}, {}});
+    auto set = [this](const char* name, std::function<void()> run) {
+        Command& c = m_commands[QString::fromLatin1(name)];
+        c.run = std::move(run);
+        c.builtIn = true;
+    };
+    set("acCikis", [this] { programkapa(); });
+    set("ProgramKapaButon", [this] { programkapa(); });
+    set("Hakkindabuton", [this] { showAbout(); });
+    set("acRaporlar", [this] { showReportPopup(); });
+    set("deneme11", [this] { clearMovements(); });
+    set("kapi_ayarlari", [this] {
+        if (DeviceFamily* f = deviceFamily()) f->showSettingsWindow();
+    });
+    set("updatebuton", [this] {
+        if (data().veritabani_update) data().veritabani_update(1);
+    });
+    // Without the user-management right the users command changes the operator's own password.
+    m_commands[QStringLiteral("kullaniciayarlari")].denied = [this] { passwordChange(); };
+    for (int i = 0; i < 13; ++i) {
+        Command& c = m_commands[QString::fromLatin1(ReportCommands[i])];
+        c.run = [this, i] { openReport(i); };
+        c.builtIn = true;
+        // The number is kept even when the right is missing.
+        c.denied = [this, i] {
+            m_raporno = i;
+            yetkisiz();
+        };
+    }
+}
+
 void AnaForm::runCommand(const QString& name) {
     try {
-        for (int i = 0; i < 13; ++i)
-            if (name == QLatin1String(ReportCommands[i])) {
-                raporal(i);
-                return;
-            }
-        if (name == QLatin1String("kullaniciayarlari")) {
-            if (m_login.allows(Rights::Kullanicilar)) {
-                if (auto h = m_handlers.value(name)) h();
-            } else {
-                passwordChange();
-            }
-            return;
-        }
-        if (!m_login.allowsCommand(name)) {
-            yetkisiz();
-            return;
-        }
-        if (name == QLatin1String("acCikis") || name == QLatin1String("ProgramKapaButon")) {
-            programkapa();
-        } else if (name == QLatin1String("Hakkindabuton")) {
-            showAbout();
-        } else if (name == QLatin1String("acRaporlar")) {
-            showReportPopup();
-        } else if (name == QLatin1String("deneme11")) {
-            clearMovements();
-        } else if (name == QLatin1String("kapi_ayarlari")) {
-            if (m_family) m_family->showSettingsWindow();
-        } else if (name == QLatin1String("updatebuton")) {
-            if (m_data.veritabani_update) m_data.veritabani_update(1);
-        } else if (auto h = m_handlers.value(name)) {
-            h();
+        // A copy: a command may set handlers while it runs.
+        const Command c = m_commands.value(name);
+        if (!login().allows(c.slot)) {
+            if (c.denied)
+                c.denied();
+            else
+                yetkisiz();
+        } else if (c.run) {
+            c.run();
         } else {
             qCInfo(lcShell).noquote() << "command" << name << "has no handler";
         }
@@ -567,14 +579,9 @@ void AnaForm::runCommand(const QString& name) {
     }
 }
 
-void AnaForm::raporal(int number) {
-    // The number is kept even when the right is missing.
+void AnaForm::openReport(int number) {
     m_raporno = number;
-    if (!m_login.allows(Rights::Raporlar)) {
-        yetkisiz();
-        return;
-    }
-    if (auto h = m_handlers.value(QStringLiteral("raporform"))) h();
+    if (const auto open = m_commands.value(QStringLiteral("raporform")).run) open();
 }
 
 void AnaForm::showReportPopup() {
@@ -590,14 +597,14 @@ void AnaForm::showAbout() {
 }
 
 PasswordChange::Outcome AnaForm::passwordChange(bool firstLogin) {
-    if (!m_data.db) return PasswordChange::Outcome::Failed;
+    if (!data().db) return PasswordChange::Outcome::Failed;
     PasswordDialog dialog(this);
     // At the first login the operator has just typed the old password.
-    if (firstLogin) dialog.oldEdit()->setText(m_login.password);
+    if (firstLogin) dialog.oldEdit()->setText(login().password);
     if (dialogs().exec(&dialog) != QDialog::Accepted) return PasswordChange::Outcome::Failed;
-    const PasswordChange::Result r =
-        PasswordChange::apply(*m_data.db, m_ini, m_login, dialog.oldEdit()->text(), dialog.newEdit()->text(),
-                              dialog.repeatEdit()->text(), m_settings.connection().password);
+    const PasswordChange::Result r = PasswordChange::apply(
+        *data().db, m_ini, m_start->loginRecord(), dialog.oldEdit()->text(), dialog.newEdit()->text(),
+        dialog.repeatEdit()->text(), m_settings.connection().password);
     switch (r.outcome) {
     case PasswordChange::Outcome::Changed:
         break;
@@ -631,16 +638,7 @@ void AnaForm::programkapa() {
     if (dialogs().message(QString(), QuitQuestion, Dialogs::Icon::Warning,
                           Dialogs::Buttons(Dialogs::Yes) | Dialogs::No, Dialogs::No, this) != Dialogs::Yes)
         return;
-    m_ending = true;
-    if (m_family) {
-        try {
-            m_family->closeLinks();
-        } catch (const std::exception& e) {
-            qCWarning(lcShell) << "closing the device links failed:" << e.what();
-        }
-    }
-    releaseData();
-    endProgram(0);
+    m_start->quit();
 }
 
 void AnaForm::showFromTray() {
@@ -650,32 +648,21 @@ void AnaForm::showFromTray() {
     activateWindow();
 }
 
-void AnaForm::releaseData() {
-    m_monitor->hareketTimer()->stop();
-    m_monitor->resimTimer()->stop();
-    m_monitor->attach(nullptr, nullptr);
+void AnaForm::releasing() {
     if (m_grid) m_grid->setModel(nullptr);
     delete m_gridModel;
     m_gridModel = nullptr;
-    const auto release = m_data.release;
-    m_data = ShellData();
-    if (release) release();
 }
 
-void AnaForm::endProgram(int code) {
-    m_ending = true;
-    m_ended = true;
-    m_exitCode = code;
+void AnaForm::ended(int) {
     hide();
     m_tray->hide();
-    emit programEnded(code);
-    QCoreApplication::exit(code);
 }
 
 void AnaForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     layoutPhotoSlots();
-    if (!m_firstShown && !m_firstShowQueued) {
+    if (!firstShown() && !m_firstShowQueued) {
         // After the window is on screen, inside the message loop, so that ending the program works.
         m_firstShowQueued = true;
         QMetaObject::invokeMethod(this, &AnaForm::firstShow, Qt::QueuedConnection);
@@ -689,7 +676,7 @@ void AnaForm::layoutPhotoSlots() {
 }
 
 void AnaForm::closeEvent(QCloseEvent* event) {
-    if (m_ending) {
+    if (m_start->isEnding()) {
         event->accept();
         return;
     }
@@ -703,27 +690,10 @@ void AnaForm::closeEvent(QCloseEvent* event) {
 }
 
 void AnaForm::firstShow() {
-    if (m_firstShown || m_ended) return;
+    if (firstShown() || hasEnded()) return;
     QApplication::setWindowIcon(picture("app"));
-    bool connected = false;
-    try {
-        connected = m_data.baglantikur && m_data.baglantikur();
-    } catch (const DbError& e) {
-        // A failure after connecting (Update.ini, a standing dataset) ends the start-up with the server's
-        // text.
-        dialogs().error(e, this);
-        releaseData();
-        endProgram(1);
-        return;
-    }
-    if (!connected) {
-        connectionFailed();
-        return;
-    }
-    m_monitor->attach(m_data.db, m_data.harekettable);
-    if (!runLogin()) return;
-    setWindowTitle(m_titleText);
-    m_firstShown = true;
+    m_start->run();
+    if (firstShown()) setWindowTitle(m_titleText);
 }
 
 void AnaForm::connectionFailed() {
@@ -734,56 +704,14 @@ void AnaForm::connectionFailed() {
     for (const char* name : {"AnaMenu_Ayarlar", "AnaMenu_PDKS", "AnaMenu_Tanim", "AnaMenu_Yardim"})
         if (auto* m = findChild<QMenu*>(QString::fromLatin1(name))) m->menuAction()->setEnabled(false);
     m_actions.value(QStringLiteral("personel_kartlari"))->setEnabled(false);
-    releaseData();
     dialogs().message(NoConnectionCaption, NoConnectionText, Dialogs::Icon::Warning, Dialogs::Ok, Dialogs::Ok,
                       this);
-    endProgram(1);
 }
 
-bool AnaForm::runLogin() {
-    const LoginPrefill prefill = LoginPrefill::read(m_ini);
-    LoginInput input{prefill.name, prefill.password, prefill.remember};
-    if (!prefill.autoLogin) {
-        LoginDialog dialog(prefill, this);
-        if (dialogs().exec(&dialog) != QDialog::Accepted) {
-            releaseData();
-            endProgram(0);
-            return false;
-        }
-        input = dialog.input();
-        // Written before the check: they stay even when the login then fails.
-        Login::writeBeforeCheck(m_ini, input);
-    }
-    const Login::Result r = Login::check(*m_data.db, input.name, input.password);
-    switch (r.outcome) {
-    case Login::Outcome::Ok:
-        break;
-    case Login::Outcome::UserNotFound:
-    case Login::Outcome::WrongPassword:
-        loginFailed(r.message, false);
-        return false;
-    case Login::Outcome::Failed:
-        loginFailed(r.message, true);
-        return false;
-    }
-    m_login = r.record;
-    // Changes from here on are recorded under this operator's name.
-    AuditTrail* trail = AuditTrail::of(*m_data.db);
-    if (trail) trail->setOperator(m_login.userName);
-    if (Login::mustChangePassword(m_login, m_settings.connection().password) && !firstPasswordChange()) {
-        // The database's password does not open the console.
-        if (trail) trail->setOperator(QString());
-        releaseData();
-        endProgram(0);
-        return false;
-    }
-    m_loggedIn = true;
-    try {
-        startAfterLogin();
-    } catch (const DbError& e) {
-        dialogs().error(e, this);
-    }
-    return true;
+std::optional<LoginInput> AnaForm::askLogin(const LoginPrefill& prefill) {
+    LoginDialog dialog(prefill, this);
+    if (dialogs().exec(&dialog) != QDialog::Accepted) return std::nullopt;
+    return dialog.input();
 }
 
 void AnaForm::loginFailed(const QString& text, bool errorBox) {
@@ -791,46 +719,28 @@ void AnaForm::loginFailed(const QString& text, bool errorBox) {
         dialogs().error(text, this);
     else
         dialogs().message(QString(), text, Dialogs::Icon::Warning, Dialogs::Ok, Dialogs::Ok, this);
-    releaseData();
-    endProgram(1);
 }
 
-void AnaForm::startAfterLogin() {
-    // The personnel lists follow the user's scope (all personnel for full rights).
-    if (m_data.setPersonelScope) m_data.setPersonelScope(m_login.personelFilter);
-    // Changes made without a history must not pass unnoticed.
-    if (const QString problem = m_data.historyProblem ? m_data.historyProblem() : QString();
-        !problem.isEmpty())
-        dialogs().message(
-            QStringLiteral("UYARI"),
-            QStringLiteral("İşlem geçmişi tutulamıyor: bu konsolda yapılan değişiklikler İşlem "
-                           "Geçmişi'ne yazılmayacak. Veritabanı yöneticisine bildirin (konsolun "
-                           "veritabanı kullanıcısına TRIGGER yetkisi gerekir; docs/INSTALL.md)."),
-            Dialogs::Icon::Warning, Dialogs::Ok, Dialogs::Ok, this, problem);
-    if (m_login.drivesDevices) {
-        if (m_data.GirisCikisTable && m_data.GirisCikisTable->isActive()) m_data.GirisCikisTable->last();
-        if (m_family) {
-            // A device that cannot be reached is the family's to report; it never ends the program.
-            try {
-                m_family->startDriving();
-            } catch (const std::exception& e) {
-                qCWarning(lcShell) << "starting the device family failed:" << e.what();
-            }
-        }
-    } else {
-        // This console serves no device: it follows the movements others write.
-        m_monitor->hareketTimer()->start();
-        m_tazelebox->setChecked(true);
-    }
-    if (m_settings.ResimGoster) {
-        m_monitor->resimTimer()->start();
-    } else {
+void AnaForm::showError(const DbError& e) {
+    dialogs().error(e, this);
+}
+
+void AnaForm::historyUnavailable(const QString& problem) {
+    dialogs().message(QStringLiteral("UYARI"),
+                      QStringLiteral("İşlem geçmişi tutulamıyor: bu konsolda yapılan değişiklikler İşlem "
+                                     "Geçmişi'ne yazılmayacak. Veritabanı yöneticisine bildirin (konsolun "
+                                     "veritabanı kullanıcısına TRIGGER yetkisi gerekir; docs/INSTALL.md)."),
+                      Dialogs::Icon::Warning, Dialogs::Ok, Dialogs::Ok, this, problem);
+}
+
+void AnaForm::started(bool followsMovements, bool showsPhotos) {
+    if (followsMovements) m_tazelebox->setChecked(true);
+    if (!showsPhotos) {
         m_mainSplitter->setSizes({m_mainSplitter->sizes().value(0),
                                   m_mainSplitter->sizes().value(1) + m_mainSplitter->sizes().value(2), 0});
         m_mainSplitter->handle(2)->setEnabled(false);
         m_photoColumn->hide();
     }
-    if (m_data.GirisCikisTable && m_data.GirisCikisTable->isActive()) m_data.GirisCikisTable->last();
 }
 
 void AnaForm::tazeleChanged(bool checked) {

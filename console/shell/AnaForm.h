@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/devices/DeviceFamily.h"
+#include "console/shell/ConsoleStart.h"
 #include "console/shell/LanguageTexts.h"
 #include "console/shell/Login.h"
 #include "console/shell/Rights.h"
@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Connection;
 class Dataset;
@@ -29,33 +30,10 @@ class QTimer;
 class QToolBox;
 class QToolButton;
 
-// What the main window uses of the console's data module (TDatalar), bound by the start-up.
-struct ShellData {
-    Connection* db = nullptr;
-    Dataset* harekettable = nullptr;
-    Dataset* PersonelTable = nullptr;
-    Dataset* GirisCikisTable = nullptr;
-    Dataset* usertable = nullptr;
-    Dataset* cihaztable = nullptr;
-    Dataset* kapigruptable = nullptr;
-    Dataset* sirkettable = nullptr;
-    Dataset* departmantable = nullptr;
-    Dataset* bolumtable = nullptr;
-    Dataset* gruptable = nullptr;
-    std::function<bool()> baglantikur;
-    // Narrows the personnel lists (and what the archive may restore or purge) to the login's filter.
-    std::function<void(const QString& filter)> setPersonelScope;
-    // Why the change history cannot be kept (empty when it is).
-    std::function<QString()> historyProblem;
-    std::function<void(int step)> veritabani_update;
-    // Frees the data module (closing the connection); the pointers above are then gone.
-    std::function<void()> release;
-};
-
 // TAnaForm, the console's main window: menus, large-button toolbar, navigation bar, central picture with
 // the live movement grid, photo column, tray icon. It holds the settings object and the login record for
 // the whole run and guards every command by the operator's rights.
-class AnaForm : public QMainWindow {
+class AnaForm : public QMainWindow, private StartUi {
     Q_OBJECT
 public:
     // FormCreate: program folder, title text, access.ini, settings, interface texts, Documents folder.
@@ -70,17 +48,21 @@ public:
     IniFile& accessIni() { return m_ini; }
     int deviceModel() const { return m_settings.cihazmodel; }
     int raporno() const { return m_raporno; }
-    const LoginRecord& login() const { return m_login; }
-    bool firstShown() const { return m_firstShown; }
-    bool loggedIn() const { return m_loggedIn; }
+    const LoginRecord& login() const { return m_start->login(); }
+    bool firstShown() const { return m_start->firstShown(); }
+    bool loggedIn() const { return m_start->loggedIn(); }
+    // Connecting, the login and the end, without widgets.
+    ConsoleStart& start() { return *m_start; }
 
     // The data module, created after this window.
     void setData(const ShellData& data);
-    const ShellData& data() const { return m_data; }
-    bool hasData() const { return m_data.db != nullptr; }
+    const ShellData& data() const { return m_start->data(); }
+    bool hasData() const { return m_start->hasData(); }
 
-    void setDeviceFamily(std::unique_ptr<DeviceFamily> family);
-    DeviceFamily* deviceFamily() const { return m_family.get(); }
+    void setDeviceFamily(std::unique_ptr<DeviceFamily> family) {
+        m_start->setDeviceFamily(std::move(family));
+    }
+    DeviceFamily* deviceFamily() const { return m_start->deviceFamily(); }
 
     // Windows of other parts of the console: what a command opens once its right check passed. Without
     // a handler an allowed command shows nothing.
@@ -107,8 +89,8 @@ public:
     // The tray's "Göster".
     void showFromTray();
     // The program ends (the message loop is left with the code); true once it happened.
-    bool hasEnded() const { return m_ended; }
-    int exitCode() const { return m_exitCode; }
+    bool hasEnded() const { return m_start->hasEnded(); }
+    int exitCode() const { return m_start->exitCode(); }
 
 signals:
     void programEnded(int exitCode);
@@ -127,24 +109,37 @@ private:
     void buildTray();
     void readSettings();
     QAction* addCommand(const QString& name, const QString& caption, const QString& icon = {});
+    // Every command of the window: the right it needs, what it does, and what it does without the right
+    // (the no-rights box unless said otherwise).
+    struct Command {
+        int slot = Rights::NoRight;
+        std::function<void()> run;
+        std::function<void()> denied;
+        // The window's own commands keep their action whatever handler another area sets.
+        bool builtIn = false;
+    };
+    void buildCommandTable();
     void runCommand(const QString& name);
-    void raporal(int number);
+    void openReport(int number);
     void showReportPopup();
     void showAbout();
     // One round of "Parola Değiştir"; Failed also when cancelled.
     PasswordChange::Outcome passwordChange(bool firstLogin = false);
     // The first operator's password is the database's: a new one before going on; false when refused.
-    bool firstPasswordChange();
-    void connectionFailed();
-    bool runLogin();
-    void loginFailed(const QString& text, bool errorBox);
-    void startAfterLogin();
+    // StartUi: what the start-up asks of the window.
+    std::optional<LoginInput> askLogin(const LoginPrefill& prefill) override;
+    bool firstPasswordChange() override;
+    void releasing() override;
+    void connectionFailed() override;
+    void loginFailed(const QString& text, bool errorBox) override;
+    void showError(const DbError& e) override;
+    void historyUnavailable(const QString& problem) override;
+    void started(bool followsMovements, bool showsPhotos) override;
+    void ended(int code) override;
     void tazeleChanged(bool checked);
     void clearMovements();
     void updatePhotoSlot(int slot);
     void layoutPhotoSlots();
-    void releaseData();
-    void endProgram(int code);
     QObject* findTarget(const QString& name) const;
 
     QString m_programFolder;
@@ -152,17 +147,10 @@ private:
     IniFile m_ini;
     AccessSettings m_settings;
     LanguageTexts m_texts;
-    bool m_firstShown = false;
     bool m_firstShowQueued = false;
-    bool m_loggedIn = false;
-    bool m_ending = false;
-    bool m_ended = false;
-    int m_exitCode = 0;
     int m_raporno = 0;
-    LoginRecord m_login;
-    ShellData m_data;
-    std::unique_ptr<DeviceFamily> m_family;
-    QHash<QString, std::function<void()>> m_handlers;
+    std::unique_ptr<ConsoleStart> m_start;
+    QHash<QString, Command> m_commands;
     QHash<QString, QAction*> m_actions;
 
     QMenu* m_reportMenu = nullptr;

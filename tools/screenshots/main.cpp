@@ -15,7 +15,7 @@
 #include "console/personnel/SilinenPersonelForm.h"
 #include "console/reports/RaporForm.h"
 #include "console/shell/AnaForm.h"
-#include "console/shell/ConsoleWindows.h"
+#include "console/ConsoleWindows.h"
 #include "console/shell/LoginDialog.h"
 #include "console/shell/MovementMonitor.h"
 #include "console/shell/SqlForm.h"

@@ -10,7 +10,7 @@
 #include "console/personnel/PersonnelWindows.h"
 #include "console/personnel/SilinenPersonelForm.h"
 #include "console/shell/AnaForm.h"
-#include "console/shell/DatalarBinding.h"
+#include "console/DatalarBinding.h"
 #include "console/shell/PlaceholderFamily.h"
 #include "core/decision/GecisKontrol.h"
 #include "platform/db/AuditTrail.h"

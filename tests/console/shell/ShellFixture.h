@@ -4,7 +4,7 @@
 // family, for the shell's window tests.
 #include "TestSupport.h"
 #include "console/shell/AnaForm.h"
-#include "console/shell/DatalarBinding.h"
+#include "console/DatalarBinding.h"
 #include "console/shell/PlaceholderFamily.h"
 #include "core/auth/PasswordHash.h"
 #include "platform/ui/Dialogs.h"

@@ -1,11 +1,11 @@
-#include "console/shell/ConsoleWindows.h"
+#include "console/ConsoleWindows.h"
 
+#include "console/DatalarBinding.h"
 #include "console/devices/Families.h"
 #include "console/pdks/PdksCommands.h"
 #include "console/personnel/PersonnelWindows.h"
 #include "console/reports/ReportWindows.h"
 #include "console/shell/AnaForm.h"
-#include "console/shell/DatalarBinding.h"
 #include "console/shell/PlaceholderFamily.h"
 #include "console/visitors/VisitorWindows.h"
 

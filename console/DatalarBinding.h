@@ -4,7 +4,7 @@
 // the tests, which link the data module; the shell library itself does not depend on it.
 
 #include "console/data/Datalar.h"
-#include "console/shell/AnaForm.h"
+#include "console/shell/ConsoleStart.h"
 
 // The main window takes the module over: it frees it (through release) when the connection fails, the
 // login is refused or the program ends.

@@ -1,6 +1,6 @@
 // The console: the operators' workstation.
-#include "console/shell/AnaForm.h"
 #include "console/ConsoleWindows.h"
+#include "console/shell/AnaForm.h"
 #include "console/shell/SplashForm.h"
 #include "core/CommandLine.h"
 #include "platform/db/DbError.h"

@@ -10,11 +10,11 @@
 
 #include "TestSupport.h"
 #include "bench/BenchServer.h"
+#include "console/ConsoleWindows.h"
 #include "console/data/Datalar.h"
 #include "console/personnel/PersonelForm.h"
 #include "console/personnel/PersonnelWindows.h"
 #include "console/shell/AnaForm.h"
-#include "console/ConsoleWindows.h"
 #include "core/CommandLine.h"
 #include "core/auth/PasswordHash.h"
 #include "platform/ui/Dialogs.h"

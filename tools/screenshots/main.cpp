@@ -6,6 +6,7 @@
 // Run it with VELTRANA_HOME and DEMO_DATE from scripts/demo-env (docs/screenshots/make-screenshots.sh). It
 // writes to the sample database: portraits, the sample swipes, a special permission, a leaver moved to the
 // archive, a second operator and a new visit.
+#include "console/ConsoleWindows.h"
 #include "console/data/Datalar.h"
 #include "console/devices/DeviceWindow.h"
 #include "console/devices/EgsFamily.h"
@@ -15,7 +16,6 @@
 #include "console/personnel/SilinenPersonelForm.h"
 #include "console/reports/RaporForm.h"
 #include "console/shell/AnaForm.h"
-#include "console/ConsoleWindows.h"
 #include "console/shell/LoginDialog.h"
 #include "console/shell/MovementMonitor.h"
 #include "console/shell/SqlForm.h"

@@ -1,6 +1,7 @@
 // The personnel windows, the group permission window, door groups, code tables and the archive, driven
 // through their widgets against the private server, headless.
 #include "TestSupport.h"
+#include "console/DatalarBinding.h"
 #include "console/data/Datalar.h"
 #include "console/personnel/BolumForm.h"
 #include "console/personnel/GecisYetkiForm.h"
@@ -10,7 +11,6 @@
 #include "console/personnel/PersonnelWindows.h"
 #include "console/personnel/SilinenPersonelForm.h"
 #include "console/shell/AnaForm.h"
-#include "console/DatalarBinding.h"
 #include "console/shell/PlaceholderFamily.h"
 #include "core/decision/GecisKontrol.h"
 #include "platform/db/AuditTrail.h"

@@ -3,8 +3,8 @@
 // A console main window on a fresh test database, with its real data module and a placeholder device
 // family, for the shell's window tests.
 #include "TestSupport.h"
-#include "console/shell/AnaForm.h"
 #include "console/DatalarBinding.h"
+#include "console/shell/AnaForm.h"
 #include "console/shell/PlaceholderFamily.h"
 #include "core/auth/PasswordHash.h"
 #include "platform/ui/Dialogs.h"

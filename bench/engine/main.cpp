@@ -461,6 +461,11 @@ int main(int argc, char** argv) {
           << site.firstHistoryDay().toString(Qt::ISODate) << " to "
           << site.lastHistoryDay().toString(Qt::ISODate) << ".\nSeeded in "
           << QString::number(seedSeconds, 'f', 1) << " s.\n";
+    // The figures depend on it: 1 (docs/INSTALL.md) flushes the log at every commit, 2 once a second.
+    const SqlResult flush = db.exec(QStringLiteral("select @@innodb_flush_log_at_trx_commit"));
+    out() << "Server: innodb_flush_log_at_trx_commit = "
+          << (flush.ok && !flush.isEmpty() ? flush.rows.first().value(0).toString() : QStringLiteral("?"))
+          << " (docs/INSTALL.md asks for 1).\n";
 
     Runner runner(db, site);
     if (!runner.markSeeded(&error)) return fail(QStringLiteral("seeding"));
@@ -595,8 +600,8 @@ int main(int argc, char** argv) {
                  "the console and the runs without indexes decided every swipe alike.\n";
 
     const Stats p = panelAll.total(), c = consoleAll.total();
-    const bool met = p.medianMs <= 2 && c.medianMs <= 2 && p.p99Ms <= 10 && c.p99Ms <= 10;
-    out() << "Goal (median <= 2 ms, p99 <= 10 ms per decision with indexes): " << (met ? "met" : "MISSED")
+    const bool met = p.p99Ms <= 5 && c.p99Ms <= 5;
+    out() << "Goal (p99 <= 5 ms per decision with indexes, on a quiet machine): " << (met ? "met" : "MISSED")
           << ".\n";
     out().flush();
 

@@ -67,6 +67,8 @@ function(veltrana_install_configured source destination name)
     message(STATUS \"Installing: \${out}\")
     configure_file(\"${source}\" \"\${out}\" @ONLY)
     ${permissions}
+    # install_manifest.txt lists what an uninstall removes.
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${out}\")
   ")
 endfunction()
 

@@ -35,6 +35,9 @@ expect share/doc/veltrana/INSTALL.md
 expect share/doc/veltrana/USER-GUIDE.md
 expect share/doc/veltrana/USER-GUIDE.en.md
 expect share/doc/veltrana/screenshots/login.png
+# Uninstalling removes what install_manifest.txt lists: every installed file must be in it.
+unlisted=$(find "$PREFIX" -type f | sort | comm -23 - <(sort "$BUILD/install_manifest.txt"))
+if [ -z "$unlisted" ]; then pass "install_manifest.txt lists every file"; else fail "not in install_manifest.txt: $unlisted"; fi
 # The programs are stripped: no symbol table, no debug information.
 if command -v readelf >/dev/null; then
   for f in "$PREFIX"/bin/* "$PREFIX"/libexec/veltrana/*; do

@@ -27,7 +27,7 @@ const ButtonInfo Buttons[DbNavigator::ButtonCount] = {
 const char* const GuardName = "kayitkorumasi";
 
 // Watches one window for Esc (a dialog closes on it) and the close box, and lets it close only when
-// DbNavigator::confirmClose agrees. Buttons that close the window go through close() to be watched too.
+// DbNavigator::confirmClose agrees. A window's own closing button asks confirmClose itself.
 class CloseGuard : public QObject {
 public:
     explicit CloseGuard(QWidget* window) : QObject(window), m_window(window) {

@@ -520,8 +520,14 @@ private slots:
         press(form.navigator(), DbNavigator::Post);
         QCOMPARE(rowsOf(c.db, QStringLiteral("select kapi_adi, antipassback from kapi_gruplari order by id")),
                  (QStringList{"Ana Giriş|1", "Otopark|0"}));
+        // "Kapat" over an unsaved change asks too; Hayır drops it.
+        QVERIFY(m->setData(m->index(1, 0), QStringLiteral("Depo")));
+        dlg.answer(Dialogs::No);
         form.kapatButton()->click();
         QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(dlg.messages(), QStringList{QStringLiteral("Değişiklikler kaydedilsin mi?")});
+        QCOMPARE(c.db.scalar(QStringLiteral("select kapi_adi from kapi_gruplari where id = 2")).toString(),
+                 QStringLiteral("Otopark"));
     }
 
     void codeTables() {

@@ -86,7 +86,9 @@ BilgileriAlForm::BilgileriAlForm(Connection& db, QString accessIniPath, Dataset*
     auto* kapat = new QPushButton(QStringLiteral("Kapat"), this);
     kapat->setObjectName(QStringLiteral("kapatbuton"));
     kapat->setAutoDefault(false);
-    connect(kapat, &QPushButton::clicked, this, &QDialog::reject);
+    connect(kapat, &QPushButton::clicked, this, [this] {
+        if (DbNavigator::confirmClose(this)) reject();
+    });
     buttons->addWidget(kapat);
 
     layout->addWidget(m_grid, 1);

@@ -28,7 +28,9 @@ TKapiGrupForm::TKapiGrupForm(TDatalar& data, QWidget* parent) : QDialog(parent) 
     m_kapat = new QPushButton(QStringLiteral("Kapat"), this);
     m_kapat->setObjectName(QStringLiteral("kapatbuton"));
     m_kapat->setAutoDefault(false);
-    connect(m_kapat, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_kapat, &QPushButton::clicked, this, [this] {
+        if (DbNavigator::confirmClose(this)) accept();
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_grid, 1);

@@ -70,6 +70,8 @@ TPersonelForm::~TPersonelForm() {
 DatasetFilter TPersonelForm::searchFilter(const QString& text) {
     DatasetFilter f(DatasetFilter::Join::Or);
     f.startsWith(QStringLiteral("kartno"), text);
+    // A person carries a second card: it finds the person as the first does.
+    f.startsWith(QStringLiteral("DigerKartno"), text);
     f.startsWith(QStringLiteral("adi"), text);
     f.startsWith(QStringLiteral("soyadi"), text);
     return f;
@@ -174,6 +176,19 @@ void TPersonelForm::buildUi() {
     layout->addWidget(splitter);
     resize(1000, 560);
 
+    // The passages are read for the focused person when it changes; others are recorded meanwhile (this
+    // console's devices, the panels), so the page reads them again when it opens and when the live list
+    // shows a new passage.
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page == GecisPage) refreshPassages();
+    });
+    connect(&m_data.harekettable, &Dataset::reset, this, [this] {
+        const QVariant newest =
+            m_data.harekettable.isEmpty() ? QVariant() : m_data.harekettable.value(0, QStringLiteral("id"));
+        if (newest == m_newestMovement) return;
+        m_newestMovement = newest;
+        if (isVisible() && m_pages->currentIndex() == GecisPage) refreshPassages();
+    });
     connect(persons, &Dataset::currentChanged, this, &TPersonelForm::showPicture);
     connect(persons, &Dataset::reset, this, &TPersonelForm::showPicture);
     connect(persons, &Dataset::rowChanged, this, [this](int row) {
@@ -493,6 +508,18 @@ void TPersonelForm::showPicture() {
 void TPersonelForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!m_pictureShown) showPicture();
+    if (m_pages->currentIndex() == GecisPage) refreshPassages();
+}
+
+void TPersonelForm::refreshPassages() {
+    Dataset& passages = m_data.GirisCikisTable;
+    // A row being typed is the operator's: it is not re-read under their hands.
+    if (!passages.isActive() || passages.isEditing()) return;
+    try {
+        passages.refresh();
+    } catch (const DbError& e) {
+        qCWarning(lcPersonelForm).noquote() << "the passages could not be read again:" << e.message();
+    }
 }
 
 void TPersonelForm::loadPicture() {

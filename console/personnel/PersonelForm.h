@@ -79,6 +79,7 @@ private:
     bool beforeNavigator(int button);
     void showPicture();
     void checkSpecialPermission();
+    void refreshPassages();
 
     TDatalar& m_data;
     DatasetModel* m_model = nullptr;
@@ -102,4 +103,5 @@ private:
     int m_ozelHandler = 0;
     bool m_pictureShown = false;
     QPointer<Dataset> m_ozelDataset;
+    QVariant m_newestMovement; // id of the newest row of the live list
 };

@@ -128,17 +128,19 @@ void registerSiteReports(AnaForm& ana) {
     ana.setCommandHandler(QStringLiteral("SuAnIcerdekiler"), [main] {
         if (!main || !main->hasData()) return;
         Connection& db = *main->data().db;
-        auto* note = new QLabel(QStringLiteral("Sayılan kapılar: access.ini [ayarlar] YoklamaKapilari (boşsa "
-                                               "antipassback'li bütün kapı grupları)"));
+        // The operator sees the names of the doors that count, as each listing finds them.
+        auto* note = new QLabel;
         note->setObjectName(QStringLiteral("yoklamanotu"));
+        note->setWordWrap(true);
         SiteReportForm form(
             QStringLiteral("Şu An İçeridekiler"), db, note,
-            [main, &db](QString*) {
+            [main, &db, note](QString*) {
                 RollCall::Options o;
                 if (main) {
-                    o.devices = RollCall::countedDevices(
-                        db, RollCall::doorsSetting(main->accessIni().readString(
-                                QStringLiteral("ayarlar"), QStringLiteral("YoklamaKapilari"))));
+                    const QList<qint64> doors = RollCall::doorsSetting(main->accessIni().readString(
+                        QStringLiteral("ayarlar"), QStringLiteral("YoklamaKapilari")));
+                    note->setText(RollCall::countedDoorsNote(RollCall::countedDoorNames(db, doors)));
+                    o.devices = RollCall::countedDevices(db, doors);
                     o.restriction = main->login().personelFilter;
                 }
                 return RollCall::build(o);

@@ -50,6 +50,27 @@ QList<qint64> countedDevices(Connection& db, const QList<qint64>& doors) {
     return devices;
 }
 
+QStringList countedDoorNames(Connection& db, const QList<qint64>& doors) {
+    const QString sql =
+        doors.isEmpty()
+            ? QStringLiteral("select id, kapi_adi from kapi_gruplari where antipassback = 1 order by id")
+            : QStringLiteral("select id, kapi_adi from kapi_gruplari where id in %1 order by id")
+                  .arg(PassageReports::idList(doors));
+    const SqlResult r = db.exec(sql);
+    if (!r.ok) throw DbError::fromResult(r, sql);
+    QStringList names;
+    for (const QSqlRecord& rec : r.rows) {
+        const QString name = rec.value(1).toString().trimmed();
+        names << (name.isEmpty() ? QStringLiteral("Kapı grubu %1").arg(rec.value(0).toLongLong()) : name);
+    }
+    return names;
+}
+
+QString countedDoorsNote(const QStringList& names) {
+    return names.isEmpty() ? QStringLiteral("Sayılan kapı yok.")
+                           : QStringLiteral("Sayılan kapılar: ") + names.join(QStringLiteral(", "));
+}
+
 Report build(const Options& o) {
     // The counted devices as a list rebuilt from numbers: the server checks each passage against it instead
     // of joining the device and door tables for every passage it reads.

@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class Connection;
 
@@ -27,6 +28,11 @@ QList<qint64> doorsSetting(const QString& text);
 // The devices of the door groups (kapi_gruplari ids) that count; no door groups: the devices of every door
 // group with antipassback. Throws DbError.
 QList<qint64> countedDevices(Connection& db, const QList<qint64>& doors);
+// The names of those door groups (kapi_adi, in id order; no door groups: every door group with
+// antipassback), for the operator; a group without a name by its number. Throws DbError.
+QStringList countedDoorNames(Connection& db, const QList<qint64>& doors);
+// What the window says about them: "Sayılan kapılar: A, B" or that no door counts.
+QString countedDoorsNote(const QStringList& names);
 // Statement, columns (name, card, company, department, section, door, device, entry date and time, kind,
 // the person visited), grouped by department, counted by rows.
 Report build(const Options& options);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace {
 void centreOnScreen(QWidget* w) {
@@ -31,6 +32,7 @@ LoginDialog::LoginDialog(const LoginPrefill& prefill, QWidget* parent)
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("LoginResim"));
     picture->setPixmap(QPixmap(QStringLiteral(":/shell/login.png")));
+    picture->setAccessibleName(QStringLiteral("Veltrana Access Control"));
 
     m_user = new QLineEdit(prefill.name, this);
     m_user->setObjectName(QStringLiteral("useredit"));
@@ -39,6 +41,10 @@ LoginDialog::LoginDialog(const LoginPrefill& prefill, QWidget* parent)
     m_password->setEchoMode(QLineEdit::Password);
     m_remember = new QCheckBox(QStringLiteral("Parolamı Hatırla"), this);
     m_remember->setObjectName(QStringLiteral("parolakontrol"));
+    // Screen readers and tests find each control by its name.
+    m_user->setAccessibleName(QStringLiteral("Kullanıcı adı"));
+    m_password->setAccessibleName(QStringLiteral("Parola"));
+    m_remember->setAccessibleName(QStringLiteral("Parolamı Hatırla"));
     if (prefill.remember) {
         m_remember->setChecked(true);
         m_password->setText(prefill.password);
@@ -54,8 +60,10 @@ LoginDialog::LoginDialog(const LoginPrefill& prefill, QWidget* parent)
     QPushButton* connectButton = buttons->addButton(QStringLiteral("Bağlan"), QDialogButtonBox::AcceptRole);
     connectButton->setObjectName(QStringLiteral("baglanbuton"));
     connectButton->setDefault(true);
+    connectButton->setAccessibleName(QStringLiteral("Bağlan"));
     QPushButton* cancelButton = buttons->addButton(QStringLiteral("İptal"), QDialogButtonBox::RejectRole);
     cancelButton->setObjectName(QStringLiteral("iptalbuton"));
+    cancelButton->setAccessibleName(QStringLiteral("İptal"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -79,24 +87,27 @@ LoginInput LoginDialog::input() const {
 PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("parolaform"));
     setWindowTitle(QStringLiteral("Parola Değiştir"));
-    auto make = [this](const char* name) {
+    auto make = [this](const char* name, const QString& caption) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
         e->setEchoMode(QLineEdit::Password);
+        e->setAccessibleName(caption);
         return e;
     };
-    m_old = make("eskiparola");
-    m_new = make("yeniparola");
-    m_repeat = make("yeniparolatekrar");
+    m_old = make("eskiparola", QStringLiteral("Eski Parola"));
+    m_new = make("yeniparola", QStringLiteral("Yeni Parola"));
+    m_repeat = make("yeniparolatekrar", QStringLiteral("Yeni Parola Tekrar"));
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Eski Parola"), m_old);
-    form->addRow(QStringLiteral("Yeni Parola"), m_new);
-    form->addRow(QStringLiteral("Yeni Parola Tekrar"), m_repeat);
+    for (QLineEdit* e : {m_old, m_new, m_repeat})
+        form->addRow(e->accessibleName(), e);
     auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("Tamam"), QDialogButtonBox::AcceptRole)
-        ->setObjectName(QStringLiteral("tamambuton"));
-    buttons->addButton(QStringLiteral("İptal"), QDialogButtonBox::RejectRole)
-        ->setObjectName(QStringLiteral("iptalbuton"));
+    for (const auto& [name, caption, role] :
+         {std::tuple{"tamambuton", "Tamam", QDialogButtonBox::AcceptRole},
+          std::tuple{"iptalbuton", "İptal", QDialogButtonBox::RejectRole}}) {
+        QPushButton* b = buttons->addButton(QString::fromUtf8(caption), role);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAccessibleName(QString::fromUtf8(caption));
+    }
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);

@@ -4,7 +4,9 @@
 #include "platform/db/DbError.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QToolButton>
 #include <exception>
 
@@ -20,6 +22,37 @@ const ButtonInfo Buttons[DbNavigator::ButtonCount] = {
     {"Insert", "+", "Yeni Kayıt"},  {"Delete", "−", "Kaydı Sil"},
     {"Edit", "▲", "Düzenle"},       {"Post", "✔", "Kaydet"},
     {"Cancel", "✘", "İptal"},       {"Refresh", "↻", "Yenile / Tazele"},
+};
+
+const char* const GuardName = "kayitkorumasi";
+
+// Watches one window for Esc (a dialog closes on it) and the close box, and lets it close only when
+// DbNavigator::confirmClose agrees. A window's own closing button asks confirmClose itself.
+class CloseGuard : public QObject {
+public:
+    explicit CloseGuard(QWidget* window) : QObject(window), m_window(window) {
+        setObjectName(QLatin1String(GuardName));
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_window || !m_window->isVisible()) return false;
+        if (event->type() == QEvent::KeyPress) {
+            if (!qobject_cast<QDialog*>(m_window) ||
+                !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel))
+                return false;
+            return !DbNavigator::confirmClose(m_window);
+        }
+        if (event->type() == QEvent::Close && !DbNavigator::confirmClose(m_window)) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
 };
 } // namespace
 
@@ -111,6 +144,7 @@ void DbNavigator::setDataset(Dataset* dataset) {
     m_connections.clear();
     m_dataset = dataset;
     if (dataset) {
+        if (isVisible()) guardWindow();
         m_connections << connect(dataset, &Dataset::stateChanged, this, &DbNavigator::updateButtons)
                       << connect(dataset, &Dataset::currentChanged, this, &DbNavigator::updateButtons)
                       << connect(dataset, &Dataset::reset, this, &DbNavigator::updateButtons)
@@ -193,4 +227,44 @@ void DbNavigator::press(Button b) {
         dialogs().error(QString::fromLocal8Bit(e.what()), window());
     }
     updateButtons();
+}
+
+void DbNavigator::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    guardWindow();
+}
+
+void DbNavigator::guardWindow() {
+    // Shown, the navigator sits in its final window.
+    QWidget* w = window();
+    if (!m_dataset || w == this) return;
+    if (!w->findChild<QObject*>(QLatin1String(GuardName), Qt::FindDirectChildrenOnly)) new CloseGuard(w);
+}
+
+bool DbNavigator::confirmClose(QWidget* window) {
+    QList<Dataset*> asked;
+    const QList<DbNavigator*> navigators = window->findChildren<DbNavigator*>();
+    for (DbNavigator* nav : navigators) {
+        const QPointer<Dataset> ds = nav->dataset();
+        if (!ds || asked.contains(ds.data()) || !ds->isEditing() || !ds->isModified()) continue;
+        asked << ds.data();
+        const Dialogs::Button answer = dialogs().message(
+            QString(), QStringLiteral("Değişiklikler kaydedilsin mi?"), Dialogs::Icon::Question,
+            Dialogs::Buttons(Dialogs::Yes) | Dialogs::No | Dialogs::Cancel, Dialogs::Yes, window);
+        if (answer == Dialogs::Yes) {
+            // The window's own checks apply; a refused or failed post keeps the window open.
+            nav->press(Post);
+            if (ds && ds->isEditing() && ds->isModified()) return false;
+        } else if (answer == Dialogs::No) {
+            try {
+                ds->cancel();
+            } catch (const DbError& e) {
+                dialogs().error(e, window);
+                return false;
+            }
+        } else {
+            return false;
+        }
+    }
+    return true;
 }

@@ -20,6 +20,9 @@ class QToolButton;
 //
 // Without a dataset the window's handler does every action and the window enables the buttons (the panel's
 // device list, which is a model of its own).
+//
+// A shown navigator with a dataset guards its window: Esc or closing the window while a navigator's record is
+// new or changed asks whether to save it first (confirmClose).
 class DbNavigator : public QWidget {
     Q_OBJECT
 public:
@@ -62,8 +65,17 @@ public:
 
     static QString buttonName(Button b);
 
+    // Asks "Değişiklikler kaydedilsin mi?" for each dataset of the window's navigators that holds a new or
+    // changed record. Evet posts through the navigator (the window's handler first), Hayır discards, Vazgeç
+    // keeps the window open. True when the window may close.
+    static bool confirmClose(QWidget* window);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void updateButtons();
+    void guardWindow();
 
     QPointer<Dataset> m_dataset;
     std::array<QToolButton*, ButtonCount> m_buttons{};

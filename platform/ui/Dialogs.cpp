@@ -15,7 +15,8 @@ namespace {
 Dialogs* g_installed = nullptr;
 
 Dialogs::Button escapeOf(Dialogs::Buttons buttons) {
-    for (Dialogs::Button b : {Dialogs::No, Dialogs::Cancel, Dialogs::Abort, Dialogs::Ignore, Dialogs::Ok,
+    // Cancel first: in a Yes/No/Cancel question, Esc keeps things as they are rather than answering No.
+    for (Dialogs::Button b : {Dialogs::Cancel, Dialogs::No, Dialogs::Abort, Dialogs::Ignore, Dialogs::Ok,
                               Dialogs::Yes, Dialogs::Retry})
         if (buttons.testFlag(b)) return b;
     return Dialogs::NoButton;
@@ -129,6 +130,9 @@ Dialogs::Button QtDialogs::message(const QString& caption, const QString& text, 
         if (!buttons.testFlag(m.ours)) continue;
         QPushButton* b = box.addButton(m.qt);
         b->setText(QString::fromUtf8(m.text));
+        // Beside Evet and Hayır, Cancel means "do neither".
+        if (m.ours == Cancel && buttons.testFlag(Yes) && buttons.testFlag(No))
+            b->setText(QStringLiteral("Vazgeç"));
         if (m.ours == defaultButton) box.setDefaultButton(b);
         if (m.ours == escapeOf(buttons)) box.setEscapeButton(b);
     }

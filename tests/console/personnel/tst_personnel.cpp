@@ -61,6 +61,7 @@ insert into personel_kartlari (id, kartno, adi, soyadi, sirket_kod, grup_kod, gi
   (3, '00103', 'MEHMET', 'KAYA', 1, 2, '2018-01-15'),
   (4, '00104', 'IŞIL', 'ÇELİK', 1, 2, '2021-09-01'),
   (5, 'AY500', 'İSMAİL', 'ŞAHİN', 1, 2, '2022-02-01');
+update personel_kartlari set DigerKartno = '80001' where id = 3;
 insert into personel_giriscikis (id, personel_id, tarih, saat, giris_izin, cihaz, mesaj, giris_cikis) values
   (10, 2, '2026-01-05', '08:01:00', 1, 1, 1, 1), (11, 2, '2026-01-05', '17:30:00', 1, 2, 1, 2),
   (12, 3, '2026-01-05', '09:00:00', 2, 1, 13, 1), (13, 0, '2026-01-05', '09:05:00', 2, 1, 5, 1);
@@ -519,8 +520,14 @@ private slots:
         press(form.navigator(), DbNavigator::Post);
         QCOMPARE(rowsOf(c.db, QStringLiteral("select kapi_adi, antipassback from kapi_gruplari order by id")),
                  (QStringList{"Ana Giriş|1", "Otopark|0"}));
+        // "Kapat" over an unsaved change asks too; Hayır drops it.
+        QVERIFY(m->setData(m->index(1, 0), QStringLiteral("Depo")));
+        dlg.answer(Dialogs::No);
         form.kapatButton()->click();
         QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(dlg.messages(), QStringList{QStringLiteral("Değişiklikler kaydedilsin mi?")});
+        QCOMPARE(c.db.scalar(QStringLiteral("select kapi_adi from kapi_gruplari where id = 2")).toString(),
+                 QStringLiteral("Otopark"));
     }
 
     void codeTables() {
@@ -615,6 +622,7 @@ private slots:
         QTest::newRow("ay") << "ay" << QStringList{"00102", "AY500"};
         QTest::newRow("AY") << "AY" << QStringList{"00102", "AY500"};
         QTest::newRow("card") << "0010" << QStringList{"00101", "00102", "00103", "00104"};
+        QTest::newRow("second card") << "8000" << QStringList{"00103"};
         QTest::newRow("dotted capital") << "işi" << QStringList{"00104"};
         QTest::newRow("dotless small") << "ısm" << QStringList{"AY500"};
         QTest::newRow("last name") << "çel" << QStringList{"00104"};
@@ -711,6 +719,61 @@ private slots:
         press(form.navigator(), DbNavigator::Insert);
         QCOMPARE(g->rowCount(), 0);
         press(form.navigator(), DbNavigator::Cancel);
+    }
+
+    // Passages recorded while the person stays focused (by the panels, by this console's devices) show
+    // when the page opens and, while it is open, as soon as the live list has them: no ↻ needed.
+    void passagePageShowsNewPassages() {
+        ScriptedDialogs dlg;
+        Console c;
+        QVERIFY(c.db.isReady());
+        TDatalar& dm = c.connect();
+        TPersonelForm form(dm);
+        form.prepare(fullRights());
+        QVERIFY(dm.PersonelTable.locate(QStringLiteral("id"), 2));
+        form.show();
+        QAbstractItemModel* g = form.gecisGrid()->model();
+        QCOMPARE(g->rowCount(), 2);
+        // Another program records a passage of hers.
+        c.db.run(
+            QStringLiteral("insert into personel_giriscikis (personel_id, tarih, saat, giris_izin, cihaz, "
+                           "mesaj, giris_cikis) values (2, '2026-01-06', '08:00:00', 1, 1, 1, 1);"));
+        form.pages()->setCurrentIndex(TPersonelForm::GecisPage);
+        QCOMPARE(g->rowCount(), 3);
+        QCOMPARE(g->index(0, 0).data().toString(), QStringLiteral("06.01.2026"));
+        // Her card at the turnstile while the page is open.
+        dm.gecis().setClock([] { return QDateTime(QDate(2026, 1, 7), QTime(8, 5)); });
+        dm.gecis().gecis_kontrol(QStringLiteral("00102"), 1, 2, -1);
+        QCOMPARE(g->rowCount(), 4);
+        QCOMPARE(g->index(0, 0).data().toString(), QStringLiteral("07.01.2026"));
+        QVERIFY(dlg.records().isEmpty());
+    }
+
+    // Esc on the window with a new person asks; Evet saves through the window's own checks, so a person
+    // without a hiring date stays unsaved in the open window, and with it the window closes.
+    void escapeAsksToSaveThePerson() {
+        ScriptedDialogs dlg;
+        Console c;
+        QVERIFY(c.db.isReady());
+        TDatalar& dm = c.connect();
+        TPersonelForm form(dm);
+        form.prepare(fullRights());
+        form.show();
+        press(form.navigator(), DbNavigator::Insert);
+        QTest::keyClicks(form.edit(QStringLiteral("kartno")), QStringLiteral("00200"));
+        dlg.answer(Dialogs::Yes);
+        QTest::keyClick(form.edit(QStringLiteral("kartno")), Qt::Key_Escape);
+        QCOMPARE(dlg.messages(), (QStringList{QStringLiteral("Değişiklikler kaydedilsin mi?"),
+                                              QStringLiteral("İşe giriş tarihi boş bırakılamaz")}));
+        QVERIFY(form.isVisible());
+        QVERIFY(dm.PersonelTable.state() == Dataset::State::Insert);
+
+        form.dateEdit(QStringLiteral("giristarihi"))->setDate(QDate(2026, 2, 1));
+        dlg.answer(Dialogs::Yes);
+        QTest::keyClick(form.edit(QStringLiteral("kartno")), Qt::Key_Escape);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(c.db.count(QStringLiteral("personel_kartlari")), 6);
+        QCOMPARE(dm.PersonelTable.value(QStringLiteral("kartno")).toString(), QStringLiteral("00200"));
     }
 
     void pageRights_data() {

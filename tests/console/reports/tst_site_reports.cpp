@@ -38,10 +38,11 @@ class TstSiteReports : public QObject {
     std::unique_ptr<TestDatabase> m_db;
 
     // The main window logged in as the user, with the report windows registered.
-    std::unique_ptr<ShellFixture> start(const QString& user) {
+    std::unique_ptr<ShellFixture> start(const QString& user,
+                                        const QString& countedDoors = QStringLiteral("1")) {
         auto fx = std::make_unique<ShellFixture>(*m_db);
         fx->autoLogin(user, QStringLiteral("pw"));
-        fx->home.set(QStringLiteral("ayarlar"), QStringLiteral("YoklamaKapilari"), QStringLiteral("1"));
+        fx->home.set(QStringLiteral("ayarlar"), QStringLiteral("YoklamaKapilari"), countedDoors);
         fx->create();
         registerReportWindows(*fx->ana);
         fx->ana->firstShow();
@@ -75,6 +76,32 @@ private slots:
         QCOMPARE(d.last().dialogName, QStringLiteral("icerdekilerform"));
         // Company 2 only: AYŞE entered by the turnstile; AHMET (company 1) is inside but out of scope.
         QCOMPARE(names, QStringList{QStringLiteral("AYŞE DEMİR")});
+    }
+
+    // The operator reads the names of the door groups that count, not the setting that chooses them.
+    void rollCallNamesTheCountedDoors_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("one") << "1"
+                             << "Sayılan kapılar: Ana Giriş";
+        QTest::newRow("two, in id order") << "2, 1"
+                                          << "Sayılan kapılar: Ana Giriş, Depo";
+        // Empty: the door groups with antipassback, of which the site has none.
+        QTest::newRow("empty") << ""
+                               << "Sayılan kapı yok.";
+    }
+    void rollCallNamesTheCountedDoors() {
+        QFETCH(QString, setting);
+        QFETCH(QString, note);
+        ScriptedDialogs d;
+        auto fx = start(QStringLiteral("admin"), setting);
+        QString shown;
+        d.answerDialog([&](QDialog* dlg) {
+            if (auto* label = dlg->findChild<QLabel*>(QStringLiteral("yoklamanotu"))) shown = label->text();
+            return 0;
+        });
+        fx->ana->command(QStringLiteral("SuAnIcerdekiler"))->trigger();
+        QCOMPARE(shown, note);
     }
 
     // The statement runs on a connection of its own, on another thread: the window's connection times out

@@ -1,12 +1,16 @@
-// Login check, login record, scope lists and the password change against the private server.
+// Login check, login record, scope lists, the password change against the private server, and the login
+// dialogs' controls.
 #include "TestSupport.h"
 #include "console/shell/Login.h"
+#include "console/shell/LoginDialog.h"
 #include "console/shell/Rights.h"
 #include "core/auth/PasswordHash.h"
 #include "platform/db/Connection.h"
 #include "platform/ini/IniFile.h"
 
+#include <QAbstractButton>
 #include <QFile>
+#include <QLineEdit>
 #include <QTest>
 
 class TstLogin : public QObject {
@@ -288,7 +292,26 @@ private slots:
         QCOMPARE(remembered_, remembered ? newPw : QString());
         QCOMPARE(Login::check(*m_conn, QStringLiteral("ali"), newPw).outcome, Login::Outcome::Ok);
     }
+
+    // A screen reader (and a test) finds every control of the login and password dialogs by its name.
+    void loginControlsHaveNames() {
+        LoginPrefill prefill;
+        LoginDialog login(prefill);
+        PasswordDialog password;
+        const QList<std::pair<QDialog*, QStringList>> dialogs = {
+            {&login, {"Kullanıcı adı", "Parola", "Parolamı Hatırla", "Bağlan", "İptal"}},
+            {&password, {"Eski Parola", "Yeni Parola", "Yeni Parola Tekrar", "Tamam", "İptal"}}};
+        for (const auto& [dialog, expected] : dialogs) {
+            QStringList names;
+            for (QWidget* w : dialog->findChildren<QWidget*>()) {
+                if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QAbstractButton*>(w)) continue;
+                QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName() + " has no name"));
+                names << w->accessibleName();
+            }
+            QCOMPARE(names, expected);
+        }
+    }
 };
 
-QTEST_GUILESS_MAIN(TstLogin)
+QTEST_MAIN(TstLogin)
 #include "tst_login.moc"

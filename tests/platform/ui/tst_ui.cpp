@@ -24,6 +24,7 @@
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <stdexcept>
 
@@ -349,6 +350,112 @@ private slots:
         QVERIFY(del->isEnabled() && refresh->isEnabled());
         DbNavigator pictures(nullptr, {DbNavigator::Delete, DbNavigator::Refresh});
         QVERIFY(!pictures.button(DbNavigator::Delete)->isEnabled());
+    }
+
+    // Esc or the close box on a window whose record is new or changed asks whether to save it: Evet posts
+    // through the navigator (the window's own check first) and closes only when that worked, Hayır discards
+    // and closes, Vazgeç (also Esc in the question) stays. An unchanged record closes without a word.
+    void unsavedRecordAsksBeforeClosing_data() {
+        QTest::addColumn<QString>("change"); // "edit", "new" or "none"
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("escape"); // Esc, else the close box
+        QTest::addColumn<int>("answer");  // NoButton: none (the question's escape)
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QStringList>("stored");
+        const QStringList before{"Yönetim", "Üretim"};
+        const int yes = Dialogs::Yes, no = Dialogs::No, none = Dialogs::NoButton;
+        QTest::newRow("changed, Esc, Evet")
+            << "edit"
+            << "X" << true << yes << true << QStringList{"YönetimX", "Üretim"};
+        QTest::newRow("new, close box, Evet")
+            << "new"
+            << "Ziyaret" << false << yes << true << QStringList{"Yönetim", "Üretim", "Ziyaret"};
+        QTest::newRow("new, Evet refused by the window") << "new"
+                                                         << "RED" << true << yes << false << before;
+        QTest::newRow("changed, close box, Hayır") << "edit"
+                                                   << "X" << false << no << true << before;
+        QTest::newRow("new, Esc, Esc in the question") << "new"
+                                                       << "Ziyaret" << true << none << false << before;
+        QTest::newRow("unchanged") << "none"
+                                   << "" << true << none << true << before;
+    }
+    void unsavedRecordAsksBeforeClosing() {
+        QFETCH(QString, change);
+        QFETCH(QString, typed);
+        QFETCH(bool, escape);
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(QStringList, stored);
+        ScriptedDialogs dialogs;
+        if (answer != Dialogs::NoButton) dialogs.answer(Dialogs::Button(answer));
+        Dataset groups(*conn);
+        groups.setSql(QStringLiteral("select * from gruplar order by id"));
+        groups.open();
+        QDialog window;
+        auto* name = new QLineEdit(&window);
+        new LineEditBinder(name, &groups, QStringLiteral("grup_adi"));
+        auto* nav = DbNavigator::editing(&groups, &window);
+        // The window's own check before a post, as the personnel window's.
+        nav->setBeforeAction([&](DbNavigator::Button b) {
+            if (b != DbNavigator::Post || groups.value(QStringLiteral("grup_adi")) != QStringLiteral("RED"))
+                return true;
+            dialogs.warning(QStringLiteral("UYARI"), QStringLiteral("Olmaz"));
+            return false;
+        });
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(name);
+        layout->addWidget(nav);
+        window.show();
+        if (change == QLatin1String("edit")) {
+            name->end(false);
+            type(name, typed);
+        } else if (change == QLatin1String("new")) {
+            nav->button(DbNavigator::Insert)->click();
+            type(name, typed);
+        } else {
+            groups.edit();
+        }
+        if (escape)
+            QTest::keyClick(name, Qt::Key_Escape);
+        else
+            window.close();
+
+        const bool asked = change != QLatin1String("none");
+        QCOMPARE(dialogs.records().isEmpty(), !asked);
+        if (asked) {
+            const ScriptedDialogs::Record& q = dialogs.records().first();
+            QCOMPARE(q.text, QStringLiteral("Değişiklikler kaydedilsin mi?"));
+            QCOMPARE(q.buttons, Dialogs::Buttons(Dialogs::Yes) | Dialogs::No | Dialogs::Cancel);
+            QCOMPARE(q.icon, Dialogs::Icon::Question);
+        }
+        QCOMPARE(window.isVisible(), !closed);
+        if (asked) QCOMPARE(groups.isEditing(), !closed);
+        if (!closed) QCOMPARE(name->text(), typed); // what was typed is still there
+        QStringList names;
+        for (const QSqlRecord& r :
+             conn->exec(QStringLiteral("select grup_adi from gruplar order by id")).rows)
+            names << r.value(0).toString();
+        QCOMPARE(names, stored);
+        QCOMPARE(dialogs.pendingAnswers(), 0);
+    }
+
+    // The question's buttons read Evet, Hayır and Vazgeç; Esc in it is Vazgeç.
+    void saveQuestionButtons() {
+        QStringList texts;
+        QTimer::singleShot(0, this, [&texts] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    for (QAbstractButton* b : box->buttons())
+                        texts << b->text();
+                    QTest::keyClick(box, Qt::Key_Escape);
+                }
+        });
+        const Dialogs::Button pressed = QtDialogs().message(
+            QString(), QStringLiteral("Değişiklikler kaydedilsin mi?"), Dialogs::Icon::Question,
+            Dialogs::Buttons(Dialogs::Yes) | Dialogs::No | Dialogs::Cancel, Dialogs::Yes);
+        QCOMPARE(pressed, Dialogs::Cancel);
+        texts.sort();
+        QCOMPARE(texts, (QStringList{"Evet", "Hayır", "Vazgeç"}));
     }
 
     // Without a dataset (the panel's device list) the window's handler is every button's action, and a

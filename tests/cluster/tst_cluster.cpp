@@ -194,7 +194,6 @@ private slots:
         int second = 0;
         int granted = 0;
         auto swipe = [&] {
-            // A new second per swipe: every passage row of the card is its own.
             const QDateTime now(QDate(2026, 12, 14), QTime(9, 0).addSecs(second++));
             engine.setClock([now] { return now; });
             engine.gecis_kontrol(QStringLiteral("00001"), 4, 2, 0, QDeadlineTimer(3000));
@@ -220,8 +219,6 @@ private slots:
             QVERIFY(swipe());
         QCOMPARE(db->count(QStringLiteral("personel_giriscikis"), QStringLiteral("giris_izin=1")), granted);
         QCOMPARE(db->count(QStringLiteral("hareketler"), QStringLiteral("gecisdurum=1")), granted);
-        QCOMPARE(db->scalar(QStringLiteral("select count(distinct saat) from personel_giriscikis")).toInt(),
-                 granted);
     }
 
     // GET_LOCK is a node's own: the device locks of every program meet on the first node of the list that

@@ -5,7 +5,7 @@ ROOT=$(cd "$(dirname "$0")" && pwd)
 cd "$ROOT"
 usage() {
   cat <<'USAGE'
-usage: ./run.sh [swipes|demo|console|panel|--help]
+usage: ./run.sh [swipes|demo|console|panel|--help] [--cluster]
   ./run.sh            the sample site's card swipes decided by the access engine, then the live movement list
   ./run.sh demo       the whole system: emulated ZK terminals, the panel serving them and the console logged
                       in as the sample operator, with a short tour (swipe a card, watch the live monitor,
@@ -13,13 +13,21 @@ usage: ./run.sh [swipes|demo|console|panel|--help]
   ./run.sh console    the operators' console on the sample database; its first login is user root with the
                       private server's password (scripts/db-start), then the console asks for a new one
   ./run.sh panel      emulated ZK terminals and the panel serving them (a display, or QT_QPA_PLATFORM=offscreen)
+  --cluster           the database on a private three-node Galera cluster instead of one server; the demo
+                      then runs two panels, each on its own node (devices 1, 2 and device 3)
 demo, console and panel need a display: on a machine without one, run e.g.  xvfb-run -a ./run.sh demo
 Everything runs against a private MariaDB server started for the run and stopped at its end, with every
 program it started.
 USAGE
 }
 MODE="${1:-swipes}"
-MODE="${1:-swipes}"
+CLUSTER=0
+case "${2:-}" in
+"") ;;
+--cluster) CLUSTER=1 ;;
+*) usage >&2; exit 2 ;;
+esac
+[ $# -gt 2 ] && { usage >&2; exit 2; }
 case "$MODE" in
 -h | --help) usage; exit 0 ;;
 swipes | demo | console | panel) ;;
@@ -61,12 +69,14 @@ cleanup() {
     wait "$p" 2>/dev/null || true
   done
   [ -f "$STATE/db/mysqld.pid" ] && { "$ROOT/scripts/db-stop" "$STATE/db" || true; }
+  [ -d "$STATE/cluster" ] && { "$ROOT/scripts/galera-stop" "$STATE/cluster" || true; }
   rm -rf "$STATE"
 }
 trap cleanup EXIT
 trap 'echo "run.sh: stopping everything it started." >&2; cleanup; exit 130' INT
 trap 'echo "run.sh: stopping everything it started." >&2; cleanup; exit 143' TERM
-eval "$(scripts/demo-env "$STATE")"
+[ "$CLUSTER" = 1 ] && echo "run.sh: starting a three-node database cluster (under a minute)..." >&2
+eval "$(VELTRANA_DEMO_CLUSTER=$CLUSTER scripts/demo-env "$STATE")"
 SQL=(mariadb --no-defaults --protocol=tcp -h "$VELTRANA_TEST_DB_HOST" -P "$VELTRANA_TEST_DB_PORT" -u root -p"$VELTRANA_TEST_DB_PASSWORD" access)
 
 # Emulated terminals for the sample site's active devices 1-3 (terminal N is device N), on the sample
@@ -153,7 +163,20 @@ panel)
 demo)
   start_terminals
   # The panel serves the terminals; the console follows the passages it records.
-  "$BIN/panel" Demo 1 2 3 >"$STATE/panel.log" 2>&1 &
+  if [ "$CLUSTER" = 1 ]; then
+    # Two panels, each with its own node first in its list: "Kuzey" on node 1, "Guney" on node 2.
+    SOUTH_HOME="$STATE/home-guney"
+    cp -r "$VELTRANA_HOME" "$SOUTH_HOME"
+    IFS=, read -r N1 N2 N3 <<<"$VELTRANA_TEST_CLUSTER_SERVERS"
+    sed -i "s/^server=.*/server=$N2,$N3,$N1/" "$SOUTH_HOME/access.ini"
+    VELTRANA_HOME="$SOUTH_HOME" "$BIN/panel" Guney 3 >"$STATE/panel-guney.log" 2>&1 &
+    PIDS+=($!)
+    "$BIN/panel" Kuzey 1 2 >"$STATE/panel.log" 2>&1 &
+    PANELS="\"Kuzey\" serves devices 1 and 2 through node $N1, \"Guney\" device 3 through node $N2"
+  else
+    "$BIN/panel" Demo 1 2 3 >"$STATE/panel.log" 2>&1 &
+    PANELS="\"Demo\" serves devices 1, 2 and 3"
+  fi
   PANEL_PID=$!
   PIDS+=("$PANEL_PID")
   for _ in $(seq 1 600); do
@@ -192,13 +215,15 @@ INI
   SWIPE="scripts/swipe"
   [ "$CONTROL_PORT" != 14370 ] && SWIPE="scripts/swipe --port $CONTROL_PORT"
   TODAY=$(date +%F)
+  DATABASE="private MariaDB on $VELTRANA_TEST_DB_HOST:$VELTRANA_TEST_DB_PORT"
+  [ "$CLUSTER" = 1 ] && DATABASE="private three-node Galera cluster $VELTRANA_TEST_CLUSTER_SERVERS"
   cat <<TOUR
 
 The sample site is running:
-  database   private MariaDB on $VELTRANA_TEST_DB_HOST:$VELTRANA_TEST_DB_PORT, database access
+  database   $DATABASE, database access
   terminals  emulated ZK terminals, control port 127.0.0.1:$CONTROL_PORT, for the devices
 $(sed 's/^/               /' <<<"$DEVICES")
-  panel      "Demo" serves devices 1, 2 and 3 (its window lists them as "Bağlantı Kuruldu")
+  panel      $PANELS (the window lists them as "Bağlantı Kuruldu")
   console    $LOGIN: full rights, drives no device, follows the passages (its password: [kullanicilar]
              parola in $VELTRANA_HOME/access.ini)
   folder     $STATE (removed at the end)

@@ -2,6 +2,7 @@
 
 #include "console/pdks/OfflineImport.h"
 #include "platform/db/AuditTrail.h"
+#include "platform/db/ServerLock.h"
 #include "platform/db/WideColumns.h"
 
 #include "core/auth/PasswordHash.h"
@@ -304,6 +305,15 @@ bool TDatalar::baglantikur() {
         qCWarning(lcDatalar).noquote() << baglanti.lastError();
         return false;
     }
+    // One console upgrades at a time, across machines and cluster nodes: a second one waits here, then finds
+    // the schema current and does nothing.
+    ServerLock upgrading(params, QStringLiteral("veltrana-schema:%1").arg(params.database));
+    QString lockError;
+    if (!upgrading.acquire(300, &lockError)) {
+        qCWarning(lcDatalar).noquote() << "the schema upgrade lock could not be taken:" << lockError;
+        baglanti.close();
+        return false;
+    }
     UpdateIniCalistir();
 
     try {
@@ -323,6 +333,7 @@ bool TDatalar::baglantikur() {
     addPassageIndexes(baglanti);
     usertable.open();
     if (usertable.isEmpty()) createFirstUser();
+    upgrading.release();
 
     cihaztable.setSql(QStringLiteral("select * from cihazlar order by cihazno"));
     cihaztable.open();

@@ -22,6 +22,48 @@ QString ConnectionParams::describe() const {
     return QStringLiteral("%1:%2/%3").arg(host).arg(port).arg(database);
 }
 
+bool ConnectionParams::servers(QList<ServerAddress>* out, QString* error) const {
+    out->clear();
+    for (const QString& part : host.split(QLatin1Char(','))) {
+        const QString entry = part.trimmed();
+        if (entry.isEmpty()) continue;
+        ServerAddress a{entry, port};
+        // host:port; a name with more than one colon is an IPv6 address without a port.
+        const qsizetype colon = entry.lastIndexOf(QLatin1Char(':'));
+        if (colon >= 0 && entry.count(QLatin1Char(':')) == 1) {
+            bool ok = false;
+            const int p = entry.mid(colon + 1).trimmed().toInt(&ok);
+            if (!ok || p <= 0 || p > 65535 || colon == 0) {
+                if (error) *error = QStringLiteral("not a server (host or host:port): %1").arg(entry);
+                return false;
+            }
+            a.host = entry.left(colon).trimmed();
+            a.port = p;
+        }
+        out->append(a);
+    }
+    if (out->isEmpty()) {
+        if (error) *error = QStringLiteral("no server given");
+        return false;
+    }
+    return true;
+}
+
+ConnectionParams ConnectionParams::agreedOrder() const {
+    QList<ServerAddress> list;
+    if (!servers(&list)) return *this;
+    std::sort(list.begin(), list.end(), [](const ServerAddress& a, const ServerAddress& b) {
+        const int byHost = QString::compare(a.host, b.host, Qt::CaseInsensitive);
+        return byHost != 0 ? byHost < 0 : a.port < b.port;
+    });
+    QStringList entries;
+    for (const ServerAddress& a : list)
+        entries << a.text();
+    ConnectionParams p = *this;
+    p.host = entries.join(QLatin1Char(','));
+    return p;
+}
+
 QVariant SqlResult::value(int row, const QString& column) const {
     if (row < 0 || row >= rows.size()) return {};
     return rows[row].value(column);
@@ -76,7 +118,20 @@ bool Connection::isOpen() const {
 
 bool Connection::open(const ConnectionParams& params) {
     m_params = params;
+    m_current = -1;
+    m_lostServer = false;
+    QString error;
+    if (!m_params.servers(&m_servers, &error)) {
+        m_active = ServerAddress{m_params.host, m_params.port};
+        m_lastError = QStringLiteral("cannot connect to %1: %2").arg(m_params.describe(), error);
+        return false;
+    }
+    m_active = m_servers.first();
     return connectNow();
+}
+
+QString Connection::here() const {
+    return QStringLiteral("%1/%2").arg(m_active.text(), m_params.database);
 }
 
 void Connection::close() {
@@ -84,17 +139,53 @@ void Connection::close() {
 }
 
 bool Connection::connectNow() {
+    if (m_servers.isEmpty()) {
+        m_lastError = QStringLiteral("cannot connect to %1: no server given").arg(m_params.describe());
+        return false;
+    }
+    const int n = int(m_servers.size());
+    const int start = (m_preferFirst || m_current < 0) ? 0 : (m_current + (m_lostServer ? 1 : 0)) % n;
+    QStringList errors;
+    for (int i = 0; i < n; ++i) {
+        const int index = (start + i) % n;
+        QString error;
+        if (!connectTo(m_servers[index], &error)) {
+            errors << error;
+            continue;
+        }
+        if (n > 1 || m_current < 0) {
+            if (m_current < 0)
+                qCInfo(lcDb).noquote() << "database server in use:" << here();
+            else if (index != m_current)
+                qCWarning(lcDb).noquote()
+                    << "database server switched from" << m_servers[m_current].text() << "to" << here();
+        }
+        m_current = index;
+        m_lostServer = false;
+        m_lastError.clear();
+        m_backoffUntil.reset();
+        m_backoffMs = 0;
+        ++m_sessions;
+        return true;
+    }
+    m_lastError = errors.join(QStringLiteral("; "));
+    startBackoff();
+    return false;
+}
+
+bool Connection::connectTo(const ServerAddress& server, QString* error) {
     QSqlDatabase db = QSqlDatabase::contains(m_name)
                           ? QSqlDatabase::database(m_name, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
+    m_active = server;
     if (!db.isValid()) {
-        m_lastError = QStringLiteral("cannot connect to %1: the MySQL driver (QMYSQL) is not available")
-                          .arg(m_params.describe());
+        *error =
+            QStringLiteral("cannot connect to %1: the MySQL driver (QMYSQL) is not available").arg(here());
         return false;
     }
     db.close();
-    db.setHostName(m_params.host);
-    db.setPort(m_params.port);
+    db.setHostName(server.host);
+    db.setPort(server.port);
     db.setUserName(m_params.user);
     db.setPassword(m_params.password);
     db.setDatabaseName(m_params.database);
@@ -105,20 +196,15 @@ bool Connection::connectNow() {
                              .arg(qMax(1, m_timeouts.writeSeconds)));
     if (!db.open()) {
         const QSqlError e = db.lastError();
-        m_lastError = QStringLiteral("cannot connect to %1: %2")
-                          .arg(m_params.describe(), e.databaseText().isEmpty() ? e.text() : e.databaseText());
-        startBackoff();
+        *error = QStringLiteral("cannot connect to %1: %2")
+                     .arg(here(), e.databaseText().isEmpty() ? e.text() : e.databaseText());
         return false;
     }
     if (!setUpSession()) {
+        *error = m_lastError;
         db.close();
-        startBackoff();
         return false;
     }
-    m_lastError.clear();
-    m_backoffUntil.reset();
-    m_backoffMs = 0;
-    ++m_sessions;
     return true;
 }
 
@@ -129,20 +215,39 @@ void Connection::startBackoff() {
 
 bool Connection::setUpSession() {
     QSqlQuery q(database());
+    // A Galera node serves only while it is in the primary component; the other side of a split refuses
+    // statements, so the next node of the list is tried instead. Reads then wait for the writes the cluster
+    // committed before them (1: reads). MySQL has no wsrep_on: no row.
+    m_galera = q.exec(QStringLiteral("SHOW VARIABLES LIKE 'wsrep_on'")) && q.next() &&
+               q.value(1).toString().compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0;
+    if (m_galera) {
+        if (!q.exec(QStringLiteral("SHOW STATUS LIKE 'wsrep_ready'")) || !q.next() ||
+            q.value(1).toString().compare(QLatin1String("ON"), Qt::CaseInsensitive) != 0) {
+            m_lastError = QStringLiteral("cannot connect to %1: the cluster node is not ready (outside the "
+                                         "primary component or still joining)")
+                              .arg(here());
+            return false;
+        }
+        if (!q.exec(QStringLiteral("SET SESSION wsrep_sync_wait = 1"))) {
+            m_lastError =
+                QStringLiteral("session set-up on %1 failed: %2").arg(here(), q.lastError().databaseText());
+            return false;
+        }
+    }
     // Strict for every table: STRICT_TRANS_TABLES alone lets a non-transactional (MyISAM) table of an older
     // database cut a value silently after the first row of a statement.
     for (const char* s :
          {"SET NAMES utf8mb4", "SET SESSION sql_mode='STRICT_TRANS_TABLES,STRICT_ALL_TABLES'"}) {
         if (!q.exec(QString::fromLatin1(s))) {
-            m_lastError = QStringLiteral("session set-up on %1 failed: %2")
-                              .arg(m_params.describe(), q.lastError().databaseText());
+            m_lastError =
+                QStringLiteral("session set-up on %1 failed: %2").arg(here(), q.lastError().databaseText());
             return false;
         }
     }
     for (const auto& [name, value] : m_sessionVariables) {
         if (!q.exec(setVariableSql(name, value))) {
             m_lastError = QStringLiteral("session set-up on %1 failed: @%2: %3")
-                              .arg(m_params.describe(), name, q.lastError().databaseText());
+                              .arg(here(), name, q.lastError().databaseText());
             return false;
         }
     }
@@ -372,8 +477,9 @@ SqlResult Connection::run(const QString& sql, const QVariantList& binds, bool fe
         if (isOpen() && closedByServer()) {
             // The server ended the session while it was idle (restart, kill, idle timeout). Nothing of this
             // statement has gone out yet, so it may run on a new session like any other.
-            qCInfo(lcDb).noquote() << "connection to" << m_params.describe() << "was closed by the server";
+            qCInfo(lcDb).noquote() << "connection to" << here() << "was closed by the server";
             close();
+            m_lostServer = true;
         }
         if (!isOpen()) {
             if (m_transactionDepth > 0) {
@@ -385,10 +491,10 @@ SqlResult Connection::run(const QString& sql, const QVariantList& binds, bool fe
             }
             if (inBackoff()) {
                 // The server timed out or refused a moment ago: fail now instead of waiting for it again.
-                r.error = QStringLiteral("no connection to %1 (%2; next attempt in %3 ms)")
-                              .arg(m_params.describe(),
-                                   m_lastError.isEmpty() ? QStringLiteral("server away") : m_lastError)
-                              .arg(m_backoffUntil->remainingTime());
+                r.error =
+                    QStringLiteral("no connection to %1 (%2; next attempt in %3 ms)")
+                        .arg(here(), m_lastError.isEmpty() ? QStringLiteral("server away") : m_lastError)
+                        .arg(m_backoffUntil->remainingTime());
                 r.errorNumber = 2006;
                 break;
             }
@@ -411,36 +517,56 @@ SqlResult Connection::run(const QString& sql, const QVariantList& binds, bool fe
         took.start();
         r = SqlResult();
         if (raw ? runRaw(text, *raw, r) : runQuery(text, fetchRows, sink, r)) break;
+        if (m_galera && r.errorNumber == NodeNotReady) {
+            // The node left the primary component: it ran nothing. Another node may serve the statement.
+            qCWarning(lcDb).noquote() << "cluster node" << here() << "is not ready:" << r.error;
+            close();
+            m_lostServer = true;
+            if (m_transactionDepth > 0) {
+                m_transactionFailed = true;
+                break;
+            }
+            if (attempt > 0 || r.numRows > 0) break;
+            continue;
+        }
+        if (r.errorNumber == Deadlock && m_transactionDepth == 0 && attempt == 0 && r.numRows == 0) {
+            // Rolled back whole (on a cluster: another node's write to the same row won): running it again
+            // once cannot write twice. Inside a transaction the whole transaction is gone: the caller's.
+            qCInfo(lcDb).noquote() << "statement on" << here() << "conflicted, running it once more";
+            continue;
+        }
         const bool lost = isConnectionLost(r.errorNumber) || !database().isOpen();
         if (m_transactionDepth > 0 && lost) {
             // The server rolled the transaction back with the link; retrying would run outside it.
             m_transactionFailed = true;
             close();
+            m_lostServer = true;
             break;
         }
         if (!lost) break;
         close();
+        m_lostServer = true;
         const bool hung =
             took.elapsed() >= qint64(qMin(m_timeouts.readSeconds, m_timeouts.writeSeconds)) * 1000 - 100;
         if (hung) {
             // The server did not answer within the timeout: it hangs. Retrying would wait as long again.
             qCWarning(lcDb).noquote()
-                << "no answer from" << m_params.describe() << "within" << took.elapsed() << "ms:" << r.error;
+                << "no answer from" << here() << "within" << took.elapsed() << "ms:" << r.error;
             m_lastError = r.error;
             startBackoff();
         }
         if (r.errorNumber != ServerGone && !isRepeatable(sql)) {
             // The text went out: the server may have run it before the link went, and running it again
             // would write twice. Only the caller can find out what is stored.
-            qCWarning(lcDb).noquote() << "statement on" << m_params.describe()
-                                      << "lost its answer, not sent again:" << r.error << "|" << sql;
+            qCWarning(lcDb).noquote()
+                << "statement on" << here() << "lost its answer, not sent again:" << r.error << "|" << sql;
             r.outcomeUnknown = true;
             r.error = outcomeUnknownText(r.error);
             break;
         }
         // Rows already handed over would be handed over twice: the next statement reconnects instead.
         if (hung || attempt > 0 || r.numRows > 0) break;
-        qCInfo(lcDb).noquote() << "connection to" << m_params.describe() << "lost, reconnecting:" << r.error;
+        qCInfo(lcDb).noquote() << "connection to" << here() << "lost, reconnecting:" << r.error;
     }
     notifyMonitors(sql, r.ok ? QString() : r.error);
     if (!r.ok) qCDebug(lcDb).noquote() << "statement failed:" << r.error << "|" << SqlSecrets::mask(sql);
@@ -509,7 +635,7 @@ SqlResult Connection::endTransaction(bool commitIt) {
     }
     if (cut) {
         // The server may have committed before the link went: only the caller can find out.
-        qCWarning(lcDb).noquote() << "COMMIT on" << m_params.describe() << "lost its answer:" << r.error;
+        qCWarning(lcDb).noquote() << "COMMIT on" << here() << "lost its answer:" << r.error;
         r.outcomeUnknown = true;
         r.error = outcomeUnknownText(r.error);
     }

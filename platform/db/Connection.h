@@ -15,7 +15,16 @@
 
 struct st_mysql;
 
+// One entry of a server list.
+struct ServerAddress {
+    QString host;
+    int port = 3306;
+    QString text() const { return QStringLiteral("%1:%2").arg(host).arg(port); }
+    bool operator==(const ServerAddress&) const = default;
+};
+
 struct ConnectionParams {
+    // One server, or a list of them for a cluster: "a, b:3307, c"; an entry without a port uses port.
     QString host = QStringLiteral("localhost");
     int port = 3306;
     QString user = QStringLiteral("root");
@@ -23,6 +32,12 @@ struct ConnectionParams {
     QString database = QStringLiteral("access");
     // "host:port/database", for messages.
     QString describe() const;
+    // The entries of host in their order; false (with *error) when an entry's port is not a port number or
+    // the list names no server.
+    bool servers(QList<ServerAddress>* out, QString* error = nullptr) const;
+    // The same servers in an order every program agrees on whatever order its list has (by host, then port):
+    // for what must live on one node of a cluster, such as named locks.
+    ConnectionParams agreedOrder() const;
 };
 
 // Outcome of one statement: rows (for a query), rows affected, the new id, or the server's error.
@@ -72,10 +87,15 @@ struct RawRow {
     const unsigned long* lengths = nullptr;
 };
 
-// One program's database connection: driver QMYSQL, auto-commit. Right after connecting, and again after
-// any reconnect, the session is set up: utf8mb4, and strict mode for every table (transactional or not), so
-// a value too long or out of range for its column, or not of its type, is an error of the statement instead
-// of being cut or converted. Statements therefore give an auto-increment id as NULL, never as "".
+// One program's database connection: driver QMYSQL, auto-commit. Given a server list it connects to the
+// first entry that answers, in the order listed, each within the connect timeout; after losing its server it
+// tries the next one first (wrapping). On a Galera node (wsrep_on) a node outside the primary component is
+// passed over, and the session's reads wait until the node has applied every write committed anywhere before
+// them (wsrep_sync_wait), so a decision on one node sees a passage just written on another. Right after
+// connecting, and again after any reconnect, the session is set up: utf8mb4, and strict mode for every table
+// (transactional or not), so a value too long or out of range for its column, or not of its type, is an error
+// of the statement instead of being cut or converted. Statements therefore give an auto-increment id as NULL,
+// never as "".
 class Connection {
 public:
     using Monitor = std::function<void(const QString& sql, const QString& error)>;
@@ -109,6 +129,16 @@ public:
     void close();
     bool isOpen() const;
     const ConnectionParams& params() const { return m_params; }
+    // The server of the open session (or of the last one), "host:port".
+    QString server() const { return m_active.text(); }
+    // The entry of the server list in use (0 the first), -1 before the first session.
+    int serverIndex() const { return m_current; }
+    const QList<ServerAddress>& servers() const { return m_servers; }
+    // True when the session's server is a Galera node.
+    bool isGaleraNode() const { return m_galera; }
+    // From the first entry on at every connect, instead of after the server lost: sessions of all programs
+    // then meet on one node, the first that answers (the device locks, which live on one node).
+    void setPreferFirstServer(bool on) { m_preferFirst = on; }
     // "cannot connect to host:port/database: server message"
     QString lastError() const { return m_lastError; }
     QSqlDatabase database() const;
@@ -206,9 +236,23 @@ private:
     static bool isRepeatable(const QString& sql);
     // CR_SERVER_GONE_ERROR: the client could not send the statement, so the server never had it.
     static constexpr int ServerGone = 2006;
+    // ER_UNKNOWN_COM_ERROR as a Galera node outside the primary component answers: nothing was run.
+    static constexpr int NodeNotReady = 1047;
+    // ER_LOCK_DEADLOCK: the statement was rolled back whole (a deadlock or a cluster's certification
+    // conflict).
+    static constexpr int Deadlock = 1213;
+    bool connectTo(const ServerAddress& server, QString* error);
+    // "host:port/database" of the server in use, for messages.
+    QString here() const;
 
     QString m_name;
     ConnectionParams m_params;
+    QList<ServerAddress> m_servers; // m_params.host, parsed at open()
+    int m_current = -1;             // index of the server in use, -1 before the first session
+    bool m_lostServer = false;      // the session in use ended: move on at the next connect
+    bool m_preferFirst = false;
+    bool m_galera = false;
+    ServerAddress m_active;
     QString m_lastError;
     void notifyMonitors(const QString& sql, const QString& error);
     std::vector<std::pair<int, Monitor>> m_monitors;

@@ -12,7 +12,7 @@ DeviceLocks::DeviceLocks(const ConnectionParams& params, QObject* parent)
     : DeviceLocks(params, Options(), parent) {}
 
 DeviceLocks::DeviceLocks(const ConnectionParams& params, const Options& options, QObject* parent)
-    : QObject(parent), m_params(params), m_options(options) {
+    : QObject(parent), m_params(params.agreedOrder()), m_options(options) {
     m_thread.reset(QThread::create([this] { run(); }));
     m_thread->setObjectName(QStringLiteral("device-locks"));
     m_thread->start();
@@ -106,6 +106,7 @@ void DeviceLocks::run() {
     // QtSql connections belong to their thread and need a name of their own in the process.
     Connection c(QStringLiteral("veltrana-locks-%1").arg(quintptr(this), 0, 16));
     c.setTimeouts(m_options.timeouts);
+    c.setPreferFirstServer(true);
     if (!c.open(m_params))
         qCWarning(lcLocks).noquote() << "the device locks' session could not be opened:" << c.lastError();
     for (;;) {
@@ -121,7 +122,25 @@ void DeviceLocks::run() {
     // Closing the session frees every lock it holds.
 }
 
+void DeviceLocks::backToFirstServer(Connection& c) {
+    // GET_LOCK is a node's own on a cluster: every program takes its locks on the first node that answers,
+    // in the agreed order of the list. A session moved on when that node went away; once it answers again the
+    // locks move back, or a program starting now would take on the first node a lock held here.
+    if (c.serverIndex() <= 0 || !c.isOpen()) return;
+    ConnectionParams first = m_params;
+    first.host = c.servers().first().host;
+    first.port = c.servers().first().port;
+    Connection probe(QStringLiteral("veltrana-locks-probe-%1").arg(quintptr(this), 0, 16));
+    probe.setTimeouts(m_options.timeouts);
+    if (!probe.open(first)) return;
+    probe.close();
+    qCWarning(lcLocks).noquote() << "device locks: the first server" << first.describe()
+                                 << "answers again; the locks move back to it";
+    c.close();
+}
+
 void DeviceLocks::check(Connection& c) {
+    backToFirstServer(c);
     std::vector<int> verify, acquire, release;
     {
         std::lock_guard lock(m_mutex);

@@ -25,6 +25,9 @@ class QThread;
 // only at the next check, which leaves a program waiting for it the first chance. A check that fails
 // (server away) counts as a loss: whether the lock is still held cannot be known.
 //
+// On a cluster the locks are taken on one agreed node: the first that answers of the server list in its
+// agreed order (ConnectionParams::agreedOrder, see backToFirstServer).
+//
 // Every public function may be called from any thread; `changed` is emitted on the lock thread.
 class DeviceLocks : public QObject {
     Q_OBJECT
@@ -77,6 +80,7 @@ private:
     };
     void run();
     void check(Connection& c);
+    void backToFirstServer(Connection& c);
 
     ConnectionParams m_params;
     Options m_options;

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 #include <stdexcept>
@@ -327,6 +328,75 @@ private slots:
 
     // A link lost inside a transaction fails the statement and the commit, and nothing is sent again on a
     // new session: the statement would run outside the transaction. The next statement reconnects.
+    // A server list: the first entry that answers is used, whatever the others are; a bad entry is an error.
+    void serverList_data() {
+        QTest::addColumn<QString>("servers"); // %1 the test server's host, %2 its port, %3 a dead port
+        QTest::addColumn<int>("defaultPort"); // [login] port; 0: the test server's
+        QTest::addColumn<int>("used");        // entry connected to, -1: open fails
+        QTest::newRow("one host, [login] port") << "%1" << 0 << 0;
+        QTest::newRow("one host:port") << "%1:%2" << 1 << 0;
+        QTest::newRow("dead first entry") << "%1:%3,%1:%2" << 0 << 1;
+        QTest::newRow("unknown host first") << "veltrana-no-such-host.invalid,%1" << 0 << 1;
+        QTest::newRow("spaces and an empty entry") << " %1 : %3 ,, %1 : %2 " << 0 << 1;
+        QTest::newRow("first answers, the rest are never tried")
+            << "%1:%2,veltrana-no-such-host.invalid" << 0 << 0;
+        QTest::newRow("no entry answers") << "%1:%3,veltrana-no-such-host.invalid" << 0 << -1;
+        QTest::newRow("port not a number") << "%1:x,%1:%2" << 0 << -1;
+        QTest::newRow("empty list") << " , " << 0 << -1;
+    }
+    void serverList() {
+        QFETCH(QString, servers);
+        QFETCH(int, defaultPort);
+        QFETCH(int, used);
+        const ConnectionParams real = db->params();
+        TcpProxy dead(real.host, quint16(real.port));
+        dead.cut();
+        ConnectionParams p = real;
+        p.host = servers.replace(QLatin1String("%1"), real.host)
+                     .replace(QLatin1String("%2"), QString::number(real.port))
+                     .replace(QLatin1String("%3"), QString::number(dead.port()));
+        p.port = defaultPort ? defaultPort : real.port;
+        Connection c(QStringLiteral("list"));
+        c.setTimeouts({1, 2, 2, 500, 2000});
+        const bool opened = c.open(p);
+        if (used < 0) {
+            QVERIFY(!opened);
+            QVERIFY(!c.lastError().isEmpty());
+            return;
+        }
+        QVERIFY2(opened, qPrintable(c.lastError()));
+        QCOMPARE(c.serverIndex(), used);
+        QCOMPARE(c.server(), QStringLiteral("%1:%2").arg(real.host).arg(real.port));
+        QVERIFY(c.exec(QStringLiteral("select 1")).ok);
+    }
+
+    // After losing its server the connection moves on to the next entry (wrapping), and says so in the log.
+    void serverListMovesOnAfterALoss() {
+        const ConnectionParams real = db->params();
+        TcpProxy a(real.host, quint16(real.port));
+        TcpProxy b(real.host, quint16(real.port));
+        ConnectionParams p = real;
+        p.host = QStringLiteral("%1:%2,%1:%3").arg(real.host).arg(a.port()).arg(b.port());
+        Connection c(QStringLiteral("moves"));
+        QVERIFY2(c.open(p), qPrintable(c.lastError()));
+        QCOMPARE(c.serverIndex(), 0);
+        a.cut();
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(
+                QStringLiteral("server switched from .*:%1 to .*:%2").arg(a.port()).arg(b.port())));
+        QVERIFY2(c.exec(QStringLiteral("select 1")).ok, qPrintable(c.lastError()));
+        QCOMPARE(c.serverIndex(), 1);
+        // The first one back: the session stays where it is until it is lost, then wraps to the first.
+        QVERIFY(a.restore());
+        QVERIFY(c.exec(QStringLiteral("select 1")).ok);
+        QCOMPARE(c.serverIndex(), 1);
+        b.cut();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("server switched")));
+        QVERIFY(c.exec(QStringLiteral("select 1")).ok);
+        QCOMPARE(c.serverIndex(), 0);
+    }
+
     void lostLinkInsideTransaction() {
         QVERIFY(db->run(QStringLiteral("delete from tx;")));
         TcpProxy relay(db->params().host, quint16(db->params().port));

@@ -153,7 +153,8 @@ bool Connection::connectNow() {
             errors << error;
             continue;
         }
-        if (n > 1 || m_current < 0) {
+        // A single server is logged as before (nothing): a command-line tool that worked prints nothing.
+        if (n > 1) {
             if (m_current < 0)
                 qCInfo(lcDb).noquote() << "database server in use:" << here();
             else if (index != m_current)

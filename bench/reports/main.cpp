@@ -267,6 +267,10 @@ int main(int argc, char** argv) {
             o.passages = 50000;
             o.xlsxRows = 5000;
             o.runs = 1;
+        } else if (a == QLatin1String("--persons") && i + 1 < args.size()) {
+            o.persons = std::max(1, args[++i].toInt());
+        } else if (a == QLatin1String("--passages") && i + 1 < args.size()) {
+            o.passages = std::max<qint64>(1, args[++i].toLongLong());
         } else if (a == QLatin1String("--keep")) {
             o.keep = true;
         } else if (a == QLatin1String("--reuse")) {
@@ -288,8 +292,8 @@ int main(int argc, char** argv) {
             o.kinds = {-1};
             o.export_ = false;
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            out << "usage: bench_reports [--quick] [--keep] [--reuse] [--no-index] [--runs N] [--kinds "
-                   "1,2,...]\n"
+            out << "usage: bench_reports [--quick] [--persons N] [--passages N] [--keep] [--reuse]\n"
+                   "                     [--no-index] [--runs N] [--kinds 1,2,...]\n"
                    "                     [--no-month] [--no-export] [--breakdown] [--roll-call-only]\n"
                    "Times the passage reports on a big seeded site of the private server "
                    "(VELTRANA_TEST_DB_*).\n";

@@ -18,14 +18,13 @@ QDialog* createPreview(const Report& report, QWidget* parent) {
     printer->setPageSize(QPageSize(QPageSize::A4));
     printer->setDocName(report.title);
     // The same pages as the PDF file, on the printer the operator picks in the preview.
-    auto pages = std::make_shared<std::pair<Report, std::unique_ptr<ReportPages>>>(report, nullptr);
-    pages->second = std::make_unique<ReportPages>(pages->first);
-    pages->second->orient(printer);
+    auto pages = std::make_shared<ReportPages>(report);
+    pages->orient(printer);
     auto* dlg = new QPrintPreviewDialog(printer, parent);
     dlg->setObjectName(QStringLiteral("onizleme"));
     dlg->setWindowTitle(report.title);
     QObject::connect(dlg, &QPrintPreviewDialog::paintRequested, dlg,
-                     [pages](QPrinter* p) { pages->second->paint(p); });
+                     [pages](QPrinter* p) { pages->paint(p); });
     QObject::connect(dlg, &QObject::destroyed, dlg, [printer] { delete printer; });
     return dlg;
 }

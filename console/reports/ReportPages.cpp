@@ -1,10 +1,9 @@
 #include "console/reports/ReportPages.h"
 
-#include "console/reports/Report.h"
-
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLineF>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
@@ -58,7 +57,7 @@ QStringList wrap(const QString& text, qreal width, const QFontMetricsF& fm) {
 
 } // namespace
 
-ReportPages::ReportPages(const Report& report) : m_report(report), m_shown(report.shownColumns()) {}
+ReportPages::ReportPages(Report report) : m_report(std::move(report)), m_shown(m_report.shownColumns()) {}
 
 void ReportPages::measure(QPaintDevice* device) {
     if (m_measuredDpi == device->logicalDpiX()) return;

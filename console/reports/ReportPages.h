@@ -6,17 +6,18 @@
 // value where the page allows; otherwise texts wrap between words, never inside one, and when even the
 // widest words do not fit side by side the font shrinks.
 
-#include <QHash>
+#include "console/reports/Report.h"
+
 #include <QString>
 #include <vector>
 
 class QPagedPaintDevice;
 class QPaintDevice;
-class Report;
 
 class ReportPages {
 public:
-    explicit ReportPages(const Report& report);
+    // Keeps its own copy of the report (the rows are shared, not copied), so a preview outlives the window's.
+    explicit ReportPages(Report report);
 
     // Turns the device's page to landscape when the columns' widest words do not fit a portrait page at the
     // usual size (portrait otherwise). Before paint().
@@ -34,7 +35,7 @@ private:
     // The column widths for a page this wide and the font size that lets them fit.
     void fit(qreal pageWidth);
 
-    const Report& m_report;
+    const Report m_report;
     QList<int> m_shown;
     int m_measuredDpi = 0;
     std::vector<Widths> m_need;   // per shown column, at BaseSize points

@@ -1,7 +1,8 @@
 // bench_reports: the passage reports on a big seeded site (see docs/PERFORMANCE.md). Not a test.
 //
 // Seeds 10,000 persons, 200 devices in 50 door groups and 1,000,000 passages over two years, then times
-// every kind over the last month, the totals kinds over the two years, and the .xlsx export of 100,000 rows.
+// every kind over the last month, the totals kinds over the two years, the roll call and its PDF, and the
+// .xlsx, CSV and PDF exports of 100,000 rows (with the process's peak memory after each).
 #include "bench/BenchServer.h"
 #include "console/reports/PassageReports.h"
 #include "console/reports/SiteReports.h"
@@ -9,10 +10,10 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
@@ -128,6 +129,28 @@ double msSince(const QElapsedTimer& clock) {
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
+// The process's peak resident memory so far (VmHWM), in MB.
+qint64 peakMb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
+    return -1;
+}
+
+// Median seconds of `runs` calls of a writer.
+template <class Write> double medianSeconds(int runs, Write write) {
+    std::vector<double> s;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        write();
+        s.push_back(msSince(clock) / 1000);
+    }
+    std::sort(s.begin(), s.end());
+    return s[s.size() / 2];
+}
+
 // Where a run's time goes: the statement (and the persons statement of a program-side join) with its rows
 // read by the client library and only counted (server and transfer), the whole run (also the values held
 // in the report, the join and the grouping), and the grouping alone.
@@ -195,27 +218,39 @@ bool rollCall(Connection& db, const Options& o) {
         out << "  " << cells.join(QStringLiteral(" | ")) << "\n";
     }
     std::vector<double> ms;
-    int rows = 0;
+    Report r;
     for (int i = 0; i < o.runs + 1; ++i) {
         QElapsedTimer clock;
         clock.start();
         RollCall::Options x;
         x.devices = RollCall::countedDevices(db, {});
-        Report r = RollCall::build(x);
+        r = RollCall::build(x);
         r.run(db);
         if (i > 0) ms.push_back(msSince(clock));
-        rows = r.rowCount();
     }
     std::sort(ms.begin(), ms.end());
-    out << "inside: " << rows << " rows, median " << QString::number(ms[ms.size() / 2], 'f', 0) << " ms of "
-        << ms.size() << " runs (max " << QString::number(ms.back(), 'f', 0) << " ms)" << Qt::endl;
+    out << "inside: " << r.rowCount() << " rows, median " << QString::number(ms[ms.size() / 2], 'f', 0)
+        << " ms of " << ms.size() << " runs (max " << QString::number(ms.back(), 'f', 0) << " ms)"
+        << Qt::endl;
+    // Printed in an evacuation: the PDF of the list.
+    QTemporaryDir dir;
+    QString error;
+    const double pdf = medianSeconds(o.runs, [&] {
+        if (!r.writePdf(dir.filePath(QStringLiteral("yoklama.pdf")), &error)) out << error << "\n";
+    });
+    out << "inside PDF: " << r.rowCount() << " rows, median " << QString::number(pdf, 'f', 2) << " s ("
+        << QFileInfo(dir.filePath(QStringLiteral("yoklama.pdf"))).size() / 1024 << " KiB), peak memory "
+        << peakMb() << " MB" << Qt::endl;
     return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The PDFs need fonts and a paint device: a windowless GUI application.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    CommandLine::ensureRuntimeDir();
+    QGuiApplication app(argc, argv);
     Options o;
     o.db.host = qEnvironmentVariable("VELTRANA_TEST_DB_HOST", QStringLiteral("127.0.0.1"));
     o.db.port = qEnvironmentVariableIntValue("VELTRANA_TEST_DB_PORT");
@@ -232,6 +267,10 @@ int main(int argc, char** argv) {
             o.passages = 50000;
             o.xlsxRows = 5000;
             o.runs = 1;
+        } else if (a == QLatin1String("--persons") && i + 1 < args.size()) {
+            o.persons = std::max(1, args[++i].toInt());
+        } else if (a == QLatin1String("--passages") && i + 1 < args.size()) {
+            o.passages = std::max<qint64>(1, args[++i].toLongLong());
         } else if (a == QLatin1String("--keep")) {
             o.keep = true;
         } else if (a == QLatin1String("--reuse")) {
@@ -253,8 +292,8 @@ int main(int argc, char** argv) {
             o.kinds = {-1};
             o.export_ = false;
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            out << "usage: bench_reports [--quick] [--keep] [--reuse] [--no-index] [--runs N] [--kinds "
-                   "1,2,...]\n"
+            out << "usage: bench_reports [--quick] [--persons N] [--passages N] [--keep] [--reuse]\n"
+                   "                     [--no-index] [--runs N] [--kinds 1,2,...]\n"
                    "                     [--no-month] [--no-export] [--breakdown] [--roll-call-only]\n"
                    "Times the passage reports on a big seeded site of the private server "
                    "(VELTRANA_TEST_DB_*).\n";
@@ -361,21 +400,27 @@ int main(int argc, char** argv) {
         const double fetch = clock.elapsed() / 1000.0;
         QTemporaryDir dir;
         QString error;
-        std::vector<double> xs, cs;
-        for (int i = 0; i < o.runs; ++i) {
-            clock.start();
+        const qint64 fetched = peakMb();
+        const double xlsx = medianSeconds(o.runs, [&] {
             if (!r.writeXlsx(dir.filePath(QStringLiteral("r.xlsx")), &error)) out << error << "\n";
-            xs.push_back(clock.elapsed() / 1000.0);
-            clock.start();
+        });
+        const qint64 afterXlsx = peakMb();
+        const double csv = medianSeconds(o.runs, [&] {
             if (!r.writeCsv(dir.filePath(QStringLiteral("r.csv")), &error)) out << error << "\n";
-            cs.push_back(clock.elapsed() / 1000.0);
-        }
-        std::sort(xs.begin(), xs.end());
-        std::sort(cs.begin(), cs.end());
+        });
+        const qint64 afterCsv = peakMb();
+        const double pdf = medianSeconds(o.runs, [&] {
+            if (!r.writePdf(dir.filePath(QStringLiteral("r.pdf")), &error)) out << error << "\n";
+        });
+        auto kib = [&](const char* name) {
+            return QFileInfo(dir.filePath(QLatin1String(name))).size() / 1024;
+        };
         out << "\nexport of " << r.rowCount() << " rows (" << r.groups().size()
-            << " date groups), fetched in " << fetch << " s: xlsx median " << xs[xs.size() / 2] << " s ("
-            << QFileInfo(dir.filePath(QStringLiteral("r.xlsx"))).size() / 1024 << " KiB), csv median "
-            << cs[cs.size() / 2] << " s" << Qt::endl;
+            << " date groups), fetched in " << fetch << " s, peak memory " << fetched << " MB\n"
+            << "  xlsx median " << xlsx << " s (" << kib("r.xlsx") << " KiB), peak " << afterXlsx << " MB\n"
+            << "  csv median " << csv << " s (" << kib("r.csv") << " KiB), peak " << afterCsv << " MB\n"
+            << "  pdf median " << pdf << " s (" << kib("r.pdf") << " KiB), peak " << peakMb() << " MB"
+            << Qt::endl;
     } catch (const DbError& e) {
         out << "failed: " << e.message() << "\n";
         return 1;

@@ -1,10 +1,13 @@
 #include "console/reports/Report.h"
 
+#include "console/reports/ReportPages.h"
 #include "console/reports/ReportTable.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/ui/GridExport.h"
 
+#include <QBuffer>
 #include <QCollator>
 #include <QDateTime>
 #include <QDir>
@@ -13,16 +16,11 @@
 #include <QLoggingCategory>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPrinter>
+#include <QPdfWriter>
 #include <QSaveFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryFile>
-#include <QTextDocument>
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -342,75 +340,36 @@ QString esc(const QString& s) {
     return s.toHtmlEscaped();
 }
 
-// A file written under a temporary name beside the target and renamed over it at the end, so a failure
-// leaves no half-written file.
-class SideFile {
-public:
-    explicit SideFile(const QString& path) : m_path(path) {
-        QTemporaryFile t(QFileInfo(path).absolutePath() + QStringLiteral("/.") + QFileInfo(path).fileName() +
-                         QStringLiteral(".XXXXXX"));
-        t.setAutoRemove(false);
-        if (t.open()) {
-            m_temp = t.fileName();
-            t.close();
-        } else {
-            m_error = t.errorString();
-        }
-    }
-    ~SideFile() {
-        if (!m_done && !m_temp.isEmpty()) QFile::remove(m_temp);
-    }
-    bool ok() const { return !m_temp.isEmpty(); }
-    QString temp() const { return m_temp; }
-    QString error() const { return m_error; }
-    bool commit() {
-        if (std::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_path).constData()) != 0) {
-            m_error = QString::fromLocal8Bit(strerror(errno));
-            return false;
-        }
-        m_done = true;
-        return true;
-    }
-
-private:
-    QString m_path;
-    QString m_temp;
-    QString m_error;
-    bool m_done = false;
-};
-
 QString cannotWrite(const QString& path, const QString& why) {
     return QStringLiteral("%1 dosyası yazılamadı: %2").arg(QDir::toNativeSeparators(path), why);
 }
 
 } // namespace
 
-QString Report::html() const {
+void Report::writeHtmlTo(GridExport::TextSink& h) const {
     const QList<int> shown = shownColumns();
     const int totalCol = totalColumn();
     const int span = std::max<int>(1, int(shown.size()));
-    QString h;
-    h.reserve(256 + rowCount() * shown.size() * 24);
-    h += QStringLiteral("<html><head><meta charset=\"utf-8\"><title>%1</title></head><body>").arg(esc(title));
-    h += QStringLiteral("<h3>%1</h3>").arg(esc(title));
-    if (!caption.isEmpty() && caption != title) h += QStringLiteral("<p>%1</p>").arg(esc(caption));
-    h += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\">"
+    h << QStringLiteral("<html><head><meta charset=\"utf-8\"><title>%1</title></head><body>").arg(esc(title));
+    h << QStringLiteral("<h3>%1</h3>").arg(esc(title));
+    if (!caption.isEmpty() && caption != title) h << QStringLiteral("<p>%1</p>").arg(esc(caption));
+    h << QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\">"
                         "<thead><tr>");
     for (int c : shown)
-        h += QStringLiteral("<th bgcolor=\"#d9e2ef\">%1</th>").arg(esc(m_columns[c].caption));
-    h += QStringLiteral("</tr></thead><tbody>");
+        h << QStringLiteral("<th bgcolor=\"#d9e2ef\">%1</th>").arg(esc(m_columns[c].caption));
+    h << QStringLiteral("</tr></thead><tbody>");
 
     auto rowsOf = [&](int first, int count) {
         for (int r = first; r < first + count; ++r) {
-            h += QStringLiteral("<tr>");
+            QString line = QStringLiteral("<tr>");
             for (int c : shown)
-                h += QStringLiteral("<td>%1</td>").arg(esc(text(r, c)));
-            h += QStringLiteral("</tr>");
+                line += QStringLiteral("<td>%1</td>").arg(esc(text(r, c)));
+            h << line + QStringLiteral("</tr>");
         }
     };
     std::function<void(const QList<Group>&, int)> emitGroups = [&](const QList<Group>& groups, int depth) {
         for (const Group& g : groups) {
-            h += QStringLiteral(
+            h << QStringLiteral(
                      "<tr><td colspan=\"%1\" bgcolor=\"#eef2f7\">%2<b>%3: %4</b> &nbsp; %5</td></tr>")
                      .arg(span)
                      .arg(QString(depth * 4, QChar(0xA0)), esc(m_columns[g.column].caption), esc(g.text),
@@ -426,21 +385,43 @@ QString Report::html() const {
     else
         emitGroups(m_groups, 0);
 
-    h += QStringLiteral("<tr>");
+    QString last = QStringLiteral("<tr>");
     const int at = shown.indexOf(totalCol);
     for (int i = 0; i < shown.size(); ++i) {
         QString cell;
         if (i == at) cell = at == 0 ? totalText(m_total) : QString::number(m_total);
         if (i == at - 1) cell = QStringLiteral("Toplam:");
-        h += QStringLiteral("<td><b>%1</b></td>").arg(esc(cell));
+        last += QStringLiteral("<td><b>%1</b></td>").arg(esc(cell));
     }
-    h += QStringLiteral("</tr></tbody></table></body></html>");
-    return h;
+    h << last + QStringLiteral("</tr></tbody></table></body></html>");
+}
+
+QString Report::html() const {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        GridExport::TextSink out(&buffer);
+        writeHtmlTo(out);
+    }
+    return QString::fromUtf8(buffer.data());
 }
 
 bool Report::writeHtml(const QString& path, QString* error) const {
+    return writeStreamed(path, error, [this](GridExport::TextSink& out) { writeHtmlTo(out); });
+}
+
+bool Report::writeStreamed(const QString& path, QString* error,
+                           const std::function<void(GridExport::TextSink&)>& body) const {
+    // The rows go to the file as they are turned into text, never gathered into one string.
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(html().toUtf8()) < 0 || !f.commit()) {
+    bool ok = f.open(QIODevice::WriteOnly);
+    if (ok) {
+        GridExport::TextSink out(&f);
+        body(out);
+        ok = out.flush();
+        if (!ok) f.cancelWriting();
+    }
+    if (!ok || !f.commit()) {
         if (error) *error = cannotWrite(path, f.errorString());
         return false;
     }
@@ -448,29 +429,29 @@ bool Report::writeHtml(const QString& path, QString* error) const {
 }
 
 bool Report::writePdf(const QString& path, QString* error) const {
-    SideFile side(path);
-    if (!side.ok()) {
-        if (error) *error = cannotWrite(path, side.error());
-        return false;
+    QSaveFile f(path);
+    QString why;
+    bool ok = f.open(QIODevice::WriteOnly);
+    if (ok) {
+        QPdfWriter pdf(&f);
+        pdf.setResolution(600);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+        pdf.setTitle(title);
+        pdf.setCreator(QStringLiteral("Veltrana Access Control"));
+        ReportPages pages(*this);
+        pages.orient(&pdf);
+        ok = pages.paint(&pdf, &why);
     }
-    {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFileName(side.temp());
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        printer.setDocName(title);
-        QTextDocument doc;
-        doc.setHtml(html());
-        doc.print(&printer);
-    }
-    if (QFileInfo(side.temp()).size() == 0 || !side.commit()) {
-        if (error) *error = cannotWrite(path, side.error().isEmpty() ? QStringLiteral("PDF") : side.error());
+    if (!ok) f.cancelWriting();
+    if (!f.commit()) {
+        if (error) *error = cannotWrite(path, why.isEmpty() ? f.errorString() : why);
         return false;
     }
     return true;
 }
 
-QByteArray Report::csv() const {
+void Report::writeCsvTo(GridExport::TextSink& out) const {
     QList<int> cols = groupColumns();
     cols += shownColumns();
     auto field = [](const QString& s) {
@@ -482,18 +463,16 @@ QByteArray Report::csv() const {
         }
         return s;
     };
-    QString out;
-    out.reserve(64 + rowCount() * cols.size() * 12);
-    out += QChar(0xFEFF);
+    out << QString(QChar(0xFEFF));
     QStringList line;
     for (int c : cols)
         line << field(m_columns[c].caption);
-    out += line.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+    out << line.join(QLatin1Char(';')) + QStringLiteral("\r\n");
     for (int r = 0; r < rowCount(); ++r) {
         line.clear();
         for (int c : cols)
             line << field(text(r, c));
-        out += line.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+        out << line.join(QLatin1Char(';')) + QStringLiteral("\r\n");
     }
     line.clear();
     const int at = int(cols.indexOf(totalColumn()));
@@ -504,22 +483,26 @@ QByteArray Report::csv() const {
         line << cell;
     }
     if (cols.isEmpty()) line << totalText(m_total);
-    out += line.join(QLatin1Char(';')) + QStringLiteral("\r\n");
-    return out.toUtf8();
+    out << line.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+}
+
+QByteArray Report::csv() const {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        GridExport::TextSink out(&buffer);
+        writeCsvTo(out);
+    }
+    return buffer.data();
 }
 
 bool Report::writeCsv(const QString& path, QString* error) const {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(csv()) < 0 || !f.commit()) {
-        if (error) *error = cannotWrite(path, f.errorString());
-        return false;
-    }
-    return true;
+    return writeStreamed(path, error, [this](GridExport::TextSink& out) { writeCsvTo(out); });
 }
 
 bool Report::writeXlsx(const QString& path, QString* error) const {
 #ifdef VELTRANA_HAVE_XLSXWRITER
-    SideFile side(path);
+    GridExport::SideFile side(path);
     if (!side.ok()) {
         if (error) *error = cannotWrite(path, side.error());
         return false;

@@ -28,6 +28,9 @@
 
 class Connection;
 class ReportTable;
+namespace GridExport {
+class TextSink;
+}
 
 struct ReportStatement {
     QString sql;        // text with "?" placeholders
@@ -120,20 +123,24 @@ public:
     // false with *error on failure.
     // HTML: title, caption, group rows with their totals, the rows, the total.
     QString html() const;
+    void writeHtmlTo(GridExport::TextSink& out) const;
     bool writeHtml(const QString& path, QString* error) const;
-    // A4 PDF of the HTML.
+    // A4 PDF laid out page by page (ReportPages): every row, the title and column captions on each page.
     bool writePdf(const QString& path, QString* error) const;
     // .xlsx: title, caption, column captions, group rows, the rows (dates and times as Excel dates), totals.
     bool writeXlsx(const QString& path, QString* error) const;
     // CSV as Turkish Excel reads it: UTF-8 with BOM, ";" separated, CRLF. One header line with the captions
     // of the grouped columns then the shown columns, one line per row with the values as shown, the total.
     QByteArray csv() const;
+    void writeCsvTo(GridExport::TextSink& out) const;
     bool writeCsv(const QString& path, QString* error) const;
 
     // Text of a value in a column (maps, lookups, dates, times).
     QString textOf(int column, const QVariant& value) const;
 
 private:
+    bool writeStreamed(const QString& path, QString* error,
+                       const std::function<void(GridExport::TextSink&)>& body) const;
     void setTable(std::shared_ptr<const ReportTable> table);
     void arrange();
     QList<Group> buildGroups(int level, int first, int count) const;

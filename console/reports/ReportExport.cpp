@@ -1,13 +1,15 @@
 #include "console/reports/ReportExport.h"
 
 #include "console/reports/Report.h"
+#include "console/reports/ReportPages.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/GridExport.h"
 
 #include <QPageSize>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QTextDocument>
 #include <QWidget>
+#include <memory>
 
 namespace ReportExport {
 
@@ -15,15 +17,14 @@ QDialog* createPreview(const Report& report, QWidget* parent) {
     auto* printer = new QPrinter(QPrinter::HighResolution);
     printer->setPageSize(QPageSize(QPageSize::A4));
     printer->setDocName(report.title);
+    // The same pages as the PDF file, on the printer the operator picks in the preview.
+    auto pages = std::make_shared<ReportPages>(report);
+    pages->orient(printer);
     auto* dlg = new QPrintPreviewDialog(printer, parent);
     dlg->setObjectName(QStringLiteral("onizleme"));
     dlg->setWindowTitle(report.title);
-    const QString html = report.html();
-    QObject::connect(dlg, &QPrintPreviewDialog::paintRequested, dlg, [html](QPrinter* p) {
-        QTextDocument doc;
-        doc.setHtml(html);
-        doc.print(p);
-    });
+    QObject::connect(dlg, &QPrintPreviewDialog::paintRequested, dlg,
+                     [pages](QPrinter* p) { pages->paint(p); });
     QObject::connect(dlg, &QObject::destroyed, dlg, [printer] { delete printer; });
     return dlg;
 }
@@ -61,7 +62,10 @@ void exportTo(const Report& report, Format format, QWidget* parent) {
                                             kind.filter, kind.suffix, parent);
     if (path.isEmpty()) return;
     QString error;
-    if (!(report.*kind.writer)(path, &error)) dialogs().warning(caption, error, parent);
+    if (!(report.*kind.writer)(path, &error))
+        dialogs().warning(caption, error, parent);
+    else
+        GridExport::sayExported(parent, report.rowCount(), path);
 }
 
 } // namespace ReportExport

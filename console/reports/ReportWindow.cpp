@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <functional>
@@ -75,7 +76,11 @@ QHBoxLayout* ReportWindow::makeButtons(QPushButton* first, const QString& previe
         connect(p, &QPushButton::clicked, this, b.handler);
         row->addWidget(p);
     }
-    row->addStretch();
+    // What the last export wrote, between the exports and the closing button.
+    auto* status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("durumcubugu"));
+    status->setSizeGripEnabled(false);
+    row->addWidget(status, 1);
     QPushButton* close = addButton(closeName, closeCaption);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     row->addWidget(close);

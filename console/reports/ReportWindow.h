@@ -66,7 +66,7 @@ protected:
     // The line above the grid: the report's caption, or that the report is being prepared.
     QLabel* makeCaption(const char* name);
     QTreeView* makeGrid(const char* name, const QString& accessibleName, const GridStyle& style);
-    // A row of `first` (when given), preview, the three exports, a stretch and the closing button.
+    // A row of `first` (when given), preview, the three exports, the status bar and the closing button.
     QHBoxLayout* makeButtons(QPushButton* first, const QString& previewCaption, const char* closeName,
                              const QString& closeCaption);
 

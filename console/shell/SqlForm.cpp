@@ -517,6 +517,8 @@ void SqlForm::Dosyayaaktar(QTableView* grid, int rowCount, int kind) {
     if (!error.isEmpty())
         dialogs().error(
             QStringLiteral("%1 dosyasına aktarılamadı: %2").arg(QDir::toNativeSeparators(path), error), this);
+    else
+        GridExport::sayExported(this, grid->model()->rowCount(), path);
 }
 
 void SqlForm::acbuttonClick() {

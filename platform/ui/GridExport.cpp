@@ -1,13 +1,21 @@
 #include "platform/ui/GridExport.h"
 
 #include <QAbstractItemModel>
+#include <QBoxLayout>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
+#include <QRandomGenerator>
 #include <QSaveFile>
+#include <QStatusBar>
 #include <QStringList>
-#include <QTemporaryFile>
 #include <QXmlStreamWriter>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #if __has_include(<xlsxwriter.h>)
 #include <xlsxwriter.h>
@@ -31,11 +39,9 @@ QString cell(const QAbstractItemModel& m, int row, int column) {
 
 QString writeXlsx(const QAbstractItemModel& m, const QString& path, const QString& title) {
 #ifdef VELTRANA_HAVE_XLSXWRITER
-    // Written next to the target and renamed over it, so a failure leaves nothing half-written.
-    QTemporaryFile tmp(QFileInfo(path).absolutePath() + QStringLiteral("/.export-XXXXXX.xlsx"));
-    if (!tmp.open()) return tmp.errorString();
-    tmp.close();
-    const QByteArray tmpName = QFile::encodeName(tmp.fileName());
+    SideFile tmp(path);
+    if (!tmp.ok()) return tmp.error();
+    const QByteArray tmpName = QFile::encodeName(tmp.temp());
     lxw_workbook* wb = workbook_new(tmpName.constData());
     if (!wb) return QStringLiteral("Excel dosyası oluşturulamadı");
     QString sheetName = title.left(31);
@@ -56,9 +62,7 @@ QString writeXlsx(const QAbstractItemModel& m, const QString& path, const QStrin
         }
     const lxw_error e = workbook_close(wb);
     if (e != LXW_NO_ERROR) return QString::fromUtf8(lxw_strerror(e));
-    QFile::remove(path);
-    if (!QFile::rename(tmp.fileName(), path)) return QStringLiteral("%1 yazılamadı").arg(path);
-    tmp.setAutoRemove(false);
+    if (!tmp.commit()) return QStringLiteral("%1 yazılamadı: %2").arg(path, tmp.error());
     return QString();
 #else
     Q_UNUSED(m);
@@ -68,25 +72,23 @@ QString writeXlsx(const QAbstractItemModel& m, const QString& path, const QStrin
 #endif
 }
 
-QString htmlText(const QAbstractItemModel& m, const QString& title) {
-    QString h =
-        QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title></head>\n"
-                       "<body>\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n<tr>")
-            .arg(title.toHtmlEscaped());
+void writeHtml(const QAbstractItemModel& m, const QString& title, TextSink& out) {
+    out << QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title></head>\n"
+                          "<body>\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n<tr>")
+               .arg(title.toHtmlEscaped());
     for (const QString& c : captions(m))
-        h += QStringLiteral("<th>%1</th>").arg(c.toHtmlEscaped());
-    h += QStringLiteral("</tr>\n");
+        out << QStringLiteral("<th>%1</th>").arg(c.toHtmlEscaped());
+    out << QStringLiteral("</tr>\n");
     for (int r = 0; r < m.rowCount(); ++r) {
-        h += QStringLiteral("<tr>");
+        QString line = QStringLiteral("<tr>");
         for (int c = 0; c < m.columnCount(); ++c)
-            h += QStringLiteral("<td>%1</td>").arg(cell(m, r, c).toHtmlEscaped());
-        h += QStringLiteral("</tr>\n");
+            line += QStringLiteral("<td>%1</td>").arg(cell(m, r, c).toHtmlEscaped());
+        out << line + QStringLiteral("</tr>\n");
     }
-    h += QStringLiteral("</table>\n</body></html>\n");
-    return h;
+    out << QStringLiteral("</table>\n</body></html>\n");
 }
 
-QString plainText(const QAbstractItemModel& m) {
+void writeText(const QAbstractItemModel& m, TextSink& out) {
     // One line per row, fields separated by tabs; tabs and line breaks inside a value become blanks.
     auto clean = [](QString s) {
         s.replace(QLatin1Char('\t'), QLatin1Char(' '))
@@ -97,19 +99,17 @@ QString plainText(const QAbstractItemModel& m) {
     QStringList heads;
     for (const QString& c : captions(m))
         heads << clean(c);
-    QString t = heads.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    out << heads.join(QLatin1Char('\t')) + QLatin1Char('\n');
     for (int r = 0; r < m.rowCount(); ++r) {
         QStringList fields;
         for (int c = 0; c < m.columnCount(); ++c)
             fields << clean(cell(m, r, c));
-        t += fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
+        out << fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
     }
-    return t;
 }
 
-QByteArray xmlText(const QAbstractItemModel& m, const QString& title) {
-    QByteArray out;
-    QXmlStreamWriter x(&out);
+void writeXml(const QAbstractItemModel& m, const QString& title, QIODevice* out) {
+    QXmlStreamWriter x(out);
     x.setAutoFormatting(true);
     x.writeStartDocument();
     x.writeStartElement(QStringLiteral("tablo"));
@@ -127,7 +127,6 @@ QByteArray xmlText(const QAbstractItemModel& m, const QString& title) {
     }
     x.writeEndElement();
     x.writeEndDocument();
-    return out;
 }
 
 } // namespace
@@ -156,18 +155,80 @@ QString withExtension(const QString& path, Kind kind) {
 
 QString write(const QAbstractItemModel& model, const QString& path, Kind kind, const QString& title) {
     if (kind == Kind::Xlsx) return writeXlsx(model, path, title);
-    QByteArray bytes;
-    if (kind == Kind::Html)
-        bytes = htmlText(model, title).toUtf8();
-    else if (kind == Kind::Text)
-        bytes = plainText(model).toUtf8();
-    else
-        bytes = xmlText(model, title);
+    // Rows go to the file as they are read from the grid, not gathered into one text first.
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) return f.errorString();
-    f.write(bytes);
+    if (kind == Kind::Xml) {
+        writeXml(model, title, &f);
+    } else {
+        TextSink out(&f);
+        if (kind == Kind::Html)
+            writeHtml(model, title, out);
+        else
+            writeText(model, out);
+        if (!out.flush()) f.cancelWriting();
+    }
     if (!f.commit()) return f.errorString();
     return QString();
+}
+
+void sayExported(QWidget* window, qint64 rows, const QString& path) {
+    if (!window) return;
+    QStatusBar* bar = nullptr;
+    if (auto* main = qobject_cast<QMainWindow*>(window))
+        bar = main->statusBar();
+    else
+        bar = window->findChild<QStatusBar*>();
+    if (!bar) {
+        bar = new QStatusBar(window);
+        bar->setObjectName(QStringLiteral("durumcubugu"));
+        bar->setSizeGripEnabled(false);
+        if (auto* box = qobject_cast<QBoxLayout*>(window->layout())) box->addWidget(bar);
+    }
+    bar->showMessage(
+        QStringLiteral("%1 kayıt %2 dosyasına aktarıldı.").arg(rows).arg(QDir::toNativeSeparators(path)));
+}
+
+SideFile::SideFile(const QString& path) : m_path(path) {
+    // open(2) with 0666 lets the umask decide, as for any saved file (a QTemporaryFile would be 0600).
+    const QFileInfo target(path);
+    for (int attempt = 0; attempt < 100 && m_temp.isEmpty(); ++attempt) {
+        const QString name =
+            QStringLiteral("%1/.%2.%3")
+                .arg(target.absolutePath(), target.fileName())
+                .arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16, QLatin1Char('0'));
+        const int fd =
+            ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            m_temp = name;
+        } else if (errno != EEXIST) {
+            m_error = QString::fromLocal8Bit(strerror(errno));
+            return;
+        }
+    }
+    if (m_temp.isEmpty() && m_error.isEmpty()) m_error = QString::fromLocal8Bit(strerror(EEXIST));
+}
+
+SideFile::~SideFile() {
+    if (!m_done && !m_temp.isEmpty()) QFile::remove(m_temp);
+}
+
+bool SideFile::commit() {
+    if (std::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_path).constData()) != 0) {
+        m_error = QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+    m_done = true;
+    return true;
+}
+
+bool TextSink::flush() {
+    if (m_buffer.isEmpty()) return m_ok;
+    const QByteArray bytes = m_buffer.toUtf8();
+    m_buffer.clear();
+    if (m_ok && m_device->write(bytes) != bytes.size()) m_ok = false;
+    return m_ok;
 }
 
 } // namespace GridExport

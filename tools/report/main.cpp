@@ -298,11 +298,15 @@ int main(int argc, char** argv) {
             ok = report.writeHtml(target, &error);
         if (!ok) return fail(error, 3);
         if (toStdout) {
+            // Copied a piece at a time: a large report is never held whole.
             QFile in(target);
             QFile out;
-            if (!in.open(QIODevice::ReadOnly) || !out.open(stdout, QIODevice::WriteOnly) ||
-                out.write(in.readAll()) < 0)
-                return fail(QStringLiteral("standart çıktıya yazılamadı"), 3);
+            bool copied = in.open(QIODevice::ReadOnly) && out.open(stdout, QIODevice::WriteOnly);
+            while (copied && !in.atEnd()) {
+                const QByteArray piece = in.read(1 << 16);
+                copied = !piece.isEmpty() && out.write(piece) == piece.size();
+            }
+            if (!copied) return fail(QStringLiteral("standart çıktıya yazılamadı"), 3);
         }
     } catch (const DbError& e) {
         return fail(e.message());

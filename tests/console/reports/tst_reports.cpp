@@ -12,6 +12,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/GridExport.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
@@ -25,11 +26,16 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
+#include <QStandardItemModel>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(PassageFilters)
 
@@ -667,6 +673,139 @@ private slots:
         QVERIFY(r.html().contains(QStringLiteral("<b>Adı Soyadı: CAN ÖZ</b>")));
     }
 
+    // A report of a few thousand rows in the PDF: pdftotext finds every row, the title and the column
+    // captions on every page, no word split across lines, and the total on the last page only.
+    void pdfHoldsEveryRow() {
+        Report r = PassageReports::build(month(8), {});
+        const QStringList names = {QStringLiteral("MEHMET ABDULLAHOĞLU"),
+                                   QStringLiteral("ŞÜKRAN ÇAĞLAYANGİL"),
+                                   QStringLiteral("İSMAİL KARAOSMANOĞLU"), QStringLiteral("AYŞE ÖZ")};
+        const int n = 2500;
+        QList<QVariantList> rows;
+        for (int i = 0; i < n; ++i)
+            rows << QVariantList{QStringLiteral("K%1").arg(i, 5, 10, QLatin1Char('0')),
+                                 names[i % names.size()],
+                                 QDate(2026, 11, 1 + i % 5),
+                                 QTime(i % 24, i % 60),
+                                 1,
+                                 1 + i % 2,
+                                 1,
+                                 1 + i % 2,
+                                 i % 3};
+        r.setRows({"kartno", "adisoyadi", "tarih", "saat", "cihaz", "giris_cikis", "kapi", "giris_izin",
+                   "gecis_tip"},
+                  rows);
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY2(r.writePdf(dir.filePath("r.pdf"), &error), qPrintable(error));
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), dir.filePath("r.pdf"), "-"});
+        QVERIFY2(p.waitForFinished(60000) && p.exitCode() == 0, "pdftotext (poppler-utils) is needed");
+        QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
+        if (pages.last().trimmed().isEmpty()) pages.removeLast();
+        QVERIFY(pages.size() > 10);
+
+        // Every word the pages may hold; a word cut in two leaves a piece that is none of them.
+        QSet<QString> words;
+        auto addWords = [&](const QString& text) {
+            for (const QString& w : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                words.insert(w);
+        };
+        addWords(r.title);
+        addWords(r.caption);
+        addWords(Report::totalText(n));
+        for (int c = 0; c < r.columns().size(); ++c) {
+            addWords(r.columns()[c].caption + QLatin1Char(':'));
+            addWords(r.columns()[c].caption);
+            for (int row = 0; row < n; ++row)
+                addWords(r.text(row, c));
+        }
+        for (const Report::Group& g : r.groups())
+            addWords(Report::totalText(g.total));
+        const QRegularExpression card(QStringLiteral("^K\\d{5}$"));
+        QSet<QString> cards;
+        int cardCount = 0;
+        for (int i = 0; i < pages.size(); ++i) {
+            const QString& page = pages[i];
+            QVERIFY2(page.contains(r.title), qPrintable(QStringLiteral("page %1 has no title").arg(i + 1)));
+            for (int c : r.shownColumns())
+                for (const QString& w : r.columns()[c].caption.split(QLatin1Char(' ')))
+                    QVERIFY2(page.contains(w),
+                             qPrintable(QStringLiteral("page %1 lacks %2").arg(i + 1).arg(w)));
+            QCOMPARE(page.contains(QStringLiteral("Toplam: %1").arg(n)) ||
+                         page.contains(QRegularExpression(QStringLiteral("Toplam:\\s+%1\\b").arg(n))),
+                     i == pages.size() - 1);
+            for (const QString& w :
+                 page.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+                QVERIFY2(words.contains(w),
+                         qPrintable(QStringLiteral("page %1: broken word %2").arg(i + 1).arg(w)));
+                if (card.match(w).hasMatch()) {
+                    ++cardCount;
+                    cards.insert(w);
+                }
+            }
+        }
+        QCOMPARE(cardCount, n);
+        QCOMPARE(cards.size(), n);
+    }
+
+    // Exports written a piece at a time hold the bytes the earlier whole-text writers produced (the files in
+    // data/ were written by them). Saved files take the user's umask, whatever the format.
+    void exportsKeepTheirBytes() {
+        Report r = PassageReports::build(month(0), {});
+        r.setRows({"kartno", "adisoyadi", "tarih", "saat", "giris_cikis", "giris_izin", "gecis_tip"},
+                  {{"00101", "AHMET; \"KOÇ\"", QDate(2026, 11, 2), QTime(8, 0), 1, 1, 2},
+                   {"00101", "AHMET; \"KOÇ\"", QDate(2026, 11, 2), QTime(17, 5), 2, 1, 2},
+                   {"00102", "<ŞÜKRAN & İLKAY>", QDate(2026, 11, 3), QTime(9, 30), 1, 2, 0},
+                   {"00103", "SATIR\nİKİ", QDate(2026, 11, 4), QVariant(), 1, 1, 1}});
+        QStandardItemModel grid(0, 3);
+        grid.setHorizontalHeaderLabels({"Ad\tı", "Not", "<b>"});
+        grid.appendRow(
+            {new QStandardItem("ÇAĞLA"), new QStandardItem("a\nb\tc"), new QStandardItem("x & y")});
+        grid.appendRow({new QStandardItem(""), new QStandardItem("\"q\""), new QStandardItem("ü")});
+        QTemporaryDir dir;
+        QString error;
+        auto gridAs = [&](GridExport::Kind kind) {
+            return [&grid, kind](const QString& p) {
+                return GridExport::write(grid, p, kind, "Sorgu").isEmpty();
+            };
+        };
+        const QList<QPair<QString, std::function<bool(const QString&)>>> cases = {
+            {"report.csv", [&](const QString& p) { return r.writeCsv(p, &error); }},
+            {"report.html", [&](const QString& p) { return r.writeHtml(p, &error); }},
+            {"grid.html", gridAs(GridExport::Kind::Html)},
+            {"grid.txt", gridAs(GridExport::Kind::Text)},
+            {"grid.xml", gridAs(GridExport::Kind::Xml)},
+        };
+        auto bytesOf = [](const QString& path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing");
+        };
+        for (const auto& [name, write] : cases) {
+            const QString out = dir.filePath(name);
+            QVERIFY2(write(out), qPrintable(name));
+            const QString fixture = sourceDir() + QStringLiteral("/tests/console/reports/data/") + name;
+            QVERIFY2(bytesOf(out) == bytesOf(fixture), qPrintable(name));
+        }
+
+        const QList<QPair<QString, std::function<bool(const QString&)>>> others = {
+            {"report.xlsx", [&](const QString& p) { return r.writeXlsx(p, &error); }},
+            {"report.pdf", [&](const QString& p) { return r.writePdf(p, &error); }},
+            {"grid.xlsx", gridAs(GridExport::Kind::Xlsx)},
+        };
+        for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
+            const mode_t before = umask(mask);
+            const auto restore = qScopeGuard([before] { umask(before); });
+            for (const auto& [name, write] : cases + others) {
+                const QString out = dir.filePath(QString::number(mask) + name);
+                QVERIFY2(write(out), qPrintable(name + error));
+                struct stat st {};
+                QCOMPARE(::stat(QFile::encodeName(out).constData(), &st), 0);
+                QCOMPARE(st.st_mode & 0777, 0666 & ~mask);
+            }
+        }
+    }
+
     void unwritablePathLeavesNothing() {
         const Report r = runKind(month(0));
         QTemporaryDir dir;
@@ -863,6 +1002,11 @@ private slots:
         d.answerFile(dir.filePath("r.xlsx"));
         click("excelbuton");
         QVERIFY(QFile::exists(dir.filePath("r.xlsx")));
+        auto* status = form.findChild<QStatusBar*>("durumcubugu");
+        QVERIFY(status && status->isVisible());
+        QCOMPARE(status->currentMessage(), QStringLiteral("%1 kayıt %2 dosyasına aktarıldı.")
+                                               .arg(form.report().rowCount())
+                                               .arg(dir.filePath("r.xlsx")));
         d.answerFile(dir.filePath("r.pdf"));
         click("pdfbuton");
         QCOMPARE(pdfPages(dir.filePath("r.pdf")), 1);

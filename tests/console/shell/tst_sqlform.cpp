@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -260,6 +261,9 @@ void TestSqlForm::exports() {
     for (int kind = 0; kind < 4; ++kind)
         form.Dosyayaaktar(form.SonucGrid(), 3, kind);
     QCOMPARE(dialogs.records().size(), 4);
+    auto* status = form.findChild<QStatusBar*>();
+    QVERIFY(status);
+    QCOMPARE(status->currentMessage(), QStringLiteral("3 kayıt %1.xml dosyasına aktarıldı.").arg(base));
     QCOMPARE(dialogs.records()[0].filter, QStringLiteral("Excel Sayfası (*.xlsx)|*.xlsx"));
     QCOMPARE(dialogs.records()[1].filter, QStringLiteral("Web Sayfası (*.htm;*.html)|*.htm;*.html"));
     QCOMPARE(dialogs.records()[2].filter, QStringLiteral("Metin Belgesi (*.txt)|*.txt"));

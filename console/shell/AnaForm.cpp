@@ -10,6 +10,7 @@
 #include "platform/db/DbError.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowMemory.h"
 
 #include <QAction>
 #include <QApplication>
@@ -778,6 +779,7 @@ bool AnaForm::runLogin() {
         return false;
     }
     m_loggedIn = true;
+    WindowMemory::setOperator(m_login.userName);
     try {
         startAfterLogin();
     } catch (const DbError& e) {

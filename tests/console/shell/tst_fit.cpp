@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QToolButton>
 

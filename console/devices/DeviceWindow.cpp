@@ -7,6 +7,7 @@
 #include "platform/ui/Binders.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -90,6 +91,8 @@ DeviceWindow::DeviceWindow(TDatalar& data, const QString& objectName, QWidget* p
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_model->bindSelection(m_grid->selectionModel());
+    FormControls::sortByHeader(m_grid);
+    FormControls::fitColumns(m_grid);
     m_nav = new DbNavigator(&data.cihaztable,
                             {DbNavigator::First, DbNavigator::Prior, DbNavigator::Next, DbNavigator::Last,
                              DbNavigator::Insert, DbNavigator::Delete, DbNavigator::Edit, DbNavigator::Post,

@@ -6,6 +6,7 @@
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/DbNavigator.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormControls.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -49,6 +50,7 @@ BilgileriAlForm::BilgileriAlForm(Connection& db, QString accessIniPath, Dataset*
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_model->bindSelection(m_grid->selectionModel());
+    FormControls::sortByHeader(m_grid);
 
     // The staging grid's navigator: delete, edit, post, cancel, refresh.
     using Nav = DbNavigator;

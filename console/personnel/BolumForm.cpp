@@ -5,6 +5,7 @@
 #include "platform/ui/CellEditors.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/DbNavigator.h"
+#include "platform/ui/FormControls.h"
 
 #include <QHeaderView>
 #include <QTableView>
@@ -54,7 +55,11 @@ void TBolumForm::setSource(Dataset* dataset) {
         m_handler = dataset->addHandler(Dataset::Event::BeforePost, [this](Dataset& ds) { checkRow(ds); });
     }
     m_grid->setModel(m_model);
-    if (m_model) m_model->bindSelection(m_grid->selectionModel());
+    if (m_model) {
+        m_model->bindSelection(m_grid->selectionModel());
+        FormControls::sortByHeader(m_grid);
+        FormControls::fitColumns(m_grid);
+    }
     m_nav->setDataset(dataset);
 }
 

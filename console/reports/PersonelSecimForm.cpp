@@ -9,6 +9,8 @@
 #include "platform/db/DbError.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormControls.h"
+#include "platform/ui/TurkishOrder.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -90,9 +92,9 @@ bool PersonelSecimFilter::accepts(const QVariant& kartno, const QVariant& adi, c
 
 // The grid's own row filter over the shared personnel dataset: the dataset itself stays unfiltered for the
 // other windows.
-class PersonelSecimForm::Proxy : public QSortFilterProxyModel {
+class PersonelSecimForm::Proxy : public TurkishSortProxy {
 public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
+    using TurkishSortProxy::TurkishSortProxy;
     void setRule(const PersonelSecimFilter& f, Dataset* ds) {
         m_rule = f;
         m_ds = ds;
@@ -181,6 +183,8 @@ PersonelSecimForm::PersonelSecimForm(const PersonelSecimContext& context, QWidge
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->verticalHeader()->setDefaultSectionSize(20);
+    FormControls::sortByHeader(m_grid);
+    FormControls::fitColumns(m_grid);
 
     m_ok = new QPushButton(QStringLiteral("Tamam"), this);
     m_ok->setObjectName(QStringLiteral("tamambuton"));
@@ -250,7 +254,7 @@ void PersonelSecimForm::fillCodes() {
     auto fill = [](CheckCombo* box, Dataset* table) {
         box->clearItems();
         if (!table || !table->isActive()) return;
-        for (int r = 0; r < table->rowCount(); ++r)
+        for (int r : TurkishOrder::rowsByText(*table, QStringLiteral("aciklama")))
             box->addCheckItem(table->value(r, QStringLiteral("aciklama")).toString(),
                               table->value(r, QStringLiteral("id")).toString());
     };

@@ -113,6 +113,8 @@ QVariant ReportModel::data(const QModelIndex& index, int role) const {
         const QFontMetrics fm(f);
         return QSize(fm.horizontalAdvance(data(index, Qt::DisplayRole).toString()) + 12, fm.height() + 6);
     }
+    // Rows sort by their values: dates and numbers in their own order, not as their texts.
+    if (role == Qt::EditRole) return n.kind == Kind::Row ? m_report.value(n.reportRow, column) : QVariant();
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     switch (n.kind) {
     case Kind::Group:

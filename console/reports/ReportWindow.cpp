@@ -6,6 +6,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormControls.h"
+#include "platform/ui/TurkishOrder.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -46,6 +48,16 @@ QTreeView* ReportWindow::makeGrid(const char* name, const QString& accessibleNam
     m_grid->setObjectName(QString::fromLatin1(name));
     m_grid->setAccessibleName(accessibleName);
     m_grid->setModel(m_model);
+    // A header click sorts the rows within their group; groups and totals keep their places.
+    FormControls::sortByHeader(m_grid);
+    if (auto* proxy = qobject_cast<TurkishSortProxy*>(m_grid->model())) {
+        proxy->setSortRole(Qt::EditRole);
+        proxy->setRankOf([model = m_model](const QModelIndex& i) -> TurkishSortProxy::Rank {
+            if (model->isGroupRow(i)) return {0, false};
+            if (model->isFooterRow(i)) return {2, false};
+            return {1, true};
+        });
+    }
     m_grid->setUniformRowHeights(style.uniformRows);
     if (style.designWidth) m_grid->setMinimumWidth(ReportExport::GridWidth);
     m_grid->setAlternatingRowColors(true);
@@ -53,6 +65,7 @@ QTreeView* ReportWindow::makeGrid(const char* name, const QString& accessibleNam
     if (style.interactiveColumns) {
         m_grid->header()->setSectionResizeMode(QHeaderView::Interactive);
         m_grid->header()->setDefaultSectionSize(110);
+        FormControls::fitColumns(m_grid);
     } else {
         m_grid->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     }
@@ -181,10 +194,12 @@ void ReportWindow::showReport(const Report& r) {
         m_grid->header()->resizeSection(0, m_grid->header()->defaultSectionSize() +
                                                m_grid->indentation() * int(r.groupColumns().size() + 1));
     if (!m_style.spanGroupRows) return;
+    const QAbstractItemModel* shown = m_grid->model();
+    const auto* proxy = qobject_cast<const QSortFilterProxyModel*>(shown);
     std::function<void(const QModelIndex&)> span = [&](const QModelIndex& parent) {
-        for (int i = 0; i < m_model->rowCount(parent); ++i) {
-            const QModelIndex child = m_model->index(i, 0, parent);
-            if (m_model->isGroupRow(child)) {
+        for (int i = 0; i < shown->rowCount(parent); ++i) {
+            const QModelIndex child = shown->index(i, 0, parent);
+            if (m_model->isGroupRow(proxy ? proxy->mapToSource(child) : child)) {
                 m_grid->setFirstColumnSpanned(i, parent, true);
                 span(child);
             }

@@ -10,6 +10,7 @@
 #include "platform/db/DbError.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowMemory.h"
 
 #include <QAction>
 #include <QApplication>
@@ -102,6 +103,9 @@ AnaForm::AnaForm(QWidget* parent)
     m_monitor = new MovementMonitor(this);
     m_start = std::make_unique<ConsoleStart>(m_ini, m_settings, *m_monitor, static_cast<StartUi&>(*this));
     connect(m_start.get(), &ConsoleStart::programEnded, this, &AnaForm::programEnded);
+    // Window sizes and column widths are remembered per operator.
+    connect(m_start.get(), &ConsoleStart::operatorLoggedIn, this,
+            [](const QString& user) { WindowMemory::setOperator(user); });
     buildActions();
     buildCommandTable();
     buildMenus();

@@ -79,6 +79,7 @@ bool ConsoleStart::logIn() {
         return false;
     }
     m_loggedIn = true;
+    emit operatorLoggedIn(m_login.userName);
     try {
         afterLogin();
     } catch (const DbError& e) {

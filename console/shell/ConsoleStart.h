@@ -97,6 +97,8 @@ public:
     void end(int code);
 
 signals:
+    // The login succeeded (before the devices start): what depends on the operator follows.
+    void operatorLoggedIn(const QString& userName);
     void programEnded(int exitCode);
 
 private:

@@ -8,6 +8,7 @@
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/DbNavigator.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormControls.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -90,6 +91,7 @@ void KullaniciForm::buildUi() {
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_model->bindSelection(m_grid->selectionModel());
+    FormControls::sortByHeader(m_grid);
 
     // Navigator without the moving buttons.
     using Nav = DbNavigator;

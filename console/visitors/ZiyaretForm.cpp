@@ -9,6 +9,7 @@
 #include "platform/ui/Binders.h"
 #include "platform/ui/CellEditors.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/TurkishOrder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -472,7 +473,7 @@ void ZiyaretForm::loadPersonnel() {
         c->clear();
         c->addItem(QString(), QVariant());
         if (codes && codes->isActive())
-            for (int r = 0; r < codes->rowCount(); ++r)
+            for (int r : TurkishOrder::rowsByText(*codes, QStringLiteral("aciklama")))
                 c->addItem(codes->value(r, QStringLiteral("aciklama")).toString(),
                            codes->value(r, QStringLiteral("id")));
         c->setCurrentIndex(qMax(0, c->findData(keep)));
@@ -508,11 +509,15 @@ void ZiyaretForm::fillPersonCombos() {
     const bool was = m_loading;
     m_loading = true;
     m_personelAdi->clear();
+    std::stable_sort(people.begin(), people.end(), [](const Person& a, const Person& b) {
+        const int c = TurkishOrder::compareText(a.adi, b.adi);
+        return c != 0 ? c < 0 : TurkishOrder::compareText(a.soyadi, b.soyadi) < 0;
+    });
     for (const Person& p : std::as_const(people))
         m_personelAdi->addItem(p.adi + QLatin1Char(' ') + p.soyadi, p.id);
     std::stable_sort(people.begin(), people.end(), [](const Person& a, const Person& b) {
-        const int c = QString::localeAwareCompare(a.soyadi, b.soyadi);
-        return c != 0 ? c < 0 : QString::localeAwareCompare(a.adi, b.adi) < 0;
+        const int c = TurkishOrder::compareText(a.soyadi, b.soyadi);
+        return c != 0 ? c < 0 : TurkishOrder::compareText(a.adi, b.adi) < 0;
     });
     m_soyadi->clear();
     for (const Person& p : std::as_const(people))

@@ -133,8 +133,11 @@ ZiyaretRaporForm::ZiyaretRaporForm(const ZiyaretRaporContext& context, QWidget* 
     filters->addWidget(dates);
     filters->addWidget(who);
     filters->addWidget(durum);
-    filters->addWidget(m_izinGrup);
-    filters->addWidget(m_yonGrup);
+    // Side by side, so the movements' filters leave the buttons on a 1280×800 screen.
+    auto* movementFilters = new QHBoxLayout;
+    movementFilters->addWidget(m_izinGrup);
+    movementFilters->addWidget(m_yonGrup);
+    filters->addLayout(movementFilters);
     filters->addWidget(m_kapiGrup);
     filters->addWidget(grup);
     filters->addStretch();

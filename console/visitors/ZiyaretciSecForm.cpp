@@ -35,6 +35,8 @@ ZiyaretciSecForm::ZiyaretciSecForm(VisitRegistration& registration, QWidget* par
     connect(m_arama, &QLineEdit::textChanged, this, &ZiyaretciSecForm::filtre);
     m_grid = FormControls::grid(this, QStringLiteral("ziyaretcigrid"), m_model, VisitorUi::ReadOnlyGrid);
     connect(m_grid, &QTableView::doubleClicked, this, &ZiyaretciSecForm::secildi);
+    // Visitors are looked for by name: the list starts in Turkish alphabetical order.
+    m_grid->sortByColumn(0, Qt::AscendingOrder);
 
     // The focused visitor's other details, read-only.
     auto* details = new QFormLayout;

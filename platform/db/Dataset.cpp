@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSqlField>
 #include <QTime>
+#include <algorithm>
 #include <optional>
 
 Q_LOGGING_CATEGORY(lcDataset, "veltrana.db.dataset")
@@ -343,6 +344,7 @@ void Dataset::rebuildVisible(const QVariant& keepKey, int keepRow, bool announce
         auto it = std::lower_bound(m_visible.begin(), m_visible.end(), m_editRow);
         m_visible.insert(it, m_editRow);
     }
+    sortVisible();
     m_current = -1;
     if (isEditing() && m_editRow >= 0) {
         m_current = int(m_visible.indexOf(m_editRow));
@@ -360,6 +362,34 @@ void Dataset::rebuildVisible(const QVariant& keepKey, int keepRow, bool announce
     m_eof = m_bof = m_visible.isEmpty();
     emit reset();
     emit currentChanged(m_current);
+}
+
+void Dataset::setOrder(const QString& field, Qt::SortOrder order, ValueCompare compare) {
+    // Already in the query's order: nothing moves, nothing is announced.
+    if (field.isEmpty() && m_orderField.isEmpty()) return;
+    m_orderField = field;
+    m_orderDirection = order;
+    m_orderCompare = compare ? std::move(compare) : ValueCompare(&DatasetFilter::compare);
+    if (!isActive()) return;
+    const int keep = dataRow(m_current);
+    emit aboutToReset();
+    if (m_orderField.isEmpty())
+        std::sort(m_visible.begin(), m_visible.end()); // rows are held in the query's order
+    else
+        sortVisible();
+    m_current = keep >= 0 ? int(m_visible.indexOf(keep)) : -1;
+    emit reset();
+    emit currentChanged(m_current);
+}
+
+void Dataset::sortVisible() {
+    const int col = fieldIndex(m_orderField);
+    if (col < 0 || !m_orderCompare) return;
+    const bool descending = m_orderDirection == Qt::DescendingOrder;
+    std::stable_sort(m_visible.begin(), m_visible.end(), [&](int a, int b) {
+        const int c = m_orderCompare(rawValue(a, col), rawValue(b, col));
+        return descending ? c > 0 : c < 0;
+    });
 }
 
 void Dataset::masterMoved() {

@@ -119,6 +119,15 @@ public:
     // Posts a pending edit or new row.
     void checkBrowseMode();
 
+    // The order of the visible rows: by one field, through a comparison of two of its values (<0, 0, >0),
+    // ascending or descending; rows that compare equal keep the query's order. An empty field gives back the
+    // query's order. The current row stays current; the order holds through refresh, filter and master
+    // moves. A new row stays where it was appended until the rows are ordered again.
+    using ValueCompare = std::function<int(const QVariant& a, const QVariant& b)>;
+    void setOrder(const QString& field, Qt::SortOrder order = Qt::AscendingOrder, ValueCompare compare = {});
+    QString orderField() const { return m_orderField; }
+    Qt::SortOrder orderDirection() const { return m_orderDirection; }
+
     void setFilter(const DatasetFilter& filter);
     const DatasetFilter& filter() const { return m_filter; }
     // Switches the filter on or off without forgetting it.
@@ -155,6 +164,7 @@ private:
     void masterMoved();
     void load();
     void rebuildVisible(const QVariant& keepKey, int keepRow, bool announced = false);
+    void sortVisible();
     void loadAnnounced();
     bool rowVisible(int r) const;
     QVariant masterKey() const;
@@ -219,6 +229,10 @@ private:
 
     DatasetFilter m_filter;
     bool m_filtered = false;
+
+    QString m_orderField;
+    Qt::SortOrder m_orderDirection = Qt::AscendingOrder;
+    ValueCompare m_orderCompare;
 
     Dataset* m_master = nullptr;
     QString m_masterField;

@@ -3,6 +3,7 @@
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormControls.h"
+#include "platform/ui/TurkishOrder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -145,7 +146,7 @@ void LookupComboBinder::reload() {
     combo->clear();
     if (m_lookup && m_lookup->isActive() && m_lookup->hasField(m_keyField) &&
         m_lookup->hasField(m_displayField))
-        for (int r = 0; r < m_lookup->rowCount(); ++r)
+        for (int r : TurkishOrder::rowsByText(*m_lookup, m_displayField))
             combo->addItem(DatasetModel::defaultText(m_lookup->value(r, m_displayField)),
                            m_lookup->value(r, m_keyField));
     refresh();

@@ -1,6 +1,7 @@
 #include "platform/ui/DatasetModel.h"
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/TurkishOrder.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -171,18 +172,8 @@ QString DatasetModel::displayText(int row, int column) const {
         if (!text.isNull()) return text;
     }
     const QVariant v = m_dataset->value(row, c.field);
-    if (c.formatter) return c.formatter(v);
-    if (c.check) return {};
-    if (!c.map.isEmpty()) {
-        for (const auto& [value, text] : c.map)
-            if (!v.isNull() && DatasetFilter::compare(v, value) == 0) return text;
-        return defaultText(v);
-    }
-    if (c.lookup) {
-        if (v.isNull()) return {};
-        return defaultText(c.lookup->lookup(c.lookupKey, v, c.lookupDisplay));
-    }
-    return defaultText(v);
+    if (c.check && !c.formatter) return {};
+    return valueText(c, v);
 }
 
 QVariant DatasetModel::data(const QModelIndex& index, int role) const {
@@ -255,6 +246,37 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
         section >= visibleColumnCount())
         return {};
     return columnAt(section).caption;
+}
+
+void DatasetModel::sort(int column, Qt::SortOrder order) {
+    if (!m_dataset) return;
+    const Column c = columnAt(column);
+    if (column < 0 || c.field.isEmpty()) {
+        m_dataset->setOrder({}, order);
+        return;
+    }
+    Dataset::ValueCompare compare = &TurkishOrder::compare;
+    if (!c.check && (c.formatter || !c.map.isEmpty() || c.lookup)) {
+        // Shown through a text: the texts are compared, as the operator reads them.
+        compare = [c](const QVariant& a, const QVariant& b) {
+            return TurkishOrder::compare(valueText(c, a), valueText(c, b));
+        };
+    }
+    m_dataset->setOrder(c.field, order, std::move(compare));
+}
+
+QString DatasetModel::valueText(const Column& c, const QVariant& v) {
+    if (c.formatter) return c.formatter(v);
+    if (!c.map.isEmpty()) {
+        for (const auto& [value, text] : c.map)
+            if (!v.isNull() && DatasetFilter::compare(v, value) == 0) return text;
+        return defaultText(v);
+    }
+    if (c.lookup) {
+        if (v.isNull()) return {};
+        return defaultText(c.lookup->lookup(c.lookupKey, v, c.lookupDisplay));
+    }
+    return defaultText(v);
 }
 
 void DatasetModel::bindSelection(QItemSelectionModel* selection) {

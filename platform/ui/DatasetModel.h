@@ -57,6 +57,10 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Orders the dataset's rows by what the column shows, in Turkish order (a column shown as it is stored
+    // by its values: numbers and dates in their own order); a column of -1 gives back the query's order.
+    // The focused row stays focused.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     // Default texts of values: dates dd.MM.yyyy, times HH:mm:ss, blobs empty.
     static QString defaultText(const QVariant& value);
@@ -79,6 +83,8 @@ private:
     int visibleColumnCount() const;
     bool validIndex(const QModelIndex& index) const;
     Column columnAt(int column) const;
+    // The text a value of the column shows (row overrides aside).
+    static QString valueText(const Column& c, const QVariant& value);
     bool editable(int column) const;
     void lookupChanged(Dataset* lookup);
     void syncView();

@@ -1,12 +1,16 @@
 #include "platform/ui/FormControls.h"
 
 #include "platform/db/Dataset.h"
+#include "platform/ui/TurkishOrder.h"
+#include "platform/ui/WindowMemory.h"
 
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
 #include <QTableView>
+#include <QTreeView>
+#include <algorithm>
 
 namespace FormControls {
 
@@ -38,8 +42,66 @@ QTableView* grid(QWidget* parent, const QString& objectName, QAbstractItemModel*
         view->setWordWrap(false);
         view->horizontalHeader()->setHighlightSections(false);
     }
-    if (auto* rows = qobject_cast<DatasetModel*>(model)) rows->bindSelection(view->selectionModel());
+    if (auto* rows = qobject_cast<DatasetModel*>(model)) {
+        rows->bindSelection(view->selectionModel());
+        sortByHeader(view);
+    }
+    fitColumns(view);
     return view;
+}
+
+namespace {
+QHeaderView* columnHeader(QAbstractItemView* view) {
+    if (auto* t = qobject_cast<QTableView*>(view)) return t->horizontalHeader();
+    if (auto* t = qobject_cast<QTreeView*>(view)) return t->header();
+    return nullptr;
+}
+} // namespace
+
+void sortByHeader(QAbstractItemView* view) {
+    QHeaderView* header = columnHeader(view);
+    if (!header || !view->model()) return;
+    if (!qobject_cast<DatasetModel*>(view->model()) && !qobject_cast<QSortFilterProxyModel*>(view->model())) {
+        auto* proxy = new TurkishSortProxy(view);
+        proxy->setSourceModel(view->model());
+        view->setModel(proxy);
+    }
+    // No column is sorted until the operator asks: the rows come in the order they were read.
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    if (auto* t = qobject_cast<QTableView*>(view)) t->setSortingEnabled(true);
+    if (auto* t = qobject_cast<QTreeView*>(view)) t->setSortingEnabled(true);
+}
+
+void fitColumns(QAbstractItemView* view) {
+    QHeaderView* header = columnHeader(view);
+    if (!header) return;
+    // Enough rows to see the usual values, few enough to stay quick on 10,000.
+    header->setResizeContentsPrecision(200);
+    const QPointer<QAbstractItemView> grid(view);
+    auto fitting = std::make_shared<bool>(false);
+    auto fit = [grid, header, fitting] {
+        if (!grid || WindowMemory::keepsColumns(grid) || !grid->model() || grid->model()->rowCount() == 0)
+            return;
+        *fitting = true;
+        // The last section stretches over the rest; a section of the text's width would cut it.
+        for (int i = 0; i < header->count(); ++i)
+            if (header->sectionResizeMode(i) == QHeaderView::Interactive && !header->isSectionHidden(i))
+                header->resizeSection(i, qMax(header->sectionSizeHint(i), grid->sizeHintForColumn(i)));
+        *fitting = false;
+    };
+    QObject::connect(header, &QHeaderView::sectionResized, view, [grid, header, fitting](int section) {
+        // The operator's drag: kept from now on. The stretched last section follows the window.
+        if (*fitting || !grid || section == header->count() - 1 || !header->underMouse()) return;
+        WindowMemory::keepColumns(grid);
+    });
+    auto connectModel = [view, fit] {
+        QAbstractItemModel* m = view->model();
+        if (!m) return;
+        QObject::connect(m, &QAbstractItemModel::modelReset, view, fit, Qt::QueuedConnection);
+        QObject::connect(m, &QAbstractItemModel::layoutChanged, view, fit, Qt::QueuedConnection);
+    };
+    connectModel();
+    fit();
 }
 
 ChoiceDelegate::Items lookupItems(Dataset* lookup, const QString& keyField, const QString& displayField) {
@@ -48,6 +110,9 @@ ChoiceDelegate::Items lookupItems(Dataset* lookup, const QString& keyField, cons
         return items;
     for (int r = 0; r < lookup->rowCount(); ++r)
         items.append({lookup->value(r, keyField), DatasetModel::defaultText(lookup->value(r, displayField))});
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+        return TurkishOrder::compareText(a.second, b.second) < 0;
+    });
     return items;
 }
 

@@ -12,6 +12,7 @@
 
 class Dataset;
 class QAbstractItemModel;
+class QAbstractItemView;
 class QDateEdit;
 class QLineEdit;
 class QTableView;
@@ -34,7 +35,16 @@ struct GridOptions {
 QTableView* grid(QWidget* parent, const QString& objectName, QAbstractItemModel* model,
                  const GridOptions& options = {});
 
-// The rows of a lookup dataset as (key, text) pairs; none while it is closed or lacks a field.
+// The grid sorts its rows by a click on a column's header (a second click reverses, the header shows the
+// arrow) and starts in the rows' own order. A grid over a DatasetModel orders the dataset itself; a grid over
+// another model is given a TurkishSortProxy (the view's model then is the proxy).
+void sortByHeader(QAbstractItemView* view);
+// Each time the grid's rows are read, its columns take the width of their longest value (looking at the
+// first rows), until widths are remembered for it or the operator sets one by hand.
+void fitColumns(QAbstractItemView* view);
+
+// The rows of a lookup dataset as (key, text) pairs in Turkish order of their texts; none while it is closed
+// or lacks a field.
 ChoiceDelegate::Items lookupItems(Dataset* lookup, const QString& keyField, const QString& displayField);
 // The column shows the map's texts and is edited by choosing one of them.
 void setChoiceColumn(QTableView* grid, DatasetModel* model, int column, const DatasetModel::ValueMap& map);

@@ -1,5 +1,7 @@
 #include "platform/ui/ProgramUi.h"
 
+#include "platform/ui/WindowMemory.h"
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -19,6 +21,7 @@ bool ProgramUi::setUp(const QString& title) {
     programTitle() = title;
     const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
     QLocale::setDefault(turkish);
+    WindowMemory::install();
     // "qt" is the catalogue that pulls in qtbase and the other modules' Turkish texts.
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     auto* translator = new QTranslator(QCoreApplication::instance());

@@ -268,8 +268,11 @@ private slots:
         QCOMPARE(people.state(), Dataset::State::Edit);
         QCOMPARE(people.value(QStringLiteral("adi")).toString(), QStringLiteral("ŞÜKRÜ İŞIK"));
         QCOMPARE(name.text(), QStringLiteral("ŞÜKRÜ İŞIK"));
-        group.setCurrentIndex(0);
-        emit group.activated(0);
+        // The groups are listed by name (Üretim before Yönetim).
+        QCOMPARE(group.itemText(0), QStringLiteral("Üretim"));
+        const int yonetim = group.findData(1);
+        group.setCurrentIndex(yonetim);
+        emit group.activated(yonetim);
         QCOMPARE(people.value(QStringLiteral("grup_kod")).toInt(), 1);
         flag.setChecked(true);
         QCOMPARE(people.value(QStringLiteral("durumkodu")).toInt(), 1);

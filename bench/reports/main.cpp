@@ -3,8 +3,8 @@
 // Seeds 10,000 persons, 200 devices in 50 door groups and 1,000,000 passages over two years, then times
 // every kind over the last month, the totals kinds over the two years, and the .xlsx export of 100,000 rows.
 #include "bench/BenchServer.h"
-#include "console/reports/PassageReports.h"
-#include "console/reports/SiteReports.h"
+#include "console/reportengine/PassageReports.h"
+#include "console/reportengine/SiteReports.h"
 #include "core/CommandLine.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"

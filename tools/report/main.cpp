@@ -1,9 +1,9 @@
 // report: the passage and visit reports without the window, for scheduled runs and scripts. Same statements,
 // grouping, totals and files as the console's report windows.
-#include "console/reports/PassageReports.h"
-#include "console/reports/SiteReports.h"
-#include "console/shell/Rights.h"
-#include "console/visitors/VisitorReports.h"
+#include "console/reportengine/PassageReports.h"
+#include "console/reportengine/SiteReports.h"
+#include "console/access/Rights.h"
+#include "console/reportengine/VisitorReports.h"
 #include "core/CommandLine.h"
 #include "core/settings/AccessSettings.h"
 #include "platform/db/Connection.h"

@@ -1,7 +1,7 @@
 // Login check, login record, scope lists and the password change against the private server.
 #include "TestSupport.h"
-#include "console/shell/Login.h"
-#include "console/shell/Rights.h"
+#include "console/access/Login.h"
+#include "console/access/Rights.h"
 #include "core/auth/PasswordHash.h"
 #include "platform/db/Connection.h"
 #include "platform/ini/IniFile.h"

@@ -5,7 +5,7 @@
 //    through a device of a counted door group, and the visitors whose visit is open;
 //  - the change history: who changed what through the console (islem_gecmisi).
 
-#include "console/reports/Report.h"
+#include "console/reportengine/Report.h"
 
 #include <QDate>
 #include <QList>

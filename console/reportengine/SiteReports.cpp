@@ -1,6 +1,6 @@
-#include "console/reports/SiteReports.h"
+#include "console/reportengine/SiteReports.h"
 
-#include "console/reports/PassageReports.h"
+#include "console/reportengine/PassageReports.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 

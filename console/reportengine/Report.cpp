@@ -1,6 +1,6 @@
-#include "console/reports/Report.h"
+#include "console/reportengine/Report.h"
 
-#include "console/reports/ReportTable.h"
+#include "console/reportengine/ReportTable.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"

@@ -8,6 +8,8 @@
 #include "console/reportengine/Report.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -30,6 +32,9 @@ QList<qint64> countedDevices(Connection& db, const QList<qint64>& doors);
 // Statement, columns (name, card, company, department, section, door, device, entry date and time, kind,
 // the person visited), grouped by department, counted by rows.
 Report build(const Options& options);
+// A run roll call as the web program and `report --inside --json` give it: {"time", "count", "groups":
+// [{"name", "people": [{"name", "card", "kind", "door", "since"}]}]}, in the report's order.
+QJsonObject json(const Report& ran, const QDateTime& time);
 
 } // namespace RollCall
 

@@ -47,7 +47,7 @@ private:
         const QJsonObject e = session(QStringLiteral("POST"), QStringLiteral("/element"),
                                       {{"using", "css selector"}, {"value", css}})
                                   .toObject();
-        return e.value(QStringLiteral("element-6066-11e4-a52f-4a21ecbea56d")).toString();
+        return e.value(QStringLiteral("element-6066-11e4-a52e-4f735466cecf")).toString();
     }
     QJsonValue script(const QString& js) {
         return session(QStringLiteral("POST"), QStringLiteral("/execute/sync"),
@@ -84,11 +84,15 @@ private slots:
             command(QStringLiteral("GET"), QStringLiteral("/status"), {}, &status);
         }
         QCOMPARE(status, 200);
+        // A desktop window is at least 500 px wide; the phone's viewport comes from the device emulation.
         const QJsonObject options{
             {"binary", chromium},
             {"args", QJsonArray{"--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
                                 "--no-first-run", "--window-size=390,844", "--lang=tr-TR",
-                                "--user-data-dir=" + m_profile.path()}}};
+                                "--user-data-dir=" + m_profile.path()}},
+            {"mobileEmulation",
+             QJsonObject{
+                 {"deviceMetrics", QJsonObject{{"width", 390}, {"height", 844}, {"pixelRatio", 1}}}}}};
         const QJsonValue created = command(
             QStringLiteral("POST"), QStringLiteral("/session"),
             {{"capabilities", QJsonObject{{"alwaysMatch", QJsonObject{{"goog:chromeOptions", options}}}}}},

@@ -156,6 +156,11 @@ QHttpServerResponse WebService::login(const QHttpServerRequest& request) {
     if (Login::mustChangePassword(r.record, m_options.database.password))
         return refusal(Login::firstLoginText(), Status::Forbidden);
 
+    // Sessions nobody ended are dropped here, so the table holds only live ones.
+    m_sessions.removeIf([](const auto& it) {
+        return it.value().started.hasExpired(SessionLifetimeMs) ||
+               it.value().lastSeen.hasExpired(SessionIdleMs);
+    });
     QByteArray id;
     do {
         quint32 words[4];

@@ -10,9 +10,12 @@
 #include "platform/db/DbError.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
@@ -194,8 +197,9 @@ bool rollCall(Connection& db, const Options& o) {
             cells << r.value(QLatin1String(c)).toString();
         out << "  " << cells.join(QStringLiteral(" | ")) << "\n";
     }
-    std::vector<double> ms;
+    std::vector<double> ms, withJson;
     int rows = 0;
+    qsizetype bytes = 0;
     for (int i = 0; i < o.runs + 1; ++i) {
         QElapsedTimer clock;
         clock.start();
@@ -203,12 +207,24 @@ bool rollCall(Connection& db, const Options& o) {
         x.devices = RollCall::countedDevices(db, {});
         Report r = RollCall::build(x);
         r.run(db);
-        if (i > 0) ms.push_back(msSince(clock));
+        const double ran = msSince(clock);
+        // The web program's /api/inside body: the same run turned into JSON text.
+        bytes = QJsonDocument(RollCall::json(r, QDateTime::currentDateTime()))
+                    .toJson(QJsonDocument::Compact)
+                    .size();
+        if (i > 0) {
+            ms.push_back(ran);
+            withJson.push_back(msSince(clock));
+        }
         rows = r.rowCount();
     }
     std::sort(ms.begin(), ms.end());
+    std::sort(withJson.begin(), withJson.end());
     out << "inside: " << rows << " rows, median " << QString::number(ms[ms.size() / 2], 'f', 0) << " ms of "
-        << ms.size() << " runs (max " << QString::number(ms.back(), 'f', 0) << " ms)" << Qt::endl;
+        << ms.size() << " runs (max " << QString::number(ms.back(), 'f', 0) << " ms)\n"
+        << "inside as /api/inside JSON (" << bytes << " bytes): median "
+        << QString::number(withJson[withJson.size() / 2], 'f', 0) << " ms (max "
+        << QString::number(withJson.back(), 'f', 0) << " ms)" << Qt::endl;
     return true;
 }
 

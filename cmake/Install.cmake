@@ -2,12 +2,12 @@
 # systemd unit and the console's desktop entry.
 #
 #   bin/                          console, veltrana-console (starts it with a writable program folder),
-#                                 panel, decide, report, offline-import
+#                                 panel, web, decide, report, offline-import
 #   libexec/veltrana/             the terminal and reader-bus emulators (tests and demonstrations)
 #   share/veltrana/Language/      the console finds it here when its program folder has no Language/
 #   share/veltrana/schema/        access.sql and the grants of each program's database user
 #   share/veltrana/examples/      access.ini and the panel's per-instance device list
-#   lib/systemd/system/           veltrana-panel@.service
+#   lib/systemd/system/           veltrana-panel@.service, veltrana-web.service
 #   share/applications/, share/icons/hicolor/scalable/apps/
 #   share/doc/veltrana/           README, INSTALL and the operators' guides (Turkish, English) with their pictures
 #
@@ -30,14 +30,14 @@ if(VELTRANA_INSTALL_STRIP)
   install(CODE "if(NOT DEFINED CMAKE_INSTALL_DO_STRIP)\n  set(CMAKE_INSTALL_DO_STRIP 1)\nendif()")
 endif()
 
-install(TARGETS console panel decide report offline-import RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS console panel web decide report offline-import RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS zk-terminal-sim egs-bus-sim mw-bus-sim RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/veltrana)
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/Language/ DESTINATION ${CMAKE_INSTALL_DATADIR}/veltrana/Language
         FILES_MATCHING PATTERN "*.ini")
 install(FILES ${PROJECT_SOURCE_DIR}/schema/access.sql ${PROJECT_SOURCE_DIR}/schema/grants-panel.sql
               ${PROJECT_SOURCE_DIR}/schema/grants-console.sql ${PROJECT_SOURCE_DIR}/schema/grants-report.sql
-              ${PROJECT_SOURCE_DIR}/schema/grants-import.sql
+              ${PROJECT_SOURCE_DIR}/schema/grants-import.sql ${PROJECT_SOURCE_DIR}/schema/grants-web.sql
         DESTINATION ${CMAKE_INSTALL_DATADIR}/veltrana/schema)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/veltrana-console.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
@@ -76,6 +76,7 @@ set(P ${PROJECT_SOURCE_DIR}/packaging)
 veltrana_install_configured(${P}/veltrana-console.in ${CMAKE_INSTALL_BINDIR} veltrana-console
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 veltrana_install_configured(${P}/veltrana-panel@.service.in ${VELTRANA_SYSTEMD_UNIT_DIR} veltrana-panel@.service)
+veltrana_install_configured(${P}/veltrana-web.service.in ${VELTRANA_SYSTEMD_UNIT_DIR} veltrana-web.service)
 veltrana_install_configured(${P}/veltrana-console.desktop.in ${CMAKE_INSTALL_DATADIR}/applications
   veltrana-console.desktop)
 veltrana_install_configured(${P}/access.ini.example ${CMAKE_INSTALL_DATADIR}/veltrana/examples access.ini)

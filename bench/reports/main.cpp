@@ -4,16 +4,19 @@
 // every kind over the last month, the totals kinds over the two years, the roll call and its PDF, and the
 // .xlsx, CSV and PDF exports of 100,000 rows (with the process's peak memory after each).
 #include "bench/BenchServer.h"
-#include "console/reports/PassageReports.h"
-#include "console/reports/SiteReports.h"
+#include "console/reportengine/PassageReports.h"
+#include "console/reportengine/SiteReports.h"
 #include "core/CommandLine.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
@@ -217,7 +220,8 @@ bool rollCall(Connection& db, const Options& o) {
             cells << r.value(QLatin1String(c)).toString();
         out << "  " << cells.join(QStringLiteral(" | ")) << "\n";
     }
-    std::vector<double> ms;
+    std::vector<double> ms, withJson;
+    qsizetype bytes = 0;
     Report r;
     for (int i = 0; i < o.runs + 1; ++i) {
         QElapsedTimer clock;
@@ -226,12 +230,23 @@ bool rollCall(Connection& db, const Options& o) {
         x.devices = RollCall::countedDevices(db, {});
         r = RollCall::build(x);
         r.run(db);
-        if (i > 0) ms.push_back(msSince(clock));
+        const double ran = msSince(clock);
+        // The web program's /api/inside body: the same run turned into JSON text.
+        bytes = QJsonDocument(RollCall::json(r, QDateTime::currentDateTime()))
+                    .toJson(QJsonDocument::Compact)
+                    .size();
+        if (i > 0) {
+            ms.push_back(ran);
+            withJson.push_back(msSince(clock));
+        }
     }
     std::sort(ms.begin(), ms.end());
+    std::sort(withJson.begin(), withJson.end());
     out << "inside: " << r.rowCount() << " rows, median " << QString::number(ms[ms.size() / 2], 'f', 0)
-        << " ms of " << ms.size() << " runs (max " << QString::number(ms.back(), 'f', 0) << " ms)"
-        << Qt::endl;
+        << " ms of " << ms.size() << " runs (max " << QString::number(ms.back(), 'f', 0) << " ms)\n"
+        << "inside as /api/inside JSON (" << bytes << " bytes): median "
+        << QString::number(withJson[withJson.size() / 2], 'f', 0) << " ms (max "
+        << QString::number(withJson.back(), 'f', 0) << " ms)" << Qt::endl;
     // Printed in an evacuation: the PDF of the list.
     QTemporaryDir dir;
     QString error;

@@ -1,7 +1,7 @@
 #include "console/reports/PersonelSecimForm.h"
 
+#include "console/reportengine/PassageReports.h"
 #include "console/reports/CheckCombo.h"
-#include "console/reports/PassageReports.h"
 #include "core/recording/TextFunctions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"

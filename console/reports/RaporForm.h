@@ -3,7 +3,7 @@
 // Traporform, the passage report window: filters, "Rapor Çıkar", the grouped grid with totals, preview and
 // print, and the exports (.xlsx, PDF, CSV).
 
-#include "console/reports/PassageReports.h"
+#include "console/reportengine/PassageReports.h"
 #include "console/reports/PersonelSecimForm.h"
 #include "console/reports/ReportWindow.h"
 

@@ -1,7 +1,7 @@
 #include "console/reports/ReportExport.h"
 
-#include "console/reports/Report.h"
-#include "console/reports/ReportPages.h"
+#include "console/reportengine/Report.h"
+#include "console/reportengine/ReportPages.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GridExport.h"
 

@@ -1,6 +1,6 @@
 #include "console/reports/ReportRunner.h"
 
-#include "console/reports/Report.h"
+#include "console/reportengine/Report.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/OffThread.h"

@@ -1,8 +1,8 @@
 #include "console/reports/ReportWindows.h"
 
+#include "console/reportengine/SiteReports.h"
 #include "console/reports/RaporForm.h"
 #include "console/reports/SiteReportForm.h"
-#include "console/reports/SiteReports.h"
 #include "console/shell/AnaForm.h"
 #include "core/settings/AccessSettings.h"
 #include "platform/ini/IniFile.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/reports/Report.h"
+#include "console/reportengine/Report.h"
 #include "console/reports/ReportWindow.h"
 
 #include <functional>

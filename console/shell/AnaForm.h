@@ -1,9 +1,9 @@
 #pragma once
 
+#include "console/access/Login.h"
+#include "console/access/Rights.h"
 #include "console/shell/ConsoleStart.h"
 #include "console/shell/LanguageTexts.h"
-#include "console/shell/Login.h"
-#include "console/shell/Rights.h"
 #include "core/settings/AccessSettings.h"
 #include "platform/ini/IniFile.h"
 

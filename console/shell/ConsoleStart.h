@@ -1,8 +1,8 @@
 #pragma once
 
+#include "console/access/Login.h"
+#include "console/access/Rights.h"
 #include "console/devices/DeviceFamily.h"
-#include "console/shell/Login.h"
-#include "console/shell/Rights.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "console/shell/KullaniciForm.h"
 
-#include "console/shell/Rights.h"
+#include "console/access/Rights.h"
 #include "core/auth/PasswordHash.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/DbError.h"

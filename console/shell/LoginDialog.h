@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/shell/Login.h"
+#include "console/access/Login.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "console/shell/ScopeList.h"
 
-#include "console/shell/Rights.h"
+#include "console/access/Rights.h"
 
 #include <QSet>
 #include <QStringList>

@@ -3,10 +3,10 @@
 // Tziyaretraporform ("Ziyaret Raporları"): the visit report and the passages during visits, through the
 // same report machinery as the passage reports (grouped grid with totals, preview and print, exports).
 
+#include "console/reportengine/VisitorReports.h"
 #include "console/reports/PersonelSecimForm.h"
 #include "console/reports/ReportWindow.h"
 #include "console/visitors/VisitRegistration.h"
-#include "console/visitors/VisitorReports.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -97,16 +97,30 @@ QString AuditTrail::kindText(Kind kind) {
         return QStringLiteral("Kalıcı Silme");
     case Kind::Sql:
         return QStringLiteral("SQL");
+    case Kind::SessionStart:
+        return QStringLiteral("Oturum Açma");
+    case Kind::SessionEnd:
+        return QStringLiteral("Oturum Kapama");
     }
     return QString();
 }
 
 SqlResult AuditTrail::record(const QString& table, const QVariant& rowId, Kind kind,
                              const QList<Change>& changes, const QString& text) {
+    return write(m_operator, table, rowId, kind, changes, text);
+}
+
+SqlResult AuditTrail::recordAs(const QString& operatorName, const QString& table, const QVariant& rowId,
+                               Kind kind, const QString& text) {
+    return write(operatorName, table, rowId, kind, {}, text);
+}
+
+SqlResult AuditTrail::write(const QString& operatorName, const QString& table, const QVariant& rowId,
+                            Kind kind, const QList<Change>& changes, const QString& text) {
     return m_db.exec(
         QStringLiteral("insert into islem_gecmisi (id, tarih, kullanici, tablo, kayit_id, islem, "
                        "degisiklikler, aciklama) values (NULL, ?, ?, ?, ?, ?, ?, ?)"),
-        {QDateTime::currentDateTime(), m_operator, table,
+        {QDateTime::currentDateTime(), operatorName, table,
          rowId.isNull() ? QVariant() : QVariant(rowId.toLongLong()), kindText(kind),
          changes.isEmpty() ? QVariant() : QVariant(changesText(changes)),
          text.isEmpty() ? QVariant() : QVariant(text)});

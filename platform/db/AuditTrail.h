@@ -20,7 +20,7 @@
 // purges, the PDKS synchronisation's summary.
 class AuditTrail {
 public:
-    enum class Kind { Insert, Update, Delete, Restore, Purge, Sql };
+    enum class Kind { Insert, Update, Delete, Restore, Purge, Sql, SessionStart, SessionEnd };
     struct Change {
         QString column;
         QVariant before;
@@ -49,6 +49,10 @@ public:
     // change back with it.
     SqlResult record(const QString& table, const QVariant& rowId, Kind kind, const QList<Change>& changes,
                      const QString& text = QString());
+    // Writes one record under another operator's name than the trail's (a program serving several operators
+    // at once, such as the web program's sessions).
+    SqlResult recordAs(const QString& operatorName, const QString& table, const QVariant& rowId, Kind kind,
+                       const QString& text);
 
     // The kind as the history window shows it: "Ekleme", "Değişiklik", "Silme", ...
     static QString kindText(Kind kind);
@@ -74,6 +78,9 @@ public:
     static QString installTriggers(Connection& db);
 
 private:
+    SqlResult write(const QString& operatorName, const QString& table, const QVariant& rowId, Kind kind,
+                    const QList<Change>& changes, const QString& text);
+
     Connection& m_db;
     std::weak_ptr<const void> m_connectionAlive;
     QString m_operator;

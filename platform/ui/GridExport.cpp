@@ -1,5 +1,7 @@
 #include "platform/ui/GridExport.h"
 
+#include "platform/ini/FileWriting.h"
+
 #include <QAbstractItemModel>
 #include <QBoxLayout>
 #include <QDir>
@@ -39,7 +41,7 @@ QString cell(const QAbstractItemModel& m, int row, int column) {
 
 QString writeXlsx(const QAbstractItemModel& m, const QString& path, const QString& title) {
 #ifdef VELTRANA_HAVE_XLSXWRITER
-    SideFile tmp(path);
+    FileWriting::SideFile tmp(path);
     if (!tmp.ok()) return tmp.error();
     const QByteArray tmpName = QFile::encodeName(tmp.temp());
     lxw_workbook* wb = workbook_new(tmpName.constData());
@@ -72,7 +74,7 @@ QString writeXlsx(const QAbstractItemModel& m, const QString& path, const QStrin
 #endif
 }
 
-void writeHtml(const QAbstractItemModel& m, const QString& title, TextSink& out) {
+void writeHtml(const QAbstractItemModel& m, const QString& title, FileWriting::TextSink& out) {
     out << QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title></head>\n"
                           "<body>\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n<tr>")
                .arg(title.toHtmlEscaped());
@@ -88,7 +90,7 @@ void writeHtml(const QAbstractItemModel& m, const QString& title, TextSink& out)
     out << QStringLiteral("</table>\n</body></html>\n");
 }
 
-void writeText(const QAbstractItemModel& m, TextSink& out) {
+void writeText(const QAbstractItemModel& m, FileWriting::TextSink& out) {
     // One line per row, fields separated by tabs; tabs and line breaks inside a value become blanks.
     auto clean = [](QString s) {
         s.replace(QLatin1Char('\t'), QLatin1Char(' '))
@@ -161,7 +163,7 @@ QString write(const QAbstractItemModel& model, const QString& path, Kind kind, c
     if (kind == Kind::Xml) {
         writeXml(model, title, &f);
     } else {
-        TextSink out(&f);
+        FileWriting::TextSink out(&f);
         if (kind == Kind::Html)
             writeHtml(model, title, out);
         else
@@ -187,48 +189,6 @@ void sayExported(QWidget* window, qint64 rows, const QString& path) {
     }
     bar->showMessage(
         QStringLiteral("%1 kayıt %2 dosyasına aktarıldı.").arg(rows).arg(QDir::toNativeSeparators(path)));
-}
-
-SideFile::SideFile(const QString& path) : m_path(path) {
-    // open(2) with 0666 lets the umask decide, as for any saved file (a QTemporaryFile would be 0600).
-    const QFileInfo target(path);
-    for (int attempt = 0; attempt < 100 && m_temp.isEmpty(); ++attempt) {
-        const QString name =
-            QStringLiteral("%1/.%2.%3")
-                .arg(target.absolutePath(), target.fileName())
-                .arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16, QLatin1Char('0'));
-        const int fd =
-            ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            m_temp = name;
-        } else if (errno != EEXIST) {
-            m_error = QString::fromLocal8Bit(strerror(errno));
-            return;
-        }
-    }
-    if (m_temp.isEmpty() && m_error.isEmpty()) m_error = QString::fromLocal8Bit(strerror(EEXIST));
-}
-
-SideFile::~SideFile() {
-    if (!m_done && !m_temp.isEmpty()) QFile::remove(m_temp);
-}
-
-bool SideFile::commit() {
-    if (std::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_path).constData()) != 0) {
-        m_error = QString::fromLocal8Bit(strerror(errno));
-        return false;
-    }
-    m_done = true;
-    return true;
-}
-
-bool TextSink::flush() {
-    if (m_buffer.isEmpty()) return m_ok;
-    const QByteArray bytes = m_buffer.toUtf8();
-    m_buffer.clear();
-    if (m_ok && m_device->write(bytes) != bytes.size()) m_ok = false;
-    return m_ok;
 }
 
 } // namespace GridExport

@@ -22,13 +22,14 @@ expect() { # expect PATH [x]
   if [ "${2:-}" = x ] && [ ! -x "$f" ]; then fail "not executable: $1"; return; fi
   pass "$1"
 }
-for p in console veltrana-console panel decide report offline-import; do expect "bin/$p" x; done
+for p in console veltrana-console panel web decide report offline-import; do expect "bin/$p" x; done
 for p in zk-terminal-sim egs-bus-sim mw-bus-sim; do expect "libexec/veltrana/$p" x; done
 for f in Lang.ini Turkish.ini English.ini; do expect "share/veltrana/Language/$f"; done
-for f in access.sql grants-panel.sql grants-console.sql grants-report.sql grants-import.sql; do expect "share/veltrana/schema/$f"; done
+for f in access.sql grants-panel.sql grants-console.sql grants-report.sql grants-import.sql grants-web.sql; do expect "share/veltrana/schema/$f"; done
 expect share/veltrana/examples/access.ini
 expect share/veltrana/examples/panel-NAME.conf
 expect "lib/systemd/system/veltrana-panel@.service"
+expect "lib/systemd/system/veltrana-web.service"
 expect share/applications/veltrana-console.desktop
 expect share/icons/hicolor/scalable/apps/veltrana-console.svg
 expect share/doc/veltrana/INSTALL.md
@@ -148,6 +149,18 @@ if command -v systemd-analyze >/dev/null; then
   fi
 else
   echo "skip: systemd-analyze is not installed"
+fi
+web="$PREFIX/lib/systemd/system/veltrana-web.service"
+for line in "ExecStart=$PREFIX/bin/web" "User=veltrana" "StateDirectory=veltrana/web" \
+  "Environment=VELTRANA_HOME=/var/lib/veltrana/web" "RestartPreventExitStatus=2" "NoNewPrivileges=yes"; do
+  grep -qxF "$line" "$web" || fail "web unit lacks: $line"
+done
+if command -v systemd-analyze >/dev/null; then
+  if out=$(systemd-analyze verify --man=no "$web" 2>&1) && [ -z "$out" ]; then
+    pass "systemd-analyze verify (web)"
+  else
+    fail "systemd-analyze verify (web): $out"
+  fi
 fi
 
 desktop="$PREFIX/share/applications/veltrana-console.desktop"

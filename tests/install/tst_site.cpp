@@ -2,6 +2,7 @@
 // panels on one database. The programs run as processes against emulated terminals on loopback.
 
 #include "TestSupport.h"
+#include "WebFixture.h"
 #include "ZkTerminalSimThread.h"
 #include "platform/db/AuditTrail.h"
 
@@ -182,6 +183,7 @@ private slots:
     void panelUserCannotAlterOrReadPasswords();
     void consoleUserStaysInItsDatabase();
     void toolsUnderTheirUsers();
+    void webUnderItsUser();
     void twoPanelsShareTheDevices();
 };
 
@@ -402,6 +404,40 @@ void TestSite::toolsUnderTheirUsers() {
     checkRights(importer, {{"select adi from personel_kartlari", false},
                            {"select * from users", false},
                            {"delete from personel_giriscikis", false}});
+}
+
+// The web program under the user of grants-web.sql: an old clear-text password upgraded at the login, the
+// roll call, the login and logout in the change history; nothing else written, no passage read for writing.
+void TestSite::webUnderItsUser() {
+    TestDatabase db(QStringLiteral("site"));
+    QVERIFY2(db.isReady(), qPrintable(db.error()));
+    QVERIFY(addDevice(db, 1, 4370));
+    QVERIFY(addSite(db, {1}));
+    QVERIFY(
+        db.run(QStringLiteral("insert into users (kullanici, sifre, yetki) values ('ayse', 'Eski-1', 1)")));
+    SiteUser user(db, QStringLiteral("grants-web.sql"));
+    QVERIFY2(user.isReady(), qPrintable(user.error()));
+    QTemporaryDir dir;
+    WebProcess web(makeHome(dir, user.params()));
+    QVERIFY2(web.isReady(), qPrintable(web.error()));
+    const HttpAnswer login = httpRequest(QStringLiteral("POST"), web.url(QStringLiteral("/api/login")),
+                                         loginBody(QStringLiteral("ayse"), QStringLiteral("Eski-1")));
+    QCOMPARE(login.status, 200);
+    QVERIFY(db.scalar(QStringLiteral("select sifre from users where kullanici='ayse'"))
+                .toString()
+                .startsWith(QLatin1String("$argon2id$")));
+    QCOMPARE(httpRequest(QStringLiteral("GET"), web.url(QStringLiteral("/api/inside")), {}, login.session())
+                 .status,
+             200);
+    QCOMPARE(httpRequest(QStringLiteral("POST"), web.url(QStringLiteral("/api/logout")), {}, login.session())
+                 .status,
+             200);
+    QCOMPARE(db.count(QStringLiteral("islem_gecmisi"), QStringLiteral("kullanici='ayse'")), 2);
+    QCOMPARE(httpRequest(QStringLiteral("GET"), web.url(QStringLiteral("/api/health"))).status, 200);
+    checkRights(user, {{"delete from personel_giriscikis", false},
+                       {"update users set yetki=1", false},
+                       {"delete from islem_gecmisi", false},
+                       {"select sifre from users", true}});
 }
 
 void TestSite::twoPanelsShareTheDevices() {

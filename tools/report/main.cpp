@@ -1,9 +1,9 @@
 // report: the passage and visit reports without the window, for scheduled runs and scripts. Same statements,
 // grouping, totals and files as the console's report windows.
-#include "console/reports/PassageReports.h"
-#include "console/reports/SiteReports.h"
-#include "console/shell/Rights.h"
-#include "console/visitors/VisitorReports.h"
+#include "console/access/Rights.h"
+#include "console/reportengine/PassageReports.h"
+#include "console/reportengine/SiteReports.h"
+#include "console/reportengine/VisitorReports.h"
 #include "core/CommandLine.h"
 #include "core/settings/AccessSettings.h"
 #include "platform/db/Connection.h"
@@ -11,10 +11,14 @@
 #include "platform/ini/IniFile.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdio>
@@ -49,6 +53,7 @@ const char* const Help =
     "  --xlsx FILE           Excel workbook (.xlsx)\n"
     "  --pdf FILE            A4 PDF\n"
     "  --html FILE           HTML\n"
+    "  --json FILE           JSON, for --inside only: the web program's /api/inside answer\n"
     "  FILE - writes to standard output.\n"
     "\n"
     "Exit status: 0 written, 1 the report is empty (no file written), 2 bad option or the server could\n"
@@ -76,6 +81,15 @@ bool parseIds(const QString& text, QList<qint64>* out) {
         out->append(v);
     }
     return !out->isEmpty();
+}
+
+bool writeJson(const QString& path, const QJsonObject& json, QString* error) {
+    QSaveFile f(path);
+    if (f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(json).toJson(QJsonDocument::Indented)) >= 0 &&
+        f.commit())
+        return true;
+    *error = QStringLiteral("%1 yazılamadı: %2").arg(path, f.errorString());
+    return false;
 }
 
 bool parseChoice(const QString& text, int max, int* out) {
@@ -116,7 +130,7 @@ int main(int argc, char** argv) {
             "--kind",       "--from",      "--to",     "--persons",      "--doors",   "--devices",
             "--permission", "--direction", "--verify", "--group",        "--user",    "--csv",
             "--xlsx",       "--pdf",       "--html",   "--visitor-kind", "--visitor", "--status",
-            "--operator",   "--table",     "--row"};
+            "--operator",   "--table",     "--row",    "--json"};
         if (!valued.contains(a)) return fail(QStringLiteral("unknown option %1 (see --help)").arg(a));
         if (i + 1 >= args.size()) return fail(QStringLiteral("%1 needs a value").arg(a));
         const QString v = args[++i];
@@ -188,6 +202,8 @@ int main(int argc, char** argv) {
     if (haveKind && !special.isEmpty())
         return fail(QStringLiteral("--kind and %1 cannot be given together").arg(special));
     if (format.isEmpty()) return fail(QStringLiteral("--csv, --xlsx, --pdf or --html is needed"));
+    if (format == QLatin1String("json") && special != QLatin1String("--inside"))
+        return fail(QStringLiteral("--json is for --inside only"));
     auto date = [](const QString& text, QDate* out) {
         *out = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
         return out->isValid();
@@ -294,6 +310,8 @@ int main(int argc, char** argv) {
             ok = report.writeXlsx(target, &error);
         else if (format == QLatin1String("pdf"))
             ok = report.writePdf(target, &error);
+        else if (format == QLatin1String("json"))
+            ok = writeJson(target, RollCall::json(report, QDateTime::currentDateTime()), &error);
         else
             ok = report.writeHtml(target, &error);
         if (!ok) return fail(error, 3);

@@ -196,6 +196,9 @@ private slots:
         QTest::addRow("no output") << QStringList{"--kind", "1", "--from", "2026-11-01", "--to", "2026-11-30"}
                                    << "is needed";
         QTest::addRow("two outputs") << (QStringList{"--kind", "1", "--html", "x"} + ok) << "only one output";
+        QTest::addRow("json of a passage report")
+            << QStringList{"--kind", "1", "--from", "2026-11-01", "--to", "2026-11-30", "--json", "-"}
+            << "--json is for --inside only";
         QTest::addRow("ids are numbers")
             << (QStringList{"--kind", "1", "--persons", "1,x) or (1=1"} + ok) << "--persons";
         QTest::addRow("verify text") << (QStringList{"--kind", "1", "--verify", "12"} + ok) << "--verify";

@@ -1,9 +1,9 @@
 // Login check, login record, scope lists, the password change against the private server, and the login
 // dialogs' controls.
 #include "TestSupport.h"
-#include "console/shell/Login.h"
+#include "console/access/Login.h"
+#include "console/access/Rights.h"
 #include "console/shell/LoginDialog.h"
-#include "console/shell/Rights.h"
 #include "core/auth/PasswordHash.h"
 #include "platform/db/Connection.h"
 #include "platform/ini/IniFile.h"

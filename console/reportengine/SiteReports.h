@@ -5,9 +5,11 @@
 //    through a device of a counted door group, and the visitors whose visit is open;
 //  - the change history: who changed what through the console (islem_gecmisi).
 
-#include "console/reports/Report.h"
+#include "console/reportengine/Report.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -36,6 +38,9 @@ QString countedDoorsNote(const QStringList& names);
 // Statement, columns (name, card, company, department, section, door, device, entry date and time, kind,
 // the person visited), grouped by department, counted by rows.
 Report build(const Options& options);
+// A run roll call as the web program and `report --inside --json` give it: {"time", "count", "groups":
+// [{"name", "people": [{"name", "card", "kind", "door", "since"}]}]}, in the report's order.
+QJsonObject json(const Report& ran, const QDateTime& time);
 
 } // namespace RollCall
 

@@ -1,4 +1,4 @@
-#include "console/reports/ReportTable.h"
+#include "console/reportengine/ReportTable.h"
 
 #include <QDate>
 #include <QDateTime>

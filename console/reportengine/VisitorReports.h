@@ -4,7 +4,7 @@
 // their filter fragments, columns, grouping and totals, as a ready Report of the one report machinery.
 // Used by the visit reports window and by the `report` program.
 
-#include "console/reports/Report.h"
+#include "console/reportengine/Report.h"
 
 #include <QDate>
 #include <QList>

@@ -28,7 +28,7 @@
 
 class Connection;
 class ReportTable;
-namespace GridExport {
+namespace FileWriting {
 class TextSink;
 }
 
@@ -123,7 +123,7 @@ public:
     // false with *error on failure.
     // HTML: title, caption, group rows with their totals, the rows, the total.
     QString html() const;
-    void writeHtmlTo(GridExport::TextSink& out) const;
+    void writeHtmlTo(FileWriting::TextSink& out) const;
     bool writeHtml(const QString& path, QString* error) const;
     // A4 PDF laid out page by page (ReportPages): every row, the title and column captions on each page.
     bool writePdf(const QString& path, QString* error) const;
@@ -132,7 +132,7 @@ public:
     // CSV as Turkish Excel reads it: UTF-8 with BOM, ";" separated, CRLF. One header line with the captions
     // of the grouped columns then the shown columns, one line per row with the values as shown, the total.
     QByteArray csv() const;
-    void writeCsvTo(GridExport::TextSink& out) const;
+    void writeCsvTo(FileWriting::TextSink& out) const;
     bool writeCsv(const QString& path, QString* error) const;
 
     // Text of a value in a column (maps, lookups, dates, times).
@@ -140,7 +140,7 @@ public:
 
 private:
     bool writeStreamed(const QString& path, QString* error,
-                       const std::function<void(GridExport::TextSink&)>& body) const;
+                       const std::function<void(FileWriting::TextSink&)>& body) const;
     void setTable(std::shared_ptr<const ReportTable> table);
     void arrange();
     QList<Group> buildGroups(int level, int first, int count) const;

@@ -1,4 +1,4 @@
-#include "console/shell/Login.h"
+#include "console/access/Login.h"
 
 #include "platform/db/DbError.h"
 

@@ -1,11 +1,11 @@
-#include "console/reports/Report.h"
+#include "console/reportengine/Report.h"
 
-#include "console/reports/ReportPages.h"
-#include "console/reports/ReportTable.h"
+#include "console/reportengine/ReportPages.h"
+#include "console/reportengine/ReportTable.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
-#include "platform/ui/GridExport.h"
+#include "platform/ini/FileWriting.h"
 
 #include <QBuffer>
 #include <QCollator>
@@ -346,7 +346,7 @@ QString cannotWrite(const QString& path, const QString& why) {
 
 } // namespace
 
-void Report::writeHtmlTo(GridExport::TextSink& h) const {
+void Report::writeHtmlTo(FileWriting::TextSink& h) const {
     const QList<int> shown = shownColumns();
     const int totalCol = totalColumn();
     const int span = std::max<int>(1, int(shown.size()));
@@ -400,23 +400,23 @@ QString Report::html() const {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {
-        GridExport::TextSink out(&buffer);
+        FileWriting::TextSink out(&buffer);
         writeHtmlTo(out);
     }
     return QString::fromUtf8(buffer.data());
 }
 
 bool Report::writeHtml(const QString& path, QString* error) const {
-    return writeStreamed(path, error, [this](GridExport::TextSink& out) { writeHtmlTo(out); });
+    return writeStreamed(path, error, [this](FileWriting::TextSink& out) { writeHtmlTo(out); });
 }
 
 bool Report::writeStreamed(const QString& path, QString* error,
-                           const std::function<void(GridExport::TextSink&)>& body) const {
+                           const std::function<void(FileWriting::TextSink&)>& body) const {
     // The rows go to the file as they are turned into text, never gathered into one string.
     QSaveFile f(path);
     bool ok = f.open(QIODevice::WriteOnly);
     if (ok) {
-        GridExport::TextSink out(&f);
+        FileWriting::TextSink out(&f);
         body(out);
         ok = out.flush();
         if (!ok) f.cancelWriting();
@@ -451,7 +451,7 @@ bool Report::writePdf(const QString& path, QString* error) const {
     return true;
 }
 
-void Report::writeCsvTo(GridExport::TextSink& out) const {
+void Report::writeCsvTo(FileWriting::TextSink& out) const {
     QList<int> cols = groupColumns();
     cols += shownColumns();
     auto field = [](const QString& s) {
@@ -490,19 +490,19 @@ QByteArray Report::csv() const {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {
-        GridExport::TextSink out(&buffer);
+        FileWriting::TextSink out(&buffer);
         writeCsvTo(out);
     }
     return buffer.data();
 }
 
 bool Report::writeCsv(const QString& path, QString* error) const {
-    return writeStreamed(path, error, [this](GridExport::TextSink& out) { writeCsvTo(out); });
+    return writeStreamed(path, error, [this](FileWriting::TextSink& out) { writeCsvTo(out); });
 }
 
 bool Report::writeXlsx(const QString& path, QString* error) const {
 #ifdef VELTRANA_HAVE_XLSXWRITER
-    GridExport::SideFile side(path);
+    FileWriting::SideFile side(path);
     if (!side.ok()) {
         if (error) *error = cannotWrite(path, side.error());
         return false;

@@ -1,4 +1,4 @@
-#include "console/reports/ReportPages.h"
+#include "console/reportengine/ReportPages.h"
 
 #include <QFont>
 #include <QFontMetricsF>

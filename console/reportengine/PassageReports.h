@@ -4,7 +4,7 @@
 // and the columns, grouping and totals of each kind, as a ready Report. Used by the report window and by
 // the `report` program.
 
-#include "console/reports/Report.h"
+#include "console/reportengine/Report.h"
 
 #include <QDate>
 #include <QList>

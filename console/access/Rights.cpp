@@ -1,4 +1,4 @@
-#include "console/shell/Rights.h"
+#include "console/access/Rights.h"
 
 #include <QSet>
 #include <QVariant>

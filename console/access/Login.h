@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/shell/Rights.h"
+#include "console/access/Rights.h"
 
 #include <QString>
 

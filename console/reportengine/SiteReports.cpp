@@ -1,6 +1,6 @@
-#include "console/reports/SiteReports.h"
+#include "console/reportengine/SiteReports.h"
 
-#include "console/reports/PassageReports.h"
+#include "console/reportengine/PassageReports.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 
@@ -140,6 +140,33 @@ Report build(const Options& o) {
     r.setGroupFields({QStringLiteral("departman")});
     r.setCount(QStringLiteral("adisoyadi"), Report::Count::Rows);
     return r;
+}
+
+QJsonObject json(const Report& r, const QDateTime& time) {
+    const int name = r.columnOf(QStringLiteral("adisoyadi")), card = r.columnOf(QStringLiteral("kartno")),
+              kind = r.columnOf(QStringLiteral("tur")), door = r.columnOf(QStringLiteral("kapi")),
+              date = r.columnOf(QStringLiteral("tarih")), clock = r.columnOf(QStringLiteral("saat"));
+    auto person = [&](int row) {
+        const QDate d = r.value(row, date).toDate();
+        const QTime t = r.value(row, clock).toTime();
+        return QJsonObject{
+            {QStringLiteral("name"), r.text(row, name)},
+            {QStringLiteral("card"), r.text(row, card)},
+            {QStringLiteral("kind"), r.text(row, kind)},
+            {QStringLiteral("door"), r.text(row, door)},
+            {QStringLiteral("since"),
+             d.isValid() ? QDateTime(d, t).toString(QStringLiteral("yyyy-MM-ddTHH:mm")) : QString()}};
+    };
+    QJsonArray groups;
+    for (const Report::Group& g : r.groups()) {
+        QJsonArray people;
+        for (int row = g.first; row < g.first + g.count; ++row)
+            people.append(person(row));
+        groups.append(QJsonObject{{QStringLiteral("name"), g.text}, {QStringLiteral("people"), people}});
+    }
+    return QJsonObject{{QStringLiteral("time"), time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))},
+                       {QStringLiteral("count"), r.total()},
+                       {QStringLiteral("groups"), groups}};
 }
 
 } // namespace RollCall

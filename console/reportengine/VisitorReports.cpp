@@ -1,6 +1,6 @@
-#include "console/visitors/VisitorReports.h"
+#include "console/reportengine/VisitorReports.h"
 
-#include "console/reports/PassageReports.h"
+#include "console/reportengine/PassageReports.h"
 #include "core/Codes.h"
 
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "console/reports/PassageReports.h"
+#include "console/reportengine/PassageReports.h"
 
 #include "core/Codes.h"
 #include "core/settings/AccessSettings.h"

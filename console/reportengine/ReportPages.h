@@ -6,7 +6,7 @@
 // value where the page allows; otherwise texts wrap between words, never inside one, and when even the
 // widest words do not fit side by side the font shrinks.
 
-#include "console/reports/Report.h"
+#include "console/reportengine/Report.h"
 
 #include <QString>
 #include <vector>

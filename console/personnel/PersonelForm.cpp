@@ -7,13 +7,13 @@
 #include "platform/db/DatasetFilter.h"
 #include "platform/ui/Binders.h"
 #include "platform/ui/DatasetModel.h"
+#include "platform/ui/DateBox.h"
 #include "platform/ui/DbNavigator.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAction>
 #include <QBuffer>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -109,8 +109,8 @@ QLineEdit* TPersonelForm::edit(const QString& field) const {
 QComboBox* TPersonelForm::combo(const QString& field) const {
     return qobject_cast<QComboBox*>(m_editors.value(field));
 }
-QDateEdit* TPersonelForm::dateEdit(const QString& field) const {
-    return qobject_cast<QDateEdit*>(m_editors.value(field));
+DateBox* TPersonelForm::dateEdit(const QString& field) const {
+    return qobject_cast<DateBox*>(m_editors.value(field));
 }
 QLabel* TPersonelForm::label(const QString& field) const {
     return m_labels.value(field);
@@ -246,22 +246,19 @@ QWidget* TPersonelForm::buildInfoPage() {
         }
         ++row;
     };
-    auto addDate = [&](const QString& field, const QString& caption) {
-        auto* d = new QDateEdit(m_infoBox);
-        d->setObjectName(field + QStringLiteral("edit"));
-        d->setCalendarPopup(true);
-        d->setMinimumDate(QDate(1900, 1, 1));
+    auto addDate = [&](const QString& field, const QString& caption, bool optional) {
+        DateBox* d = FormControls::dateBox(m_infoBox, field + QStringLiteral("edit"), caption.trimmed());
+        d->setOptional(optional);
         new DateEditBinder(d, persons, field);
         m_editors.insert(field, d);
         addLabel(field, caption, d);
         grid->addWidget(d, row, 1);
-        // Setting the editor to its minimum date stores an empty date.
         auto* clear = new QToolButton(m_infoBox);
         clear->setObjectName(field + QStringLiteral("temizle"));
         clear->setText(QStringLiteral("✘"));
         clear->setToolTip(QStringLiteral("Tarihi temizle"));
         clear->setAccessibleName(caption.trimmed() + QStringLiteral(" temizle"));
-        connect(clear, &QToolButton::clicked, d, [d] { d->setDate(d->minimumDate()); });
+        connect(clear, &QToolButton::clicked, d, [d] { d->setDate(QDate()); });
         grid->addWidget(clear, row, 2);
         ++row;
     };
@@ -281,8 +278,8 @@ QWidget* TPersonelForm::buildInfoPage() {
     addText(QStringLiteral("PlakaNo"), labelText(m_data.plakaNoBaslik), 15, true);
     addLookup(QStringLiteral("grup_kod"), QStringLiteral("    Grubu"), &m_data.gruptable,
               QStringLiteral("grup_adi"), QString(), QString());
-    addDate(QStringLiteral("giristarihi"), QStringLiteral("    İşe Giriş Tarihi"));
-    addDate(QStringLiteral("cikistarihi"), QStringLiteral("    İşten Çıkış Tarihi"));
+    addDate(QStringLiteral("giristarihi"), QStringLiteral("    İşe Giriş Tarihi"), false);
+    addDate(QStringLiteral("cikistarihi"), QStringLiteral("    İşten Çıkış Tarihi"), true);
     grid->setColumnStretch(1, 1);
 
     // The photo, stretched into its frame.
@@ -346,7 +343,7 @@ QWidget* TPersonelForm::buildGecisPage() {
     page->setObjectName(QStringLiteral("GecisSaatleriPage"));
     Dataset* passages = &m_data.GirisCikisTable;
     m_gecisModel = new DatasetModel(passages, this);
-    m_gecisModel->addColumn(QStringLiteral("tarih"), QStringLiteral("Tarih"));
+    const int tarih = m_gecisModel->addColumn(QStringLiteral("tarih"), QStringLiteral("Tarih"));
     const int saat = m_gecisModel->addColumn(QStringLiteral("saat"), QStringLiteral("Saat"));
     m_gecisModel->setFormatter(saat, &PersonnelUi::hourMinute);
     const int durum = m_gecisModel->addColumn(QStringLiteral("giris_izin"), QStringLiteral("Durum"));
@@ -355,6 +352,7 @@ QWidget* TPersonelForm::buildGecisPage() {
     const int mesaj = m_gecisModel->addColumn(QStringLiteral("mesaj"), QStringLiteral("Açıklama"));
     m_gecisGrid =
         FormControls::grid(page, QStringLiteral("gecisgrid"), m_gecisModel, PersonnelUi::EditableGrid);
+    m_gecisGrid->setItemDelegateForColumn(tarih, new DateDelegate(m_gecisGrid));
     m_gecisGrid->setItemDelegateForColumn(saat, new TimeDelegate(m_gecisGrid));
     FormControls::setChoiceColumn(
         m_gecisGrid, m_gecisModel, durum,
@@ -381,7 +379,7 @@ QWidget* TPersonelForm::buildOzelIzinPage() {
     page->setObjectName(QStringLiteral("OzelIzinPage"));
     Dataset* specials = &m_data.ozelizintable;
     m_ozelModel = new DatasetModel(specials, this);
-    m_ozelModel->addColumn(QStringLiteral("tarih"), QStringLiteral("Tarih"));
+    const int tarih = m_ozelModel->addColumn(QStringLiteral("tarih"), QStringLiteral("Tarih"));
     const int basla = m_ozelModel->addColumn(QStringLiteral("basla_saat"), QStringLiteral("Başla"));
     const int bitis = m_ozelModel->addColumn(QStringLiteral("bitis_saat"), QStringLiteral("Bitiş"));
     m_ozelModel->setFormatter(basla, &PersonnelUi::hourMinute);
@@ -394,6 +392,7 @@ QWidget* TPersonelForm::buildOzelIzinPage() {
     m_ozelModel->addColumn(QStringLiteral("adet"), QStringLiteral("Adet"));
     m_ozelGrid =
         FormControls::grid(page, QStringLiteral("ozelizingrid"), m_ozelModel, PersonnelUi::EditableGrid);
+    m_ozelGrid->setItemDelegateForColumn(tarih, new DateDelegate(m_ozelGrid));
     m_ozelGrid->setItemDelegateForColumn(basla, new TimeDelegate(m_ozelGrid));
     m_ozelGrid->setItemDelegateForColumn(bitis, new TimeDelegate(m_ozelGrid));
     FormControls::setLookupColumn(m_ozelGrid, m_ozelModel, cihaz, &m_data.cihaztable,
@@ -466,9 +465,9 @@ bool TPersonelForm::beforeNavigator(int button) {
             edit(QStringLiteral("kartno"))->setFocus();
             return false;
         }
-        // A date being typed is taken over before it is checked.
-        if (dateEdit(QStringLiteral("giristarihi"))->hasFocus())
-            dateEdit(QStringLiteral("cikistarihi"))->setFocus();
+        // A date being typed is taken over before it is checked; one that is no date is refused there.
+        for (const char* field : {"giristarihi", "cikistarihi"})
+            if (!dateEdit(QLatin1String(field))->acceptText()) return false;
         if (persons.value(QStringLiteral("giristarihi")).isNull()) {
             dialogs().message(Warning, QStringLiteral("İşe giriş tarihi boş bırakılamaz"),
                               Dialogs::Icon::Warning, Dialogs::Ok, Dialogs::Ok, this);

@@ -10,7 +10,7 @@ class DatasetFilter;
 class DatasetModel;
 class DbNavigator;
 class QComboBox;
-class QDateEdit;
+class DateBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -51,7 +51,7 @@ public:
     QTabWidget* pages() const { return m_pages; }
     QLineEdit* edit(const QString& field) const;
     QComboBox* combo(const QString& field) const;
-    QDateEdit* dateEdit(const QString& field) const;
+    DateBox* dateEdit(const QString& field) const;
     QLabel* label(const QString& field) const;
     QLabel* pictureBox() const { return m_picture; }
     QToolButton* codeButton(const QString& command) const;

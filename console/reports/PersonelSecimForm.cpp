@@ -1,12 +1,12 @@
 #include "console/reports/PersonelSecimForm.h"
 
 #include "console/reportengine/PassageReports.h"
-#include "console/reports/CheckCombo.h"
 #include "core/recording/TextFunctions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/DatasetFilter.h"
 #include "platform/db/DbError.h"
+#include "platform/ui/CheckCombo.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormControls.h"

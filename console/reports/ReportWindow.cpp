@@ -1,15 +1,14 @@
 #include "console/reports/ReportWindow.h"
 
-#include "console/reports/CheckCombo.h"
 #include "console/reports/ReportModel.h"
 #include "console/reports/ReportRunner.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
+#include "platform/ui/CheckCombo.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormControls.h"
 #include "platform/ui/TurkishOrder.h"
 
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -103,8 +102,8 @@ QHBoxLayout* ReportWindow::makeButtons(QPushButton* first, const QString& previe
 void ReportWindow::makeDateBoxes(const QDate& start) {
     m_from = FormControls::dateBox(this, QStringLiteral("tarihinden"), QStringLiteral("Tarihinden"));
     m_to = FormControls::dateBox(this, QStringLiteral("tarihine"), QStringLiteral("Tarihine"));
-    FormControls::showDate(m_from, start);
-    FormControls::showDate(m_to, start);
+    m_from->setDate(start);
+    m_to->setDate(start);
 }
 
 bool ReportWindow::datesInOrder(const QDate& from, const QDate& to) {

@@ -6,6 +6,7 @@
 // and device check-combos). Each window builds its own filters and layout from these.
 
 #include "console/reports/ReportExport.h"
+#include "platform/ui/DateBox.h"
 #include "platform/ui/FormControls.h"
 
 #include <QDate>
@@ -16,7 +17,6 @@
 class CheckCombo;
 class Connection;
 class Dataset;
-class QDateEdit;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
@@ -70,8 +70,7 @@ protected:
     QHBoxLayout* makeButtons(QPushButton* first, const QString& previewCaption, const char* closeName,
                              const QString& closeCaption);
 
-    // The date boxes "tarihinden" and "tarihine" (m_from, m_to), starting at `start` (blank when invalid);
-    // the lowest date, shown blank, stands for no date.
+    // The date boxes "tarihinden" and "tarihine" (m_from, m_to), starting at `start` (empty when invalid).
     void makeDateBoxes(const QDate& start);
     // Both dates chosen and in order; a missing one is said, reversed ones are refused silently.
     bool datesInOrder(const QDate& from, const QDate& to);
@@ -85,8 +84,8 @@ protected:
     static QList<qint64> checkedIds(const CheckCombo* box);
     // Writes what the shared filter pieces hold into a window's filters (from, to, doors, devices).
     template <class Filters> void readSharedFilters(Filters& f) const {
-        f.from = FormControls::dateOf(m_from);
-        f.to = FormControls::dateOf(m_to);
+        f.from = m_from->date();
+        f.to = m_to->date();
         f.doors = checkedIds(m_kapisec);
         f.devices = checkedIds(m_cihazsec);
     }
@@ -103,8 +102,8 @@ protected:
     // Forgets the last run: empty grid and caption.
     void clearReport();
 
-    QDateEdit* m_from = nullptr;
-    QDateEdit* m_to = nullptr;
+    DateBox* m_from = nullptr;
+    DateBox* m_to = nullptr;
     CheckCombo* m_kapisec = nullptr;
     CheckCombo* m_cihazsec = nullptr;
     QLabel* m_caption = nullptr;

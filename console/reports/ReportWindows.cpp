@@ -6,10 +6,11 @@
 #include "console/shell/AnaForm.h"
 #include "core/settings/AccessSettings.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/DateBox.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormControls.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -67,8 +68,8 @@ namespace {
 // The change history's filters: dates, operator, table, row.
 struct HistoryFilters {
     QWidget* box = nullptr;
-    QDateEdit* from = nullptr;
-    QDateEdit* to = nullptr;
+    DateBox* from = nullptr;
+    DateBox* to = nullptr;
     QComboBox* user = nullptr;
     QComboBox* table = nullptr;
     QLineEdit* row = nullptr;
@@ -78,11 +79,9 @@ HistoryFilters historyFilters(Connection& db) {
     HistoryFilters f;
     f.box = new QWidget;
     auto* form = new QFormLayout(f.box);
-    auto date = [](const char* name, const QDate& d) {
-        auto* e = new QDateEdit(d);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    auto date = [&f](const char* name, const QDate& d) {
+        DateBox* e = FormControls::dateBox(f.box, QString::fromLatin1(name), QString());
+        e->setDate(d);
         return e;
     };
     f.from = date("baslangic", QDate::currentDate().addDays(-7));

@@ -9,11 +9,11 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DatasetModel.h"
+#include "platform/ui/DateBox.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAction>
 #include <QButtonGroup>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -249,8 +249,7 @@ void ZiyaretAnaForm::filtrele(bool tarihYok) {
     if (!m_ziyaret) return;
     guarded([&] {
         if (m_ziyaret->isEditing()) m_ziyaret->cancel();
-        m_ziyaret->setFilter(VisitRegistration::deskFilter(m_durum, tarihYok, FormControls::dateOf(m_from),
-                                                           FormControls::dateOf(m_to)));
+        m_ziyaret->setFilter(VisitRegistration::deskFilter(m_durum, tarihYok, m_from->date(), m_to->date()));
     });
 }
 

@@ -12,7 +12,7 @@ class DatasetModel;
 class KartForm;
 class Query;
 class QButtonGroup;
-class QDateEdit;
+class DateBox;
 class QTableView;
 class QTimer;
 class QToolBar;
@@ -67,8 +67,8 @@ public:
 
     int durum() const { return m_durum; }
     bool tarihYok() const { return m_tarihYok; }
-    QDateEdit* fromEdit() const { return m_from; }
-    QDateEdit* toEdit() const { return m_to; }
+    DateBox* fromEdit() const { return m_from; }
+    DateBox* toEdit() const { return m_to; }
     QTableView* grid() const { return m_grid; }
     DatasetModel* model() const { return m_model; }
     QToolBar* toolbar() const { return m_toolbar; }
@@ -95,8 +95,8 @@ private:
     QToolBar* m_toolbar = nullptr;
     QButtonGroup* m_durumlar = nullptr;
     QButtonGroup* m_donemler = nullptr;
-    QDateEdit* m_from = nullptr;
-    QDateEdit* m_to = nullptr;
+    DateBox* m_from = nullptr;
+    DateBox* m_to = nullptr;
     QTimer* m_yenileme = nullptr;
     int m_durum = Tumu;
     int m_donem = Bugun;

@@ -8,23 +8,21 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Binders.h"
 #include "platform/ui/CellEditors.h"
+#include "platform/ui/DateBox.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TurkishOrder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -197,15 +195,13 @@ void ZiyaretForm::buildUi() {
     connect(m_kartSec, &QPushButton::clicked, this, &ZiyaretForm::kartSec);
 
     auto dateBox = [this](const char* name, const QString& label) {
-        QDateEdit* d = FormControls::dateBox(this, QString::fromLatin1(name), label);
-        connect(d, &QDateEdit::dateChanged, this, &ZiyaretForm::dateEdited);
+        DateBox* d = FormControls::dateBox(this, QString::fromLatin1(name), label);
+        connect(d, &DateBox::dateChanged, this, &ZiyaretForm::dateEdited);
         return d;
     };
     auto timeBox = [this](const char* name, const QString& label) {
-        auto* t = new QTimeEdit(this);
-        VisitorUi::name(t, QString::fromLatin1(name), label);
-        t->setDisplayFormat(QStringLiteral("HH:mm"));
-        connect(t, &QTimeEdit::timeChanged, this, &ZiyaretForm::dateEdited);
+        TimeBox* t = FormControls::timeBox(this, QString::fromLatin1(name), label);
+        connect(t, &TimeBox::timeChanged, this, &ZiyaretForm::dateEdited);
         return t;
     };
     m_baslaTarih = dateBox("baslatarih", QStringLiteral("Ziyaret Tarihi"));
@@ -215,10 +211,8 @@ void ZiyaretForm::buildUi() {
     basla->addWidget(m_baslaSaat);
     zf->addRow(QStringLiteral("    Ziyaret Tarih ve Saati"), basla);
     m_bitisTarih = dateBox("bitistarih", QStringLiteral("Bitiş Tarihi"));
-    // Delete empties the end date (a checked-out visit saved so is open again); the box's text line gets
-    // the keys.
-    m_bitisTarih->installEventFilter(this);
-    if (auto* line = m_bitisTarih->findChild<QLineEdit*>()) line->installEventFilter(this);
+    // Delete empties the end date (a checked-out visit saved so is open again).
+    m_bitisTarih->setOptional(true);
     m_bitisSaat = timeBox("bitissaat", QStringLiteral("Bitiş Saati"));
     auto* bitis = new QHBoxLayout;
     bitis->addWidget(m_bitisTarih);
@@ -383,15 +377,6 @@ void ZiyaretForm::runGuarded(const std::function<void()>& work) {
     }
 }
 
-bool ZiyaretForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
-        m_bitisTarih && (watched == m_bitisTarih || watched->parent() == m_bitisTarih)) {
-        m_bitisTarih->setDate(m_bitisTarih->minimumDate()); // shown blank, stored as no end
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
 void ZiyaretForm::showRow() {
     if (!m_ziyaret || m_loading) return;
     m_loading = true;
@@ -408,10 +393,10 @@ void ZiyaretForm::showRow() {
     m_ziyaretNo->setText(id.isNull() || id.toInt() <= 0 ? QString() : id.toString());
     m_kartNo->setText(row ? z.value(QStringLiteral("kartno")).toString() : QString());
     const QDateTime basla = row ? z.value(QStringLiteral("tarih_basla")).toDateTime() : QDateTime();
-    FormControls::showDate(m_baslaTarih, basla.date());
+    m_baslaTarih->setDate(basla.date());
     m_baslaSaat->setTime(basla.isValid() ? basla.time() : QTime(0, 0));
     const QDateTime bitis = row ? z.value(QStringLiteral("tarih_bitis")).toDateTime() : QDateTime();
-    FormControls::showDate(m_bitisTarih, bitis.date());
+    m_bitisTarih->setDate(bitis.date());
     m_bitisSaat->setTime(bitis.isValid() ? bitis.time() : QTime(0, 0));
     const bool iade = row && z.value(QStringLiteral("kartiade")).toInt() == 1;
     m_iade->setChecked(iade);
@@ -445,10 +430,10 @@ void ZiyaretForm::visitorEdited() {
 
 void ZiyaretForm::dateEdited() {
     if (m_loading || !m_ziyaret || m_ziyaret->currentRow() < 0) return;
-    auto stamp = [this](QDateEdit* d, QTimeEdit* t) {
-        const QDate date = FormControls::dateOf(d);
+    auto stamp = [](const DateBox* d, const TimeBox* t) {
+        const QDate date = d->date();
         if (!date.isValid()) return QVariant(QMetaType(QMetaType::QDateTime));
-        const QTime time(t->time().hour(), t->time().minute());
+        const QTime time = t->time().isValid() ? t->time() : QTime(0, 0);
         return QVariant(QDateTime(date, time));
     };
     const QVariant basla = stamp(m_baslaTarih, m_baslaSaat);

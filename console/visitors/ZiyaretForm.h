@@ -15,13 +15,13 @@ class KartSecForm;
 class Query;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
+class DateBox;
 class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
-class QTimeEdit;
+class TimeBox;
 class QToolButton;
 class ZiyaretciSecForm;
 
@@ -82,9 +82,6 @@ public:
     // The company and department choices narrow the two person lists.
     void DoFilter();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void buildUi();
     void showRow();
@@ -116,10 +113,10 @@ private:
     QLineEdit* m_ziyaretNo = nullptr;
     QLineEdit* m_kartNo = nullptr;
     QPushButton* m_kartSec = nullptr;
-    QDateEdit* m_baslaTarih = nullptr;
-    QTimeEdit* m_baslaSaat = nullptr;
-    QDateEdit* m_bitisTarih = nullptr;
-    QTimeEdit* m_bitisSaat = nullptr;
+    DateBox* m_baslaTarih = nullptr;
+    TimeBox* m_baslaSaat = nullptr;
+    DateBox* m_bitisTarih = nullptr;
+    TimeBox* m_bitisSaat = nullptr;
     QPlainTextEdit* m_aciklama = nullptr;
     QCheckBox* m_iade = nullptr;
     QComboBox* m_sirket = nullptr;

@@ -1,16 +1,15 @@
 #include "platform/ui/Binders.h"
 
 #include "platform/ui/DatasetModel.h"
+#include "platform/ui/DateBox.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormControls.h"
 #include "platform/ui/TurkishOrder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTimeEdit>
 
 FieldBinder::FieldBinder(QWidget* editor, Dataset* dataset, const QString& field)
     : QObject(editor), m_dataset(dataset), m_field(field), m_editor(editor) {
@@ -168,31 +167,26 @@ void CheckBoxBinder::show(const QVariant& value) {
     box->setChecked(!value.isNull() && DatasetFilter::compare(value, m_checked) == 0);
 }
 
-DateEditBinder::DateEditBinder(QDateEdit* edit, Dataset* dataset, const QString& field)
+DateEditBinder::DateEditBinder(DateBox* edit, Dataset* dataset, const QString& field)
     : FieldBinder(edit, dataset, field) {
-    edit->setSpecialValueText(QStringLiteral(" "));
-    if (edit->displayFormat().isEmpty() || edit->displayFormat() == QDateEdit().displayFormat())
-        edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    connect(edit, &QDateEdit::dateChanged, this, [this, edit](QDate d) {
-        store(d == edit->minimumDate() ? QVariant(QMetaType(QMetaType::QDate)) : QVariant(d));
+    connect(edit, &DateBox::dateChanged, this, [this](const QDate& d) {
+        store(d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate)));
     });
     refresh();
 }
 
 void DateEditBinder::show(const QVariant& value) {
-    auto* edit = static_cast<QDateEdit*>(m_editor.data());
-    const QDate d = value.toDate();
-    edit->setDate(d.isValid() ? d : edit->minimumDate());
+    static_cast<DateBox*>(m_editor.data())->setDate(value.toDate());
 }
 
-TimeEditBinder::TimeEditBinder(QTimeEdit* edit, Dataset* dataset, const QString& field)
+TimeEditBinder::TimeEditBinder(TimeBox* edit, Dataset* dataset, const QString& field)
     : FieldBinder(edit, dataset, field) {
-    connect(edit, &QTimeEdit::timeChanged, this, [this](QTime t) { store(t); });
+    connect(edit, &TimeBox::timeChanged, this, [this](const QTime& t) {
+        if (t.isValid()) store(t);
+    });
     refresh();
 }
 
 void TimeEditBinder::show(const QVariant& value) {
-    auto* edit = static_cast<QTimeEdit*>(m_editor.data());
-    const QTime t = value.toTime();
-    edit->setTime(t.isValid() ? t : QTime(0, 0));
+    static_cast<TimeBox*>(m_editor.data())->setTime(value.toTime());
 }

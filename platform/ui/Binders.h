@@ -9,10 +9,10 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
+class DateBox;
 class QLineEdit;
 class QPlainTextEdit;
-class QTimeEdit;
+class TimeBox;
 class QWidget;
 
 // Ties an editor to a field of a dataset's current row: the editor shows the field and follows the row;
@@ -115,11 +115,12 @@ private:
     QVariant m_unchecked;
 };
 
-// An empty date shows as a blank editor (the editor's minimum date stands for "no date").
+// A date typed in full or chosen in the calendar goes to the field; an emptied box stores no date, and
+// whether the row may be saved so stays the dataset's rule.
 class DateEditBinder : public FieldBinder {
     Q_OBJECT
 public:
-    DateEditBinder(QDateEdit* edit, Dataset* dataset, const QString& field);
+    DateEditBinder(DateBox* edit, Dataset* dataset, const QString& field);
 
 protected:
     void show(const QVariant& value) override;
@@ -128,7 +129,7 @@ protected:
 class TimeEditBinder : public FieldBinder {
     Q_OBJECT
 public:
-    TimeEditBinder(QTimeEdit* edit, Dataset* dataset, const QString& field);
+    TimeEditBinder(TimeBox* edit, Dataset* dataset, const QString& field);
 
 protected:
     void show(const QVariant& value) override;

@@ -1,12 +1,11 @@
 #include "platform/ui/CellEditors.h"
 
 #include "platform/db/DatasetFilter.h"
+#include "platform/ui/DateBox.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QTime>
-#include <QTimeEdit>
 
 ChoiceDelegate::ChoiceDelegate(ItemsOf items, QObject* parent)
     : QStyledItemDelegate(parent), m_items(std::move(items)) {}
@@ -48,40 +47,44 @@ QTime timeOf(const QVariant& v) {
 } // namespace
 
 QWidget* TimeDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const {
-    auto* edit = new QTimeEdit(parent);
+    auto* edit = new TimeBox(parent);
     edit->setObjectName(QStringLiteral("timeEditor"));
-    edit->setDisplayFormat(QStringLiteral("HH:mm"));
+    edit->setFrame(false);
     return edit;
 }
 
 void TimeDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     const QTime t = timeOf(index.data(Qt::EditRole));
-    static_cast<QTimeEdit*>(editor)->setTime(t.isValid() ? t : QTime(0, 0));
+    static_cast<TimeBox*>(editor)->setTime(t.isValid() ? t : QTime(0, 0));
 }
 
 void TimeDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
-    const QTime t = static_cast<QTimeEdit*>(editor)->time();
+    auto* box = static_cast<TimeBox*>(editor);
+    if (!box->acceptText()) return;
+    const QTime t = box->time();
     const QTime shown = timeOf(index.data(Qt::EditRole));
-    if (shown.isValid() && shown.hour() == t.hour() && shown.minute() == t.minute()) return;
+    if (!t.isValid() || (shown.isValid() && shown.hour() == t.hour() && shown.minute() == t.minute())) return;
     model->setData(index, QTime(t.hour(), t.minute()), Qt::EditRole);
 }
 
 QWidget* DateDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const {
-    auto* edit = new QDateEdit(parent);
+    auto* edit = new DateBox(parent);
     edit->setObjectName(QStringLiteral("dateEditor"));
-    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    edit->setCalendarPopup(true);
+    edit->setFrame(false);
     return edit;
 }
 
 void DateDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     const QDate d = index.data(Qt::EditRole).toDate();
-    static_cast<QDateEdit*>(editor)->setDate(d.isValid() ? d : QDate::currentDate());
+    static_cast<DateBox*>(editor)->setDate(d.isValid() ? d : QDate::currentDate());
 }
 
 void DateDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
-    const QDate d = static_cast<QDateEdit*>(editor)->date();
-    if (d != index.data(Qt::EditRole).toDate()) model->setData(index, d, Qt::EditRole);
+    auto* box = static_cast<DateBox*>(editor);
+    // A refused text was said by the box; an emptied cell keeps its date.
+    if (!box->acceptText()) return;
+    const QDate d = box->date();
+    if (d.isValid() && d != index.data(Qt::EditRole).toDate()) model->setData(index, d, Qt::EditRole);
 }
 
 QWidget* TextDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,

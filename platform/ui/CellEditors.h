@@ -27,7 +27,8 @@ private:
     ItemsOf m_items;
 };
 
-// A time of day edited as "HH:mm"; the seconds of a stored time are kept when only the minutes are shown.
+// A time of day typed as "HH:mm" (a TimeBox); the seconds of a stored time are kept when only the minutes are
+// shown.
 class TimeDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -37,7 +38,8 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 };
 
-// A date edited as "dd.MM.yyyy" with a calendar; an empty cell starts at today.
+// A date typed as "dd.MM.yyyy" or chosen in the calendar (a DateBox); an empty cell starts at today. A text
+// that is no date is refused with a message and the cell keeps its date.
 class DateDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;

@@ -1,10 +1,10 @@
 #include "platform/ui/FormControls.h"
 
 #include "platform/db/Dataset.h"
+#include "platform/ui/DateBox.h"
 #include "platform/ui/TurkishOrder.h"
 #include "platform/ui/WindowMemory.h"
 
-#include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
@@ -13,10 +13,6 @@
 #include <algorithm>
 
 namespace FormControls {
-
-namespace {
-const QDate NoDate(1900, 1, 1);
-} // namespace
 
 QTableView* grid(QWidget* parent, const QString& objectName, QAbstractItemModel* model,
                  const GridOptions& options) {
@@ -131,23 +127,18 @@ void setLookupColumn(QTableView* grid, DatasetModel* model, int column, Dataset*
             [rows, keyField, displayField] { return lookupItems(rows, keyField, displayField); }, grid));
 }
 
-QDateEdit* dateBox(QWidget* parent, const QString& objectName, const QString& accessibleName) {
-    auto* box = new QDateEdit(parent);
+DateBox* dateBox(QWidget* parent, const QString& objectName, const QString& accessibleName) {
+    auto* box = new DateBox(parent);
     box->setObjectName(objectName);
     box->setAccessibleName(accessibleName);
-    box->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    box->setCalendarPopup(true);
-    box->setMinimumDate(NoDate);
-    box->setSpecialValueText(QStringLiteral(" "));
     return box;
 }
 
-QDate dateOf(const QDateEdit* box) {
-    return box->date() == box->minimumDate() ? QDate() : box->date();
-}
-
-void showDate(QDateEdit* box, const QDate& date) {
-    box->setDate(date.isValid() ? date : box->minimumDate());
+TimeBox* timeBox(QWidget* parent, const QString& objectName, const QString& accessibleName) {
+    auto* box = new TimeBox(parent);
+    box->setObjectName(objectName);
+    box->setAccessibleName(accessibleName);
+    return box;
 }
 
 QString upperCase(const QString& text) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The controls the windows build their forms from, one of each: the record grid, grid columns shown through
-// a value map or a lookup and edited by choosing among its texts, the date box whose blank stands for no
-// date, and text kept in upper case as it is typed.
+// a value map or a lookup and edited by choosing among its texts, the date and time boxes, and text kept in
+// upper case as it is typed.
 
 #include "platform/ui/CellEditors.h"
 #include "platform/ui/DatasetModel.h"
@@ -12,10 +12,11 @@
 
 class Dataset;
 class QAbstractItemModel;
+class DateBox;
 class QAbstractItemView;
-class QDateEdit;
 class QLineEdit;
 class QTableView;
+class TimeBox;
 class QWidget;
 
 namespace FormControls {
@@ -53,12 +54,10 @@ void setChoiceColumn(QTableView* grid, DatasetModel* model, int column, const Da
 void setLookupColumn(QTableView* grid, DatasetModel* model, int column, Dataset* lookup,
                      const QString& keyField, const QString& displayField);
 
-// A date box "dd.MM.yyyy" with a calendar; blank (its earliest date, 01.01.1900) stands for no date.
-QDateEdit* dateBox(QWidget* parent, const QString& objectName, const QString& accessibleName);
-// The box's date; null while it is blank.
-QDate dateOf(const QDateEdit* box);
-// Shows the date, or the blank for a null one.
-void showDate(QDateEdit* box, const QDate& date);
+// A date box "dd.MM.yyyy" that takes typed dates and has a calendar; empty stands for no date.
+DateBox* dateBox(QWidget* parent, const QString& objectName, const QString& accessibleName);
+// A time box "HH:mm" that takes typed times.
+TimeBox* timeBox(QWidget* parent, const QString& objectName, const QString& accessibleName);
 
 // Upper case by Turkish rules (i -> İ, ı -> I), as names are stored and searched.
 QString upperCase(const QString& text);

@@ -30,6 +30,7 @@
 #include "core/auth/PasswordHash.h"
 #include "core/decision/GecisKontrol.h"
 #include "platform/db/Dataset.h"
+#include "platform/ui/DateBox.h"
 #include "platform/ui/DbNavigator.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ProgramUi.h"
@@ -40,7 +41,6 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -563,9 +563,9 @@ int main(int argc, char** argv) {
         form->resize(1180, 720);
         form->show();
         settle();
-        if (auto* from = form->findChild<QDateEdit*>(QStringLiteral("tarihinden")))
+        if (auto* from = form->findChild<DateBox*>(QStringLiteral("tarihinden")))
             from->setDate(day.addDays(-7));
-        if (auto* to = form->findChild<QDateEdit*>(QStringLiteral("tarihine")))
+        if (auto* to = form->findChild<DateBox*>(QStringLiteral("tarihine")))
             to->setDate(QDate::currentDate());
         if (auto* all = child<QCheckBox>(form, "tumpersonel")) all->setChecked(true);
         form->raporcikar_butonClick();
@@ -611,8 +611,8 @@ int main(int argc, char** argv) {
         if (auto* all = child<QCheckBox>(form, "tumpersonel")) all->setChecked(false);
         form->personelsec_butonClick();
         if (auto* all = child<QCheckBox>(form, "tumpersonel")) all->setChecked(true);
-        if (auto* from = child<QDateEdit>(form, "tarihinden")) from->setDate(day.addDays(-1));
-        if (auto* to = child<QDateEdit>(form, "tarihine")) to->setDate(day);
+        if (auto* from = child<DateBox>(form, "tarihinden")) from->setDate(day.addDays(-1));
+        if (auto* to = child<DateBox>(form, "tarihine")) to->setDate(day);
         if (auto* group = child<QRadioButton>(form, "rapor_grup_1")) group->click();
         form->raporcikar_butonClick();
         settle();

@@ -16,6 +16,7 @@
 #include "platform/db/AuditTrail.h"
 #include "platform/db/SqlMonitor.h"
 #include "platform/ui/DatasetModel.h"
+#include "platform/ui/DateBox.h"
 #include "platform/ui/DbNavigator.h"
 #include "platform/ui/Dialogs.h"
 
@@ -25,7 +26,6 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
@@ -556,21 +556,34 @@ private slots:
 
     void personSaveChecks_data() {
         QTest::addColumn<QString>("kartno");
-        QTest::addColumn<bool>("hiringDate");
+        QTest::addColumn<QString>("hiring");  // typed into "İşe Giriş Tarihi"
         QTest::addColumn<QString>("message"); // empty: saved
         QTest::addColumn<bool>("errorBox");
-        QTest::newRow("saved") << "00200" << true << QString() << false;
-        QTest::newRow("blank card") << "   " << true << "Kart numarası boş bırakılamaz" << false;
+        QTest::addColumn<QString>("details"); // behind the error box's details button
+        QTest::newRow("saved") << "00200"
+                               << "01022026" << QString() << false << QString();
+        QTest::newRow("blank card") << "   "
+                                    << "01022026"
+                                    << "Kart numarası boş bırakılamaz" << false << QString();
         QTest::newRow("no hiring date, leaving date set")
-            << "00200" << false << "İşe giriş tarihi boş bırakılamaz" << false;
-        QTest::newRow("card of another person")
-            << "00101" << true << "Bu kart numarası başka bir personelde kayıtlı: 00101." << true;
+            << "00200" << QString() << "İşe giriş tarihi boş bırakılamaz" << false << QString();
+        QTest::newRow("no such hiring date") << "00200"
+                                             << "31.02.2026"
+                                             << "\"31.02.2026\" geçerli bir tarih değil. Tarihi gün, ay, yıl "
+                                                "sırasıyla yazın: 01.12.2026 ya da "
+                                                "01122026."
+                                             << true << QString();
+        QTest::newRow("card of another person") << "00101"
+                                                << "01022026"
+                                                << "Bu kart numarası başka bir personelde kayıtlı: 00101."
+                                                << true << "Duplicate entry '00101' for key 'kartno'";
     }
     void personSaveChecks() {
         QFETCH(QString, kartno);
-        QFETCH(bool, hiringDate);
+        QFETCH(QString, hiring);
         QFETCH(QString, message);
         QFETCH(bool, errorBox);
+        QFETCH(QString, details);
         ScriptedDialogs dlg;
         Console c;
         QVERIFY(c.db.isReady());
@@ -583,13 +596,13 @@ private slots:
         press(form.navigator(), DbNavigator::Insert);
         QCOMPARE(form.pages()->currentIndex(), int(TPersonelForm::BilgiPage));
         QVERIFY(dm.PersonelTable.state() == Dataset::State::Insert);
-        QVERIFY(form.dateEdit(QStringLiteral("giristarihi"))->date() ==
-                form.dateEdit(QStringLiteral("giristarihi"))->minimumDate());
+        QVERIFY(!form.dateEdit(QStringLiteral("giristarihi"))->date().isValid());
         QTest::keyClicks(form.edit(QStringLiteral("kartno")), kartno);
         type(form.edit(QStringLiteral("adi")), QStringLiteral("ıi"));
         type(form.edit(QStringLiteral("soyadi")), QStringLiteral("yıldız"));
-        if (hiringDate) form.dateEdit(QStringLiteral("giristarihi"))->setDate(QDate(2026, 2, 1));
-        form.dateEdit(QStringLiteral("cikistarihi"))->setDate(QDate(2026, 12, 31));
+        // The dates typed as an operator does, the save pressed without leaving the box.
+        QTest::keyClicks(form.dateEdit(QStringLiteral("cikistarihi")), QStringLiteral("31.12.2026"));
+        QTest::keyClicks(form.dateEdit(QStringLiteral("giristarihi")), hiring);
         press(form.navigator(), DbNavigator::Post);
         QCOMPARE(dlg.messages(), message.isEmpty() ? QStringList() : QStringList{message});
         if (message.isEmpty()) {
@@ -603,7 +616,7 @@ private slots:
         if (errorBox) {
             QCOMPARE(r.icon, Dialogs::Icon::Critical);
             // The server's own text waits behind the details.
-            QCOMPARE(r.details, QStringLiteral("Duplicate entry '00101' for key 'kartno'"));
+            QCOMPARE(r.details, details);
         } else {
             QCOMPARE(r.caption, QStringLiteral("UYARI"));
             QCOMPARE(r.icon, Dialogs::Icon::Warning);

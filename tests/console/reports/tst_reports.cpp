@@ -4,20 +4,20 @@
 #include "ReportFixture.h"
 #include "TestSupport.h"
 #include "console/reportengine/PassageReports.h"
-#include "console/reports/CheckCombo.h"
 #include "console/reports/PersonelSecimForm.h"
 #include "console/reports/RaporForm.h"
 #include "console/reports/ReportModel.h"
 #include "console/reports/ReportWindows.h"
 #include "platform/db/Dataset.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/CheckCombo.h"
+#include "platform/ui/DateBox.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GridExport.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -962,20 +962,28 @@ private slots:
         QVERIFY(!form.findChild<QPushButton*>("personelsec_buton")->isEnabled());
         click("raporcikar_buton");
         QCOMPARE(d.messages().last(), QStringLiteral("Tarih Seçimi Yapılmamış..."));
-        auto* from = form.findChild<QDateEdit*>("tarihinden");
-        auto* to = form.findChild<QDateEdit*>("tarihine");
-        from->setDate(QDate(2026, 11, 5));
-        to->setDate(QDate(2026, 11, 1));
+        // The dates typed as an operator does, with and without the dots, and over a date typed before.
+        auto* from = form.findChild<DateBox*>("tarihinden");
+        auto* to = form.findChild<DateBox*>("tarihine");
+        QTest::keyClicks(from, QStringLiteral("05112026"));
+        QTest::keyClicks(to, QStringLiteral("01.11.2026"));
         d.clear();
         click("raporcikar_buton");
         QVERIFY(d.records().isEmpty()); // reversed: no report, no message
         QCOMPARE(form.model()->rowCount(), 0);
-        from->setDate(QDate(2026, 11, 1));
-        to->setDate(QDate(2026, 11, 30));
-        // Only the Depo door group.
+        QTest::keyClicks(from, QStringLiteral("01112026"));
+        QTest::keyClicks(to, QStringLiteral("30112026"));
+        QCOMPARE(from->date(), QDate(2026, 11, 1));
+        QCOMPARE(to->date(), QDate(2026, 11, 30));
+        // Only the Depo door group, ticked with the mouse in the open list.
         auto* doors = form.findChild<CheckCombo*>("kapisecbox");
         QCOMPARE(doors->text(), QStringLiteral("Tümü"));
-        doors->setChecked(1, true);
+        doors->showPopup();
+        QAbstractItemView* list = doors->view();
+        QTRY_VERIFY(list->isVisible());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(1, 0)).center());
+        doors->hidePopup();
         QCOMPARE(doors->text(), QStringLiteral("\"2\""));
         click("raporcikar_buton");
         QCOMPARE(form.report().rowCount(), 3);
@@ -1086,8 +1094,8 @@ private slots:
             if (!form) return 0;
             kind = form->kind();
             form->findChild<QCheckBox*>("tumpersonel")->setChecked(true);
-            form->findChild<QDateEdit*>("tarihinden")->setDate(QDate(2026, 11, 1));
-            form->findChild<QDateEdit*>("tarihine")->setDate(QDate(2026, 11, 30));
+            form->findChild<DateBox*>("tarihinden")->setDate(QDate(2026, 11, 1));
+            form->findChild<DateBox*>("tarihine")->setDate(QDate(2026, 11, 30));
             form->raporcikar_butonClick();
             total = form->report().total();
             return 0;
@@ -1138,8 +1146,8 @@ private slots:
         form.resize(1180, 720);
         form.show();
         form.findChild<QCheckBox*>("tumpersonel")->setChecked(true);
-        form.findChild<QDateEdit*>("tarihinden")->setDate(QDate(2026, 11, 1));
-        form.findChild<QDateEdit*>("tarihine")->setDate(QDate(2026, 11, 30));
+        form.findChild<DateBox*>("tarihinden")->setDate(QDate(2026, 11, 1));
+        form.findChild<DateBox*>("tarihine")->setDate(QDate(2026, 11, 30));
         form.findChild<QRadioButton*>("rapor_grup_1")->click();
         form.raporcikar_butonClick();
         QVERIFY(form.report().rowCount() > 40);

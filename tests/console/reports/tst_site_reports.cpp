@@ -8,7 +8,6 @@
 #include "console/reports/ReportRunner.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>

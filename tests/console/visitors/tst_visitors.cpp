@@ -18,6 +18,7 @@
 #include "core/decision/GecisKontrol.h"
 #include "platform/db/AuditTrail.h"
 #include "platform/ui/DatasetModel.h"
+#include "platform/ui/DateBox.h"
 #include "platform/ui/DbNavigator.h"
 #include "platform/ui/Dialogs.h"
 
@@ -25,7 +26,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -35,7 +35,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimeEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -298,8 +297,8 @@ private slots:
         QVERIFY(s.dm->ziyarettable.locate(QStringLiteral("id"), id));
         s.form->hazirla();
         QVERIFY(!s.in<QPushButton>(s.form, "kartsecbuton")->isEnabled()); // closed visit
-        auto* bitis = s.in<QDateEdit>(s.form, "bitistarih");
-        bitis->setDate(bitis->minimumDate());
+        auto* bitis = s.in<DateBox>(s.form, "bitistarih");
+        bitis->setDate(QDate());
         QVERIFY(s.post());
         QCOMPARE(s.visit(id), QStringLiteral("0,0,open"));
         QCOMPARE(s.card(QStringLiteral("1001")), bound);
@@ -361,13 +360,13 @@ private slots:
         s.form->show();
         s.form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(s.form));
-        auto* bitis = s.in<QDateEdit>(s.form, "bitistarih");
-        QVERIFY(bitis->date() != bitis->minimumDate());
+        auto* bitis = s.in<DateBox>(s.form, "bitistarih");
+        QVERIFY(bitis->date().isValid());
         bitis->setFocus();
         QVERIFY(QApplication::focusWidget());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
         s.in<QLineEdit>(s.form, "adisoyadi")->setFocus(); // leaving the box
-        QCOMPARE(bitis->date(), bitis->minimumDate());
+        QVERIFY(!bitis->date().isValid());
         QVERIFY(s.post());
         s.form->hide();
         QCOMPARE(s.visit(id), QStringLiteral("0,0,open"));
@@ -391,8 +390,8 @@ private slots:
         QCOMPARE(s.card(QStringLiteral("1001")), QStringLiteral("1,%1").arg(second));
         s.registration->mode = VisitRegistration::EditVisit;
         s.form->hazirla();
-        auto* bitis = s.in<QDateEdit>(s.form, "bitistarih");
-        bitis->setDate(bitis->minimumDate());
+        auto* bitis = s.in<DateBox>(s.form, "bitistarih");
+        bitis->setDate(QDate());
         QVERIFY(s.post());
         QCOMPARE(s.visit(first), QStringLiteral("0,0,open"));
         QCOMPARE(s.card(QStringLiteral("1001")), QStringLiteral("1,%1").arg(second));
@@ -556,8 +555,8 @@ private slots:
         ScriptedDialogs dlg;
         s.newVisit(QStringLiteral("G"), QStringLiteral("444"), QStringLiteral("1001"));
         if (!end.isEmpty()) {
-            s.in<QDateEdit>(s.form, "bitistarih")->setDate(at(end).date());
-            s.in<QTimeEdit>(s.form, "bitissaat")->setTime(at(end).time());
+            s.in<DateBox>(s.form, "bitistarih")->setDate(at(end).date());
+            s.in<TimeBox>(s.form, "bitissaat")->setTime(at(end).time());
         }
         s.allow(1, doorFrom, doorTo);
         QVERIFY(!s.post());
@@ -932,7 +931,7 @@ private slots:
         press("tumubuton"); // and are ignored again
         QCOMPARE(shown(), (QList<int>{1, 2, 3, 4, 5}));
         press("donem0");
-        desk.fromEdit()->setDate(desk.fromEdit()->minimumDate()); // no valid date: no date condition
+        desk.fromEdit()->setDate(QDate()); // no valid date: no date condition
         press("filtrelebuton");
         QCOMPARE(shown(), (QList<int>{1, 2, 3, 4, 5}));
         // The grid's texts.
@@ -1202,8 +1201,8 @@ private slots:
                 out << r.text(row, r.columnOf(field));
             return out;
         };
-        w.findChild<QDateEdit*>(QStringLiteral("tarihinden"))->setDate(QDate(2026, 3, 9));
-        w.findChild<QDateEdit*>(QStringLiteral("tarihine"))->setDate(QDate(2026, 3, 10));
+        w.findChild<DateBox*>(QStringLiteral("tarihinden"))->setDate(QDate(2026, 3, 9));
+        w.findChild<DateBox*>(QStringLiteral("tarihine"))->setDate(QDate(2026, 3, 10));
         press("raporcikar_buton");
         QCOMPARE(dlg.messages(), QStringList{QStringLiteral("Ziyaretçi Seçimi Yapılmamış...")});
         // A visitor chosen in the picker, then "Tüm Ziyaretçiler": all visitors.
@@ -1254,7 +1253,7 @@ private slots:
         QCOMPARE(w.grid()->minimumWidth(), 750);
         // Reversed dates: no report and no message.
         const int messages = int(dlg.messages().size());
-        w.findChild<QDateEdit*>(QStringLiteral("tarihinden"))->setDate(QDate(2026, 3, 11));
+        w.findChild<DateBox*>(QStringLiteral("tarihinden"))->setDate(QDate(2026, 3, 11));
         press("raporcikar_buton");
         QCOMPARE(int(dlg.messages().size()), messages);
         // CSV through the shared machinery.

@@ -1,9 +1,13 @@
 #include "TestSupport.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/Binders.h"
+#include "platform/ui/CellEditors.h"
+#include "platform/ui/CheckCombo.h"
 #include "platform/ui/DatasetModel.h"
+#include "platform/ui/DateBox.h"
 #include "platform/ui/DbNavigator.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormControls.h"
 #include "platform/ui/ProgramUi.h"
 
 #include <QAbstractItemModelTester>
@@ -11,7 +15,6 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -19,9 +22,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
-#include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -235,8 +239,8 @@ private slots:
         QLineEdit name, card;
         QComboBox group, direction;
         QCheckBox flag;
-        QDateEdit start, end;
-        QTimeEdit time;
+        DateBox start, end;
+        TimeBox time;
         auto* nameBinder = new LineEditBinder(&name, &people, QStringLiteral("adi"));
         nameBinder->setUpperCase(true);
         new LineEditBinder(&card, &people, QStringLiteral("grup_kod"));
@@ -255,7 +259,7 @@ private slots:
         QCOMPARE(group.currentText(), QStringLiteral("Yönetim"));
         QCOMPARE(direction.currentText(), QStringLiteral("Çalışıyor"));
         QCOMPARE(start.date(), QDate(2001, 2, 3));
-        QCOMPARE(end.text().trimmed(), QString()); // no leaving date
+        QCOMPARE(end.text(), QString()); // no leaving date
         people.next();
         QCOMPARE(name.text(), QStringLiteral("AYŞE"));
         QCOMPARE(group.currentText(), QStringLiteral("Üretim"));
@@ -277,9 +281,16 @@ private slots:
         flag.setChecked(true);
         QCOMPARE(people.value(QStringLiteral("durumkodu")).toInt(), 1);
         QCOMPARE(direction.currentText(), QStringLiteral("Ayrıldı")); // the other editor follows
-        end.setDate(end.minimumDate());
+        // A date typed in full is in the row before the box is left (a navigator's button takes no focus);
+        // Delete empties a date.
+        QTest::keyClicks(&start, QStringLiteral("01122026"));
+        QCOMPARE(people.value(QStringLiteral("giristarihi")).toDate(), QDate(2026, 12, 1));
+        QTest::keyClick(&end, Qt::Key_Delete);
         QVERIFY(people.value(QStringLiteral("cikistarihi")).isNull());
         people.post();
+        QCOMPARE(
+            db->scalar(QStringLiteral("select giristarihi from personel_kartlari where id = 2")).toDate(),
+            QDate(2026, 12, 1));
         QCOMPARE(db->scalar(QStringLiteral("select adi from personel_kartlari where id = 2")).toString(),
                  QStringLiteral("ŞÜKRÜ İŞIK"));
         QVERIFY(
@@ -302,10 +313,275 @@ private slots:
         passages.open();
         new TimeEditBinder(&time, &passages, QStringLiteral("saat"));
         QCOMPARE(time.time(), QTime(8, 0));
-        time.setTime(QTime(8, 30));
+        QTest::keyClicks(&time, QStringLiteral("0830"));
         passages.post();
         QCOMPARE(db->scalar(QStringLiteral("select saat from personel_giriscikis where id = 1")).toTime(),
                  QTime(8, 30));
+    }
+
+    // Dates and times as an operator types them, into an empty box or over the value it holds, the box then
+    // left for the next one.
+    void typedDatesAndTimes_data() {
+        QTest::addColumn<bool>("time");
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // the value afterwards, as the box shows it
+        QTest::addColumn<bool>("refused");
+        const auto row = [](const char* name, bool time, const char* held, const char* typed,
+                            const char* stored, bool refused) {
+            QTest::newRow(name) << time << QString::fromUtf8(held) << QString::fromUtf8(typed)
+                                << QString::fromUtf8(stored) << refused;
+        };
+        row("digits, empty box", false, "", "01122026", "01.12.2026", false);
+        row("dotted, empty box", false, "", "01.12.2026", "01.12.2026", false);
+        row("digits over a date", false, "05.03.2026", "01122026", "01.12.2026", false);
+        row("short day and month over a date", false, "05.03.2026", "1.12.2026", "01.12.2026", false);
+        row("slashes", false, "05.03.2026", "14/12/2026", "14.12.2026", false);
+        row("no such day", false, "05.03.2026", "31.02.2026", "05.03.2026", true);
+        row("no such day, digits, empty box", false, "", "31022026", "", true);
+        row("month name", false, "05.03.2026", "13 Dec 2026", "05.03.2026", true);
+        row("seven digits", false, "05.03.2026", "0112202", "05.03.2026", true);
+        row("two-digit year is not guessed", false, "", "01.12.26", "", true);
+        row("year before 1900", false, "05.03.2026", "01.01.0026", "05.03.2026", true);
+        row("time digits", true, "00:00", "0930", "09:30", false);
+        row("time with colon", true, "08:00", "9:30", "09:30", false);
+        row("time, three digits", true, "08:00", "930", "09:30", false);
+        row("hour alone", true, "08:00", "17", "17:00", false);
+        row("no such hour", true, "08:00", "25:00", "08:00", true);
+        row("no such minute", true, "08:00", "9.75", "08:00", true);
+    }
+
+    void typedDatesAndTimes() {
+        QFETCH(bool, time);
+        QFETCH(QString, held);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(bool, refused);
+        ScriptedDialogs dialogs;
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        DateBox* date = time ? nullptr : FormControls::dateBox(&window, QStringLiteral("tarih"), QString());
+        TimeBox* clock = time ? FormControls::timeBox(&window, QStringLiteral("saat"), QString()) : nullptr;
+        TypedBox* box = date ? static_cast<TypedBox*>(date) : clock;
+        auto* next = new QLineEdit(&window);
+        layout->addWidget(box);
+        layout->addWidget(next);
+        if (date)
+            date->setDate(QDate::fromString(held, QStringLiteral("dd.MM.yyyy")));
+        else
+            clock->setTime(QTime::fromString(held, QStringLiteral("HH:mm")));
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        box->setFocus();
+        QTest::keyClicks(box, typed);
+        next->setFocus();
+        QCOMPARE(box->text(), stored);
+        if (date)
+            QCOMPARE(date->date(), QDate::fromString(stored, QStringLiteral("dd.MM.yyyy")));
+        else
+            QCOMPARE(clock->time(), QTime::fromString(stored, QStringLiteral("HH:mm")));
+        QCOMPARE(dialogs.messages().size(), refused ? 1 : 0);
+        if (refused)
+            QVERIFY2(dialogs.messages().first().contains(time ? QStringLiteral("geçerli bir saat değil")
+                                                              : QStringLiteral("geçerli bir tarih değil")),
+                     qPrintable(dialogs.messages().first()));
+    }
+
+    // Emptying: Delete empties a date box at once, Backspace key by key; a box whose empty is a value says
+    // so. A time box left empty shows its time again.
+    void emptyingBoxes() {
+        ScriptedDialogs dialogs;
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        DateBox* required = FormControls::dateBox(&window, QStringLiteral("giris"), QString());
+        DateBox* optional = FormControls::dateBox(&window, QStringLiteral("cikis"), QString());
+        optional->setOptional(true);
+        TimeBox* clock = FormControls::timeBox(&window, QStringLiteral("saat"), QString());
+        for (QWidget* w : std::initializer_list<QWidget*>{required, optional, clock})
+            layout->addWidget(w);
+        QCOMPARE(optional->placeholderText(), QStringLiteral("boş"));
+        QVERIFY(required->placeholderText() != optional->placeholderText());
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        optional->setDate(QDate(2026, 3, 5));
+        required->setDate(QDate(2026, 3, 5));
+        clock->setTime(QTime(8, 15));
+        QSignalSpy changed(optional, &DateBox::dateChanged);
+        optional->setFocus();
+        QTest::keyClick(optional, Qt::Key_Delete);
+        QCOMPARE(optional->text(), QString());
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(!changed.first().first().toDate().isValid());
+        required->setFocus();
+        for (int i = 0; i < 10; ++i)
+            QTest::keyClick(required, Qt::Key_Backspace);
+        QVERIFY(!required->date().isValid());
+        clock->setFocus();
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(clock, Qt::Key_Backspace);
+        optional->setFocus();
+        QCOMPARE(clock->text(), QStringLiteral("08:15"));
+        QCOMPARE(clock->time(), QTime(8, 15));
+        QCOMPARE(dialogs.messages(), QStringList());
+    }
+
+    // The calendar opens at today for an empty box and at the box's date otherwise, in Turkish, the week
+    // from Monday; a day chosen there is the box's date.
+    void dateBoxCalendar() {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        DateBox* box = FormControls::dateBox(&window, QStringLiteral("tarih"), QString());
+        layout->addWidget(box);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_F4);
+        QCalendarWidget* calendar = box->calendar();
+        QVERIFY(calendar);
+        QTRY_VERIFY(calendar->isVisible());
+        QCOMPARE(calendar->selectedDate(), QDate::currentDate());
+        QCOMPARE(calendar->firstDayOfWeek(), Qt::Monday);
+        auto* days = calendar->findChild<QTableView*>();
+        QVERIFY(days);
+        QCOMPARE(days->model()->index(0, 0).data().toString(), QStringLiteral("Pzt"));
+        QTest::keyClick(days, Qt::Key_Escape);
+        QTRY_VERIFY(!calendar->isVisible());
+        QVERIFY(!box->date().isValid()); // closing chose nothing
+
+        box->setDate(QDate(2026, 12, 14));
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+        QTRY_VERIFY(calendar->isVisible());
+        QCOMPARE(calendar->selectedDate(), QDate(2026, 12, 14));
+        auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+        QVERIFY(month);
+        QCOMPARE(month->text(), QStringLiteral("Aralık"));
+        QTest::keyClick(days, Qt::Key_Right);
+        QTest::keyClick(days, Qt::Key_Return);
+        QTRY_VERIFY(!calendar->isVisible());
+        QCOMPARE(box->date(), QDate(2026, 12, 15));
+        QCOMPARE(box->text(), QStringLiteral("15.12.2026"));
+    }
+
+    // A grid's date and time cells take the same typing, over the value the cell holds; a text that is no
+    // date or time is said and the cell keeps its value.
+    void gridCellsTakeTypedDatesAndTimes_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("date digits") << "tarih"
+                                     << "14122026"
+                                     << "14.12.2026" << false;
+        QTest::newRow("dotted date") << "tarih"
+                                     << "14.12.2026"
+                                     << "14.12.2026" << false;
+        QTest::newRow("month name") << "tarih"
+                                    << "13 Dec 2026"
+                                    << "02.01.2024" << true;
+        QTest::newRow("no such day") << "tarih"
+                                     << "30.02.2026"
+                                     << "02.01.2024" << true;
+        QTest::newRow("time digits") << "saat"
+                                     << "0930"
+                                     << "09:30" << false;
+        QTest::newRow("no such time") << "saat"
+                                      << "24:10"
+                                      << "08:00" << true;
+    }
+
+    void gridCellsTakeTypedDatesAndTimes() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(bool, refused);
+        ScriptedDialogs dialogs;
+        Dataset passages(*conn);
+        passages.setSql(QStringLiteral("select * from personel_giriscikis order by id"));
+        passages.open();
+        DatasetModel model(&passages);
+        const int tarih = model.addColumn(QStringLiteral("tarih"), QStringLiteral("Tarih"));
+        const int saat = model.addColumn(QStringLiteral("saat"), QStringLiteral("Saat"));
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        QTableView* view = FormControls::grid(&window, QStringLiteral("grid"), &model, {.editable = true});
+        view->setItemDelegateForColumn(tarih, new DateDelegate(view));
+        view->setItemDelegateForColumn(saat, new TimeDelegate(view));
+        layout->addWidget(view);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const QModelIndex cell = model.index(0, field == QLatin1String("tarih") ? tarih : saat);
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        auto* editor = view->findChild<TypedBox*>();
+        QVERIFY(editor);
+        editor->deselect(); // typed over the whole value, not over a selection
+        editor->end(false);
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!view->indexWidget(cell));
+        const QVariant v = passages.value(0, field);
+        const QString shown = field == QLatin1String("tarih")
+                                  ? v.toDate().toString(QStringLiteral("dd.MM.yyyy"))
+                                  : v.toTime().toString(QStringLiteral("HH:mm"));
+        QCOMPARE(shown, stored);
+        QCOMPARE(dialogs.messages().size(), refused ? 1 : 0);
+        passages.cancel();
+    }
+
+    // The check drop-down: the list opens tall enough to use; a click ticks an item once and leaves the list
+    // open, a second click unticks it, the release of the click that opened the list ticks nothing; Space
+    // ticks the current item; the closed box shows the ticked items' short texts, or its empty text.
+    void checkComboWithMouseAndKeys() {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* combo = new CheckCombo(QStringLiteral("Farketmez"), &window);
+        layout->addWidget(combo);
+        const char* names[] = {"MERKEZ", "DEPO", "ŞUBE"};
+        const auto fill = [&] {
+            combo->clearItems();
+            for (int i = 0; i < 3; ++i)
+                combo->addCheckItem(QString::fromUtf8(names[i]), QStringLiteral("\"%1\"").arg(i + 1), i + 1);
+        };
+        fill();
+        fill(); // the windows fill their lists again
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(combo->text(), QStringLiteral("Farketmez"));
+        QSignalSpy changed(combo, &CheckCombo::checkedChanged);
+        combo->showPopup();
+        QAbstractItemView* list = combo->view();
+        QTRY_VERIFY(list->isVisible());
+        const auto centre = [list](int row) {
+            return list->visualRect(list->model()->index(row, 0)).center();
+        };
+        const int rowHeight = list->visualRect(list->model()->index(0, 0)).height();
+        QVERIFY(rowHeight > 0);
+        QVERIFY2(list->viewport()->height() >= 3 * rowHeight, qPrintable(QString::number(list->height())));
+
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, centre(0));
+        QCOMPARE(changed.count(), 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre(1));
+        QVERIFY(combo->isChecked(1));
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(list->isVisible());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre(2));
+        QCOMPARE(combo->text(), QStringLiteral("\"2\",\"3\""));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre(1));
+        QVERIFY(!combo->isChecked(1));
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QTest::keyClick(list, Qt::Key_Space);
+        QVERIFY(combo->isChecked(0));
+        combo->hidePopup();
+        QTRY_VERIFY(!list->isVisible());
+        QCOMPARE(combo->text(), QStringLiteral("\"1\",\"3\""));
+        QCOMPARE(combo->toolTip(), QStringLiteral("MERKEZ, ŞUBE"));
+        QCOMPARE(combo->checkedValues(), QVariantList({1, 3}));
     }
 
     // Captioned navigators (visitor, import and SQL windows): the listed buttons only, found by their names

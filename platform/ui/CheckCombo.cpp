@@ -1,6 +1,7 @@
-#include "console/reports/CheckCombo.h"
+#include "platform/ui/CheckCombo.h"
 
 #include <QAbstractItemView>
+#include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QStylePainter>
 
@@ -15,17 +16,39 @@ CheckCombo::CheckCombo(const QString& emptyText, QWidget* parent)
     setMinimumContentsLength(12);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     connect(m_model, &QStandardItemModel::itemChanged, this, [this] {
-        setToolTip(text());
+        QStringList names;
+        for (int r = 0; r < m_model->rowCount(); ++r)
+            if (isChecked(r)) names << m_model->item(r)->text();
+        setToolTip(names.isEmpty() ? m_emptyText : names.join(QStringLiteral(", ")));
         update();
         emit checkedChanged();
     });
-    // A click toggles the item and keeps the list open, as a check list does.
-    connect(view(), &QAbstractItemView::pressed, this, [this](const QModelIndex& index) {
-        QStandardItem* item = m_model->itemFromIndex(index);
-        if (!item) return;
-        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-        m_keepOpen = true;
-    });
+    // The list's own handling would tick on one event of a click and untick on another, and close the list:
+    // the clicks are taken here, before the list and the drop-down see them.
+    view()->viewport()->installEventFilter(this);
+    setToolTip(m_emptyText);
+}
+
+bool CheckCombo::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != view()->viewport()) return QComboBox::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        m_pressedRow = view()->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).row();
+        return true;
+    case QEvent::MouseButtonRelease: {
+        const QModelIndex at = view()->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        const bool same = at.isValid() && at.row() == m_pressedRow;
+        m_pressedRow = -1;
+        if (same) {
+            view()->setCurrentIndex(at);
+            setChecked(at.row(), !isChecked(at.row()));
+        }
+        return true;
+    }
+    default:
+        return QComboBox::eventFilter(watched, event);
+    }
 }
 
 void CheckCombo::addCheckItem(const QString& longText, const QString& shortText, const QVariant& value) {
@@ -34,16 +57,15 @@ void CheckCombo::addCheckItem(const QString& longText, const QString& shortText,
     item->setData(Qt::Unchecked, Qt::CheckStateRole);
     item->setData(shortText, ShortRole);
     item->setData(value.isValid() ? value : QVariant(shortText), ValueRole);
-    const QSignalBlocker block(m_model);
+    // Not behind a signal blocker: the list learns of its rows from the model's signals (a blocked append
+    // left it zero rows high).
     m_model->appendRow(item);
 }
 
 void CheckCombo::clearItems() {
     const bool had = !checkedValues().isEmpty();
-    {
-        const QSignalBlocker block(m_model);
-        m_model->clear();
-    }
+    m_model->clear();
+    setToolTip(m_emptyText);
     update();
     if (had) emit checkedChanged();
 }
@@ -73,18 +95,6 @@ QVariantList CheckCombo::checkedValues() const {
     for (int r = 0; r < m_model->rowCount(); ++r)
         if (isChecked(r)) out << m_model->item(r)->data(ValueRole);
     return out;
-}
-
-void CheckCombo::showPopup() {
-    QComboBox::showPopup();
-}
-
-void CheckCombo::hidePopup() {
-    if (m_keepOpen) {
-        m_keepOpen = false;
-        return;
-    }
-    QComboBox::hidePopup();
 }
 
 void CheckCombo::paintEvent(QPaintEvent*) {

@@ -5,9 +5,11 @@
 
 class QStandardItemModel;
 
-// A drop-down of check-marked items. Each item has a long text shown in the list and a short text; the box
-// shows the short texts of the checked items joined by ",", or the empty text ("Farketmez", "Tümü") when
-// nothing is checked. checkedChanged fires whenever the checked set changes.
+// A drop-down of check-marked items, the one every window's multiple choice uses. Each item has a long text
+// shown in the list and a short text; the box shows the short texts of the checked items joined by ",", or
+// the empty text ("Farketmez", "Tümü") when nothing is checked, and its tool tip the long texts. A click on
+// an item toggles it once and leaves the list open; Space toggles the current item. checkedChanged fires
+// whenever the checked set changes.
 class CheckCombo : public QComboBox {
     Q_OBJECT
 public:
@@ -24,9 +26,8 @@ public:
     // Values of the checked items, in item order.
     QVariantList checkedValues() const;
 
-    void showPopup() override;
-    void hidePopup() override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     void checkedChanged();
@@ -34,5 +35,7 @@ signals:
 private:
     QStandardItemModel* m_model;
     QString m_emptyText;
-    bool m_keepOpen = false;
+    // The row a mouse press in the list fell on: only a release on the same row toggles it, not the release
+    // of the click that opened the list.
+    int m_pressedRow = -1;
 };

@@ -289,14 +289,6 @@ void TDatalar::DataModuleCreate() {
     grupYeniKayit = 0;
     kullaniciDuzenleme = false;
     m_gecis->resetRepeatFilter();
-    izinsizlerikaydet = m_settings.izinsizlerikaydet;
-    izinlisesi = m_settings.izinlisesi;
-    izinsizsesi = m_settings.izinsizsesi;
-    denemesayisi = m_settings.denemesayisi;
-    beklemesuresi = m_settings.beklemesuresi;
-    OzelIzinYasaklasin = m_settings.OzelIzinYasaklasin;
-    HareketSilLimit = m_settings.HareketSilLimit;
-    HareketSilSayi = m_settings.HareketSilSayi;
 }
 
 bool TDatalar::baglantikur() {

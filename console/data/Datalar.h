@@ -108,16 +108,6 @@ public:
     // Daily restart schedule (Saatler.ini).
     Saatler saatler;
 
-    // Run-time values of access.ini [ayarlar].
-    bool izinsizlerikaydet = false;
-    quint8 izinlisesi = 0;
-    quint8 izinsizsesi = 2;
-    quint8 denemesayisi = 5;
-    int beklemesuresi = 60;
-    quint8 OzelIzinYasaklasin = 1;
-    int HareketSilLimit = 500;
-    int HareketSilSayi = 100;
-
     // Personnel field labels (at most 20 characters) and their show-in-reports flags.
     struct Alan {
         QString baslik;

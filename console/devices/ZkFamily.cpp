@@ -64,7 +64,7 @@ TBaglanForm::TBaglanForm(QWidget* parent) : QDialog(parent) {
 
 TKapiAyarForm::TKapiAyarForm(TDatalar& data, const AccessSettings& settings, QWidget* parent)
     : DeviceWindow(data, QStringLiteral("TKapiAyarForm"), parent), m_dataGuard(&data), m_settings(settings),
-      m_ticks(data.beklemesuresi) {
+      m_ticks(settings.beklemesuresi) {
     m_factory = [k = settings.ZKCommKey] {
         ZkDeviceOptions o;
         o.commKey = k;
@@ -328,14 +328,14 @@ void TKapiAyarForm::checkPass() {
                 state[QStringLiteral("durum")] = 2;
                 state[QStringLiteral("denemesayisi")] = ++deneme;
             }
-            if (deneme > m_data.denemesayisi) {
+            if (deneme > m_settings.denemesayisi) {
                 const bool goOn =
                     dialogs().message(
                         QStringLiteral("Bağlantı Problemi"),
                         QStringLiteral("%1 nolu cihaza %2 defadır bağlantı kurulamıyor. Bağlantı "
                                        "kurulması için denemeye devam edilsin mi?")
                             .arg(row.cihazno)
-                            .arg(m_data.denemesayisi),
+                            .arg(m_settings.denemesayisi),
                         Dialogs::Icon::Warning, Dialogs::Buttons(Dialogs::Yes) | Dialogs::No, Dialogs::No,
                         this) == Dialogs::Yes;
                 state[QStringLiteral("denemesayisi")] = 0;
@@ -364,7 +364,7 @@ void TKapiAyarForm::cihazagonder(int cihazno, int izin, const QString& kartno, c
     const bool allowed = izin == 1;
     const QStringList lines = zk::answerLines(izin, kartno, isim);
     const int trigger = m_settings.tetiksuresi;
-    const int tone = allowed ? m_data.izinlisesi : m_data.izinsizsesi;
+    const int tone = allowed ? m_settings.izinlisesi : m_settings.izinsizsesi;
     // The terminal may be slow or gone: the answer runs on the pool, never on the window's thread.
     m_answers.start([device, allowed, lines, trigger, tone] {
         if (allowed) device->TriggerDoor(1, trigger);

@@ -534,8 +534,8 @@ private slots:
         QCOMPARE(dm.unvanAlan.goster, quint8(1));
         QCOMPARE(dm.unvanAlan.baslik, QStringLiteral("Ünvanı"));
         QCOMPARE(dm.plakaNoBaslik, QStringLiteral("Plaka No"));
-        QVERIFY(dm.izinsizlerikaydet);
-        QCOMPARE(dm.HareketSilLimit, 500);
+        QVERIFY(dm.settings().izinsizlerikaydet);
+        QCOMPARE(dm.settings().HareketSilLimit, 500);
     }
 
     void newDeviceGetsOneMatrixRowPerGroup() {

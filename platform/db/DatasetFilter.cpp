@@ -1,6 +1,7 @@
 #include "platform/db/DatasetFilter.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/NumberValue.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -85,27 +86,6 @@ QString DatasetFilter::folded(const QString& text) {
 }
 
 namespace {
-bool isNumber(const QVariant& v) {
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool likeAt(const QString& t, qsizetype ti, const QString& p, qsizetype pi) {
     while (pi < p.size()) {
         const QChar pc = p[pi];
@@ -137,7 +117,7 @@ bool DatasetFilter::likeMatch(const QString& text, const QString& pattern) {
 }
 
 int DatasetFilter::compare(const QVariant& a, const QVariant& b) {
-    if (isNumber(a) && isNumber(b)) {
+    if (isNumberValue(a) && isNumberValue(b)) {
         const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : (x > y ? 1 : 0);
     }

@@ -1,6 +1,7 @@
 #include "platform/ui/TurkishOrder.h"
 
 #include "platform/db/Dataset.h"
+#include "platform/db/NumberValue.h"
 
 #include <QCollator>
 #include <QDate>
@@ -23,24 +24,6 @@ const QCollator& collator() {
     return c;
 }
 
-bool isNumber(const QVariant& v) {
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 template <typename T> int order(const T& a, const T& b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
@@ -56,7 +39,7 @@ int compare(const QVariant& a, const QVariant& b) {
     const bool an = a.isNull() || !a.isValid(), bn = b.isNull() || !b.isValid();
     if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
     const int ta = a.metaType().id(), tb = b.metaType().id();
-    if (isNumber(a) && isNumber(b)) return order(a.toDouble(), b.toDouble());
+    if (isNumberValue(a) && isNumberValue(b)) return order(a.toDouble(), b.toDouble());
     if (ta == tb) {
         if (ta == QMetaType::QDate) return order(a.toDate(), b.toDate());
         if (ta == QMetaType::QTime) return order(a.toTime(), b.toTime());

@@ -1,10 +1,10 @@
 // Every console window at 1280×800: opened through the main window's commands as an operator opens it,
 // each must lie inside the screen with all of its buttons reachable.
 #include "ShellFixture.h"
+#include "console/ConsoleWindows.h"
 #include "console/devices/EgsFamily.h"
 #include "console/devices/MwFamily.h"
 #include "console/devices/ZkFamily.h"
-#include "console/shell/ConsoleWindows.h"
 #include "platform/ui/ProgramUi.h"
 #include "platform/ui/WindowMemory.h"
 

@@ -209,15 +209,19 @@ private slots:
         QElapsedTimer sinceDeath;
         QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
         sinceDeath.start();
-        // Swipes inside the dead node's last deadline are refused as with any lost server; the time that
-        // counts is when the first swipe that is granted again arrived.
+        // The swipe in flight when the node dies waits for the cluster to let the node go and is refused at
+        // its deadline (3 s), as with any lost server; decisions are taken one at a time, so the first swipe
+        // after it must be granted: it arrives at the deadline plus the time of one refused swipe's return.
         qint64 arrived = 0;
+        int refused = 0;
         for (;;) {
             arrived = sinceDeath.elapsed();
             if (swipe() || arrived >= 10000) break;
+            ++refused;
             QThread::msleep(20);
         }
-        QVERIFY2(arrived <= 3000, qPrintable(QString::number(arrived)));
+        QVERIFY2(refused <= 1 && arrived <= 3000 + 500,
+                 qPrintable(QStringLiteral("%1 refused, granted again at %2 ms").arg(refused).arg(arrived)));
         // On another node (the first one it tried may have been too slow while the cluster let the dead node
         // go).
         QVERIFY(panel->server() != m_servers[2]);

@@ -75,7 +75,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'echo "run.sh: stopping everything it started." >&2; cleanup; exit 130' INT
 trap 'echo "run.sh: stopping everything it started." >&2; cleanup; exit 143' TERM
-[ "$CLUSTER" = 1 ] && echo "run.sh: starting a three-node database cluster (under a minute)..." >&2
+[ "$CLUSTER" = 1 ] && echo "run.sh: starting a three-node database cluster (one to three minutes)..." >&2
 eval "$(VELTRANA_DEMO_CLUSTER=$CLUSTER scripts/demo-env "$STATE")"
 SQL=(mariadb --no-defaults --protocol=tcp -h "$VELTRANA_TEST_DB_HOST" -P "$VELTRANA_TEST_DB_PORT" -u root -p"$VELTRANA_TEST_DB_PASSWORD" access)
 
